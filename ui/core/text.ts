@@ -1,0 +1,27 @@
+// Texts are trimmed and cut before they are stored; lengths count UTF-16 code
+// units, as the per-field limits are stated.
+
+const HIGH_SURROGATE_MIN = 0xd800;
+const HIGH_SURROGATE_MAX = 0xdbff;
+
+export function cleanText(value: unknown, max = 2000): string {
+  if (value === undefined || value === null) return '';
+  const text = String(value).trim();
+  if (text.length <= max) return text;
+  let cut = text.slice(0, Math.max(0, max));
+  // A cut between the two halves of a pair would store half a character: drop it.
+  const last = cut.charCodeAt(cut.length - 1);
+  if (last >= HIGH_SURROGATE_MIN && last <= HIGH_SURROGATE_MAX) cut = cut.slice(0, -1);
+  return cut;
+}
+
+/** A random version-4 UUID from the platform's secure generator. */
+export function newId(): string {
+  return crypto.randomUUID();
+}
+
+/** No white space, one at sign with text before it, a dot inside the part after it. */
+export const EMAIL_PATTERN = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
+
+/** Shape only: 2024-13-45 matches; the calendar is checked elsewhere if at all. */
+export const DATE_PATTERN = /^[0-9]{4}-[0-9]{2}-[0-9]{2}$/;

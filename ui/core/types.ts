@@ -1,0 +1,171 @@
+// Row shapes as the database hands them back. Every table type lists its columns
+// in the order the CREATE TABLE statements declare them, so a `SELECT *` row
+// and these types read the same way.
+
+export type DocType = 'invoice' | 'quotation';
+export type DocState = 'Draft' | 'Sent';
+export type DiscountType = 'percent' | 'amount';
+export type TemplateName = 'classic' | 'modern' | 'minimal';
+
+/** One local account (`users`). */
+export interface UserRow {
+  id: string;
+  email: string;
+  name: string;
+  password_hash: string;
+  recovery_hash: string;
+  created_at: string;
+}
+
+/** The business profile and the defaults for new documents (`settings`). */
+export interface SettingsRow {
+  user_id: string;
+  business_name: string;
+  logo: string;
+  address: string;
+  email: string;
+  phone: string;
+  website: string;
+  tax_id: string;
+  default_currency: string;
+  invoice_prefix: string;
+  quote_prefix: string;
+  next_invoice_no: number;
+  next_quote_no: number;
+  payment_terms: string;
+  default_notes: string;
+  default_tax_rate: number;
+  tax_label: string;
+  default_due_days: number;
+  template: string;
+  guest_post_fields: number;
+  last_backup_at: string;
+}
+
+/** One entry of the client book (`clients`). */
+export interface ClientRow {
+  id: string;
+  user_id: string;
+  name: string;
+  company: string;
+  email: string;
+  address: string;
+  phone: string;
+  created_at: string;
+  updated_at: string;
+}
+
+/** An invoice or a quotation (`invoices`). */
+export interface InvoiceRow {
+  id: string;
+  user_id: string;
+  client_id: string | null;
+  doc_type: DocType;
+  number: string;
+  issue_date: string;
+  due_date: string;
+  currency: string;
+  state: DocState;
+  biz_name: string;
+  biz_logo: string;
+  biz_address: string;
+  biz_email: string;
+  biz_phone: string;
+  biz_website: string;
+  biz_tax_id: string;
+  client_name: string;
+  client_company: string;
+  client_email: string;
+  client_address: string;
+  client_phone: string;
+  notes: string;
+  terms: string;
+  template: string;
+  tax_label: string;
+  subtotal: number;
+  discount_total: number;
+  tax_total: number;
+  grand_total: number;
+  amount_paid: number;
+  converted_to: string | null;
+  created_at: string;
+  updated_at: string;
+}
+
+/** A line item of a document (`invoice_items`). */
+export interface InvoiceItemRow {
+  id: string;
+  invoice_id: string;
+  position: number;
+  name: string;
+  description: string;
+  quantity: number;
+  unit_price: number;
+  discount: number;
+  discount_type: DiscountType;
+  tax_rate: number;
+  target_url: string;
+  anchor_text: string;
+  live_link: string;
+}
+
+/** A payment received against an invoice (`payments`). */
+export interface PaymentRow {
+  id: string;
+  user_id: string;
+  invoice_id: string;
+  amount: number;
+  date: string;
+  method: string;
+  reference: string;
+  note: string;
+  is_adjustment: number;
+  created_at: string;
+}
+
+/** One applied schema version (`_migrations`). */
+export interface MigrationRow {
+  version: number;
+  applied_at: string;
+}
+
+/**
+ * A document as the lists show it: the heavy columns (logo, the other business
+ * details, notes, terms, tax label) are left out. Columns in this order.
+ */
+export interface InvoiceListRow {
+  id: string;
+  user_id: string;
+  client_id: string | null;
+  doc_type: DocType;
+  number: string;
+  issue_date: string;
+  due_date: string;
+  currency: string;
+  state: DocState;
+  biz_name: string;
+  client_name: string;
+  client_company: string;
+  client_email: string;
+  client_phone: string;
+  client_address: string;
+  subtotal: number;
+  discount_total: number;
+  tax_total: number;
+  grand_total: number;
+  amount_paid: number;
+  converted_to: string | null;
+  template: string;
+  created_at: string;
+  updated_at: string;
+}
+
+/** A full document: its row, its items by position, its payments newest first. */
+export type InvoiceDoc = InvoiceRow & { items: InvoiceItemRow[]; payments: PaymentRow[] };
+
+/** A payment with the number, client and currency of the invoice it pays. */
+export type PaymentRegisterRow = PaymentRow & {
+  number: string;
+  client_name: string;
+  currency: string;
+};
