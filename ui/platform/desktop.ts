@@ -1,0 +1,75 @@
+import type { FileFilter, HostInternals, Platform, Sql, SqlStatement, SqlValue } from './types';
+
+const DB = 'sqlite:invoice-generator.db';
+/** The host's code for the per-user application-data folder. */
+const APP_DATA = 14;
+const BACKUP_DIR = 'backups';
+
+/**
+ * The automatic backup's name carries the account e-mail, which may hold a
+ * separator; it must stay one file inside the backups folder.
+ */
+function backupFileName(name: string): string {
+  return name.replace(/[/\\]/g, '_');
+}
+
+function writeHeaders(path: string, options?: object): Record<string, string> {
+  // Percent-encoded so that spaces and non-ASCII survive the header transport.
+  const headers: Record<string, string> = { path: encodeURIComponent(path) };
+  if (options) headers.options = JSON.stringify(options);
+  return headers;
+}
+
+/** Opens the database through the host and switches it to WAL journalling. */
+export async function createDesktopPlatform(host: HostInternals): Promise<Platform> {
+  const invoke = host.invoke.bind(host);
+
+  await invoke('plugin:sql|load', { db: DB });
+  await invoke('plugin:sql|execute', { db: DB, query: 'PRAGMA journal_mode = WAL', values: [] });
+  await invoke('plugin:sql|execute', { db: DB, query: 'PRAGMA synchronous = NORMAL', values: [] });
+
+  const sql: Sql = {
+    async execute(query: string, params?: SqlValue[]) {
+      await invoke('plugin:sql|execute', { db: DB, query, values: params ?? [] });
+    },
+    async select<T>(query: string, params?: SqlValue[]) {
+      return (await invoke('plugin:sql|select', { db: DB, query, values: params ?? [] })) as T[];
+    },
+    async batch(statements: SqlStatement[]) {
+      await invoke('plugin:sql|batch', {
+        db: DB,
+        statements: statements.map((s) => ({ query: s.sql, values: s.params ?? [] })),
+      });
+    },
+  };
+
+  async function saveFile(name: string, data: string | Uint8Array, filter: FileFilter) {
+    const chosen = (await invoke('plugin:dialog|save', {
+      options: { defaultPath: name, filters: [filter] },
+    })) as string | null;
+    if (!chosen) return null;
+    // No write options: an existing file is replaced.
+    if (typeof data === 'string') {
+      await invoke('plugin:fs|write_text_file', new TextEncoder().encode(data), { headers: writeHeaders(chosen) });
+    } else {
+      await invoke('plugin:fs|write_file', data, { headers: writeHeaders(chosen) });
+    }
+    return chosen;
+  }
+
+  async function openUrl(url: string) {
+    await invoke('plugin:opener|open_url', { url });
+  }
+
+  async function writeAutoBackup(name: string, text: string) {
+    const file = backupFileName(name);
+    await invoke('plugin:fs|mkdir', { path: BACKUP_DIR, options: { baseDir: APP_DATA, recursive: true } });
+    await invoke('plugin:fs|write_text_file', new TextEncoder().encode(text), {
+      headers: writeHeaders(`${BACKUP_DIR}/${file}`, { baseDir: APP_DATA }),
+    });
+    const dir = (await invoke('plugin:path|resolve_directory', { directory: APP_DATA })) as string;
+    return (await invoke('plugin:path|join', { paths: [dir, BACKUP_DIR, file] })) as string;
+  }
+
+  return { kind: 'desktop', sql, saveFile, openUrl, writeAutoBackup };
+}

@@ -1,0 +1,42 @@
+/** A value bound to a "?" placeholder; flags travel as 1 and 0, never as booleans. */
+export type SqlValue = string | number | null;
+
+/** One statement of an all-or-nothing batch. */
+export interface SqlStatement {
+  sql: string;
+  params?: SqlValue[];
+}
+
+/** The database as every service holds it (`db`). */
+export interface Sql {
+  /** Runs one statement; row counts and inserted ids are not passed on. */
+  execute(sql: string, params?: SqlValue[]): Promise<void>;
+  /** Runs one query and resolves with its rows keyed by column name. */
+  select<T = Record<string, unknown>>(sql: string, params?: SqlValue[]): Promise<T[]>;
+  /** Runs the statements in order in one transaction: all take effect or none. */
+  batch(statements: SqlStatement[]): Promise<void>;
+}
+
+/** One file-type choice of the save dialog, e.g. { name: 'PDF', extensions: ['pdf'] }. */
+export interface FileFilter {
+  name: string;
+  extensions: string[];
+}
+
+export type PlatformKind = 'desktop' | 'web';
+
+export interface Platform {
+  /** Informational only; nothing branches on it. */
+  kind: PlatformKind;
+  sql: Sql;
+  /** Resolves with the saved path (desktop) or the name (web); null when the user cancelled. */
+  saveFile(name: string, data: string | Uint8Array, filter: FileFilter): Promise<string | null>;
+  openUrl(url: string): Promise<void>;
+  /** Resolves with where the backup went, or null when it could not be stored (web). */
+  writeAutoBackup(name: string, text: string): Promise<string | null>;
+}
+
+/** The command channel the desktop host defines before any page script runs. */
+export interface HostInternals {
+  invoke(command: string, args?: unknown, options?: { headers?: Record<string, string> }): Promise<unknown>;
+}
