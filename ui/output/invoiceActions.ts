@@ -1,0 +1,131 @@
+// Actions that take a document or a list out of the program: the PDF through the
+// save dialog, prepared WhatsApp and e-mail messages, and CSV text. Nothing here
+// sends anything itself; files and links go through the platform adapter.
+import { AppError } from '../core/errors';
+import { balanceDue, formatMoney } from '../core/money';
+import { formatDate } from '../core/dates';
+import type { InvoiceDoc, InvoiceRow } from '../core/types';
+import { getPlatform } from '../platform';
+import { errorMessage, showToast } from '../shell/toast';
+import { WHATSAPP_CHAT_BASE } from '../buildSettings';
+
+type InvoicePdfModule = typeof import('./invoicePdf');
+
+export const PDF_FILTER = { name: 'PDF', extensions: ['pdf'] };
+export const CSV_FILTER = { name: 'CSV', extensions: ['csv'] };
+
+let renderer: Promise<InvoicePdfModule> | null = null;
+
+/** The renderer and pdf-lib are a separate chunk, fetched the first time a PDF is wanted. */
+function loadRenderer(): Promise<InvoicePdfModule> {
+  if (!renderer) {
+    renderer = import('./invoicePdf');
+    // A failed chunk fetch (say, an interrupted load) must not stick: the next click retries.
+    renderer.catch(() => {
+      renderer = null;
+    });
+  }
+  return renderer;
+}
+
+/** What `downloadPdf` needs of the data service. */
+export interface DocumentSource {
+  getInvoice(id: string): Promise<InvoiceDoc | null | undefined>;
+}
+
+/** The file name part of a path, whichever separator the platform used. */
+export function lastPathSegment(path: string): string {
+  return path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1);
+}
+
+export async function downloadPdf(repo: DocumentSource, id: string, showGuestPostFields: boolean): Promise<void> {
+  try {
+    // Read afresh: a list row lacks the items, and the view's copy may be stale.
+    const doc = await repo.getInvoice(id);
+    if (!doc) throw new AppError('Invoice not found.');
+    const { buildInvoicePdf, pdfFileName } = await loadRenderer();
+    const bytes = await buildInvoicePdf(doc, { showGuestPostFields });
+    const path = await getPlatform().saveFile(pdfFileName(doc), bytes, PDF_FILTER);
+    if (path) showToast(`PDF saved: ${lastPathSegment(path)}`);
+  } catch (error) {
+    showToast(errorMessage(error), 'error');
+  }
+}
+
+type MessageDoc = Pick<
+  InvoiceRow,
+  'doc_type' | 'number' | 'issue_date' | 'due_date' | 'currency' | 'grand_total' | 'amount_paid' | 'client_name' | 'biz_name'
+>;
+
+export function shareMessage(doc: MessageDoc): string {
+  const money = (x: number) => formatMoney(x, doc.currency);
+  const lines = [`Hello ${doc.client_name},`, ''];
+  if (doc.doc_type === 'quotation') {
+    lines.push(`Please find quotation ${doc.number} for ${money(doc.grand_total)}.`);
+  } else {
+    lines.push(`This is a reminder for invoice ${doc.number} dated ${formatDate(doc.issue_date)}.`);
+    lines.push(`Total: ${money(doc.grand_total)}`);
+    if (doc.amount_paid > 0) lines.push(`Paid: ${money(doc.amount_paid)}`);
+    lines.push(`Balance due: ${money(balanceDue(doc))}`);
+    if (doc.due_date) lines.push(`Due date: ${formatDate(doc.due_date)}`);
+  }
+  lines.push('', 'The PDF is attached. Thank you!', doc.biz_name ?? '');
+  return lines.join('\n');
+}
+
+const LONE_SURROGATE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
+
+/**
+ * Percent-encodes UTF-8 bytes, leaving letters, digits and - _ . ! ~ * ' ( ) as they
+ * are: a space is %20, never "+", which mail programs would show literally. Half of
+ * a surrogate pair would make the encoder throw, so it becomes U+FFFD first.
+ */
+export function encodeLinkValue(value: string): string {
+  return encodeURIComponent(String(value ?? '').replace(LONE_SURROGATE, '\uFFFD'));
+}
+
+export function whatsAppLink(doc: MessageDoc & Pick<InvoiceRow, 'client_phone'>): string {
+  const digits = String(doc.client_phone ?? '').replace(/[^0-9]/g, '');
+  // The base may be configured with or without its closing slash.
+  return `${WHATSAPP_CHAT_BASE.replace(/\/+$/, '')}/${digits}?text=${encodeLinkValue(shareMessage(doc))}`;
+}
+
+export function emailLink(doc: MessageDoc & Pick<InvoiceRow, 'client_email'>): string {
+  const kind = doc.doc_type === 'quotation' ? 'Quotation' : 'Invoice';
+  const subject = `${kind} ${doc.number} from ${doc.biz_name}`;
+  return `mailto:${encodeLinkValue(doc.client_email)}?subject=${encodeLinkValue(subject)}&body=${encodeLinkValue(shareMessage(doc))}`;
+}
+
+/** A link the system refuses to open is reported, instead of failing silently in a click handler. */
+async function openLink(link: string): Promise<void> {
+  try {
+    await getPlatform().openUrl(link);
+  } catch (error) {
+    showToast(errorMessage(error), 'error');
+  }
+}
+
+export function sendWhatsApp(doc: MessageDoc & Pick<InvoiceRow, 'client_phone'>): Promise<void> {
+  return openLink(whatsAppLink(doc));
+}
+
+export function sendEmail(doc: MessageDoc & Pick<InvoiceRow, 'client_email'>): Promise<void> {
+  return openLink(emailLink(doc));
+}
+
+export type CsvCell = string | number | null | undefined;
+
+function csvCell(cell: CsvCell): string {
+  if (cell == null) return '';
+  if (typeof cell === 'number') {
+    // String() is the shortest text that reads back to the same double; a value that
+    // is no number at all has no meaningful text in a spreadsheet.
+    return Number.isFinite(cell) ? String(cell) : '';
+  }
+  const text = String(cell);
+  return /[",\n]/.test(text) ? `"${text.replace(/"/g, '""')}"` : text;
+}
+
+export function toCsv(rows: readonly (readonly CsvCell[])[]): string {
+  return rows.map((row) => row.map(csvCell).join(',')).join('\r\n');
+}

@@ -1,0 +1,473 @@
+// The invoice/quotation PDF. This is the only module that imports pdf-lib, and it
+// is itself only reached through a dynamic import, so the writer (a few hundred
+// KiB) lands in its own chunk and is fetched the first time a PDF is made.
+import { PDFDocument, StandardFonts, rgb, type PDFFont, type PDFImage, type PDFPage } from 'pdf-lib';
+import { balanceDue, formatMoney, lineTotals, paymentStatus, roundMoney } from '../core/money';
+import { formatDate } from '../core/dates';
+import type { InvoiceItemRow, InvoiceRow } from '../core/types';
+import { MAKER_URL } from '../buildSettings';
+import { sanitizePdfText, wrapText } from './pdfText';
+import {
+  ADDRESS_W,
+  CELL_INSET,
+  FAINT,
+  INK,
+  L,
+  MUTED,
+  PAGE_H,
+  PAGE_SIZE,
+  PAGE_W,
+  R,
+  RULE,
+  STATUS_COLORS,
+  T,
+  TOP_BAR_H,
+  TOTALS_X,
+  W,
+  pdfTemplate,
+  type PdfTemplate,
+  type Rgb,
+} from './pdfTheme';
+
+export { sanitizePdfText, wrapText } from './pdfText';
+export { PAGE_SIZE, MARGIN, INK, MUTED, FAINT, RULE, PDF_TEMPLATES, STATUS_COLORS } from './pdfTheme';
+
+const APP_NAME = 'Tarvelo Invoice Generator';
+
+/** The maker's website name as the Creator entry shows it: the host of its address. */
+function makerSiteName(): string {
+  try {
+    return new URL(MAKER_URL).host || MAKER_URL;
+  } catch {
+    return MAKER_URL;
+  }
+}
+
+type PdfItem = Pick<
+  InvoiceItemRow,
+  | 'name'
+  | 'description'
+  | 'quantity'
+  | 'unit_price'
+  | 'discount'
+  | 'discount_type'
+  | 'tax_rate'
+  | 'target_url'
+  | 'anchor_text'
+  | 'live_link'
+>;
+
+/** The fields of a stored document that the renderer reads. */
+export type PdfDocumentInput = Pick<
+  InvoiceRow,
+  | 'doc_type'
+  | 'number'
+  | 'issue_date'
+  | 'due_date'
+  | 'currency'
+  | 'template'
+  | 'tax_label'
+  | 'biz_name'
+  | 'biz_logo'
+  | 'biz_address'
+  | 'biz_email'
+  | 'biz_phone'
+  | 'biz_website'
+  | 'biz_tax_id'
+  | 'client_name'
+  | 'client_company'
+  | 'client_address'
+  | 'client_email'
+  | 'client_phone'
+  | 'subtotal'
+  | 'discount_total'
+  | 'tax_total'
+  | 'grand_total'
+  | 'amount_paid'
+  | 'terms'
+  | 'notes'
+> & { items: readonly PdfItem[] };
+
+export interface PdfOptions {
+  showGuestPostFields?: boolean;
+}
+
+/** Characters that no common file system accepts in a name (and path separators). */
+const UNSAFE_FILE_CHARS = /[/\\:*?"<>|\u0000-\u001f]/g;
+
+export function pdfFileName(doc: Pick<InvoiceRow, 'number' | 'client_name'>): string {
+  const client = String(doc.client_name ?? '')
+    .replace(/[^A-Za-z0-9]+/g, '-')
+    .replace(/^-/, '')
+    .replace(/-$/, '');
+  // A number such as "2025/07" would otherwise be read by the save dialog as a folder.
+  const number = String(doc.number ?? '').replace(UNSAFE_FILE_CHARS, '-');
+  return `${number}${client === '' ? '' : `-${client}`}.pdf`;
+}
+
+const DATA_URL = /^data:image\/(png|jpe?g);base64,(.*)$/is;
+
+export async function embedLogo(pdf: PDFDocument, dataUrl: string | null | undefined): Promise<PDFImage | null> {
+  const match = DATA_URL.exec(String(dataUrl ?? ''));
+  if (!match) return null;
+  try {
+    const binary = atob(match[2]);
+    const bytes = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
+    return match[1].toLowerCase() === 'png' ? await pdf.embedPng(bytes) : await pdf.embedJpg(bytes);
+  } catch {
+    // A damaged logo must not cost the user the whole document.
+    return null;
+  }
+}
+
+interface Fonts {
+  regular: PDFFont;
+  bold: PDFFont;
+}
+
+interface TextStyle {
+  font?: 'regular' | 'bold';
+  size?: number;
+  color?: Rgb;
+  align?: 'left' | 'right';
+}
+
+const color = (c: Rgb) => rgb(c[0] / 255, c[1] / 255, c[2] / 255);
+
+/** Keeps the current page and the vertical cursor; every text passes through the sanitiser here. */
+class Pen {
+  page!: PDFPage;
+  cursor = T;
+
+  constructor(
+    readonly pdf: PDFDocument,
+    readonly fonts: Fonts,
+    readonly tpl: PdfTemplate,
+  ) {}
+
+  newPage(): void {
+    this.page = this.pdf.addPage([PAGE_SIZE[0], PAGE_SIZE[1]]);
+    if (this.tpl.topBar) this.rect(0, PAGE_H - TOP_BAR_H, PAGE_W, TOP_BAR_H, this.tpl.primary);
+    this.cursor = T;
+  }
+
+  width(text: string, font: 'regular' | 'bold', size: number): number {
+    return this.fonts[font].widthOfTextAtSize(sanitizePdfText(text), size);
+  }
+
+  text(value: string, x: number, y: number, style: TextStyle = {}): void {
+    const text = sanitizePdfText(value);
+    if (text === '') return;
+    const font = this.fonts[style.font ?? 'regular'];
+    const size = style.size ?? 9.5;
+    const left = style.align === 'right' ? x - font.widthOfTextAtSize(text, size) : x;
+    this.page.drawText(text, { x: left, y, size, font, color: color(style.color ?? INK) });
+  }
+
+  rect(x: number, y: number, width: number, height: number, fill: Rgb): void {
+    this.page.drawRectangle({ x, y, width, height, color: color(fill) });
+  }
+
+  line(x1: number, y1: number, x2: number, y2: number, thickness: number, stroke: Rgb): void {
+    this.page.drawLine({ start: { x: x1, y: y1 }, end: { x: x2, y: y2 }, thickness, color: color(stroke) });
+  }
+}
+
+/** 1 -> "1", 2.5 -> "2.5", 1.257 -> "1.26". */
+function shortNumber(value: number): string {
+  return String(roundMoney(value));
+}
+
+interface Column {
+  label: string;
+  width: number;
+  align: 'left' | 'right';
+  x: number;
+}
+
+function tableColumns(items: readonly PdfItem[]): { columns: Column[]; itemColumn: Column } {
+  const showDiscount = items.some((it) => Number(it.discount) > 0);
+  const showTax = items.some((it) => Number(it.tax_rate) > 0);
+  const spec: [string, number, 'left' | 'right'][] = [
+    ['#', 22, 'left'],
+    ['Item', 0, 'left'],
+    ['Qty', 40, 'right'],
+    ['Price', 72, 'right'],
+  ];
+  if (showDiscount) spec.push(['Discount', 58, 'right']);
+  if (showTax) spec.push(['Tax', 40, 'right']);
+  spec.push(['Amount', 82, 'right']);
+  const fixed = spec.reduce((sum, [, width]) => sum + width, 0);
+  let x = L;
+  const columns = spec.map(([label, width, align]) => {
+    const column = { label, width: width === 0 ? W - fixed : width, align, x };
+    x += column.width;
+    return column;
+  });
+  return { columns, itemColumn: columns[1] };
+}
+
+function drawTableHead(pen: Pen, columns: Column[]): void {
+  const { tpl } = pen;
+  const y = pen.cursor;
+  if (tpl.headFill) pen.rect(L, y - 16, W, 22, tpl.headFill);
+  else pen.line(L, y - 16, R, y - 16, tpl.topBar ? 1.5 : 0.8, tpl.primary);
+  for (const col of columns) {
+    const x = col.align === 'left' ? col.x + CELL_INSET : col.x + col.width - CELL_INSET;
+    pen.text(col.label.toUpperCase(), x, y - 9, { font: 'bold', size: 7.5, color: tpl.headText, align: col.align });
+  }
+  pen.cursor -= 26;
+}
+
+/** Lowest baseline allowed for item text before the table continues on a new page. */
+const ITEMS_FLOOR = L + 60;
+/** Lowest baseline for terms and notes text. */
+const BLOCK_FLOOR = L + 30;
+
+export async function buildInvoicePdf(doc: PdfDocumentInput, options: PdfOptions = {}): Promise<Uint8Array> {
+  const isQuote = doc.doc_type === 'quotation';
+  const money = (x: number) => sanitizePdfText(formatMoney(x, doc.currency, true));
+  const tpl = pdfTemplate(doc.template);
+
+  const pdf = await PDFDocument.create();
+  pdf.setTitle(`${isQuote ? 'Quotation' : 'Invoice'} ${doc.number}`);
+  pdf.setAuthor(doc.biz_name || APP_NAME);
+  pdf.setCreator(`${APP_NAME} (${makerSiteName()})`);
+  pdf.setProducer(`${APP_NAME} with pdf-lib`);
+
+  const fonts: Fonts = {
+    regular: await pdf.embedFont(StandardFonts.Helvetica),
+    bold: await pdf.embedFont(StandardFonts.HelveticaBold),
+  };
+  const pen = new Pen(pdf, fonts, tpl);
+  pen.newPage();
+
+  // 1. Business block, left column.
+  let left = T;
+  const logo = await embedLogo(pdf, doc.biz_logo);
+  if (logo) {
+    const scale = Math.min(150 / logo.width, 52 / logo.height, 1);
+    const h = logo.height * scale;
+    pen.page.drawImage(logo, { x: L, y: left - h, width: logo.width * scale, height: h });
+    left -= h + 12;
+  }
+  if (doc.biz_name) {
+    pen.text(doc.biz_name, L, left - 12, { font: 'bold', size: 13 });
+    left -= 18;
+  }
+  const bizLines = [
+    ...wrapText(doc.biz_address, fonts.regular, 9, ADDRESS_W),
+    doc.biz_email,
+    doc.biz_phone,
+    doc.biz_website,
+    doc.biz_tax_id ? `Tax ID: ${doc.biz_tax_id}` : '',
+  ];
+  for (const line of bizLines) {
+    if (!line || line.trim() === '') continue;
+    pen.text(line, L, left - 10, { size: 9, color: MUTED });
+    left -= 12.5;
+  }
+
+  // 2. Title block, right column.
+  let right = T;
+  pen.text(isQuote ? 'QUOTATION' : 'INVOICE', R, right - 24, { font: 'bold', size: 24, color: tpl.primary, align: 'right' });
+  right -= 42;
+  const meta: [string, string][] = [
+    [isQuote ? 'Quotation No.' : 'Invoice No.', doc.number],
+    ['Date', formatDate(doc.issue_date)],
+  ];
+  if (doc.due_date) meta.push([isQuote ? 'Valid until' : 'Due date', formatDate(doc.due_date)]);
+  for (const [label, value] of meta) {
+    pen.text(value, R, right, { font: 'bold', align: 'right' });
+    pen.text(label, R - 110, right, { color: MUTED, align: 'right' });
+    right -= 14;
+  }
+  if (!isQuote) {
+    const status = paymentStatus(doc);
+    const colors = STATUS_COLORS[status];
+    const label = status.toUpperCase();
+    const badgeW = pen.width(label, 'bold', 8.5) + 16;
+    pen.rect(R - badgeW, right - 6, badgeW, 17, colors.fill);
+    pen.text(label, R - badgeW + 8, right - 0.5, { font: 'bold', size: 8.5, color: colors.text });
+    right -= 22;
+  }
+
+  // 3. Parties.
+  pen.cursor = Math.min(left, right) - 22;
+  pen.text(isQuote ? 'PREPARED FOR' : 'BILL TO', L, pen.cursor, { font: 'bold', size: 8, color: FAINT });
+  pen.text(isQuote ? 'TOTAL' : 'BALANCE DUE', R, pen.cursor, { font: 'bold', size: 8, color: FAINT, align: 'right' });
+  pen.cursor -= 15;
+  const headline = isQuote ? doc.grand_total : Math.max(0, balanceDue(doc));
+  pen.text(money(headline), R, pen.cursor - 6, { font: 'bold', size: 18, color: tpl.primary, align: 'right' });
+  pen.text(doc.client_name, L, pen.cursor, { font: 'bold', size: 11 });
+  pen.cursor -= 14;
+  const clientLines = [
+    doc.client_company,
+    ...wrapText(doc.client_address, fonts.regular, 9, ADDRESS_W),
+    doc.client_email,
+    doc.client_phone,
+  ];
+  for (const line of clientLines) {
+    if (!line || line.trim() === '') continue;
+    pen.text(line, L, pen.cursor, { size: 9, color: MUTED });
+    pen.cursor -= 12.5;
+  }
+  pen.cursor -= 16;
+
+  // 4. Items table.
+  drawItems(pen, doc, options.showGuestPostFields === true, money);
+
+  // 5. Totals, kept together on one page.
+  drawTotals(pen, doc, isQuote, money);
+
+  // 6. Terms and notes.
+  const blocks: [string, string][] = [];
+  if (doc.terms) blocks.push([isQuote ? 'TERMS' : 'PAYMENT TERMS', doc.terms]);
+  if (doc.notes) blocks.push(['NOTES', doc.notes]);
+  for (const [label, text] of blocks) drawTextBlock(pen, label, wrapText(text, fonts.regular, 9, W));
+
+  // 7. Closing line.
+  if (pen.cursor < L + 50) pen.newPage();
+  const closing = 'Thank you for your business!';
+  const closingW = pen.width(closing, 'bold', 12);
+  pen.text(closing, L + (W - closingW) / 2, Math.max(pen.cursor - 16, L + 26), { font: 'bold', size: 12, color: tpl.primary });
+
+  // 8. Footers, once the page count is known.
+  const footerLeft = [doc.biz_name, doc.biz_website || doc.biz_email].filter((s) => s).join('  ·  ');
+  const pages = pdf.getPages();
+  pages.forEach((page, index) => {
+    pen.page = page;
+    pen.line(L, 40, R, 40, 0.5, RULE);
+    pen.text(footerLeft, L, 26, { size: 8, color: FAINT });
+    pen.text(`${doc.number}  ·  Page ${index + 1} of ${pages.length}`, R, 26, { size: 8, color: FAINT, align: 'right' });
+  });
+
+  return pdf.save();
+}
+
+function drawItems(pen: Pen, doc: PdfDocumentInput, showGuestPost: boolean, money: (x: number) => string): void {
+  const { fonts } = pen;
+  const { columns, itemColumn } = tableColumns(doc.items);
+  const textW = itemColumn.width - 2 * CELL_INSET;
+  const textX = itemColumn.x + CELL_INSET;
+  // Room a row has on a page that holds nothing but the table head.
+  const freshPageRoom = T - 26 - ITEMS_FLOOR;
+  drawTableHead(pen, columns);
+
+  doc.items.forEach((item, index) => {
+    const lines: { text: string; font: 'regular' | 'bold'; size: number; color: Rgb; step: number }[] = [];
+    for (const text of wrapText(item.name, fonts.bold, 9.5, textW)) lines.push({ text, font: 'bold', size: 9.5, color: INK, step: 12 });
+    if (item.description) {
+      for (const text of wrapText(item.description, fonts.regular, 8.5, textW)) lines.push({ text, font: 'regular', size: 8.5, color: MUTED, step: 11 });
+    }
+    if (showGuestPost) {
+      const extras: [string, string][] = [
+        ['Target URL: ', item.target_url],
+        ['Anchor: ', item.anchor_text],
+        ['Live link: ', item.live_link],
+      ];
+      for (const [prefix, value] of extras) {
+        if (!value) continue;
+        for (const text of wrapText(prefix + value, fonts.regular, 8, textW)) lines.push({ text, font: 'regular', size: 8, color: FAINT, step: 10.5 });
+      }
+    }
+    const rowH = lines.reduce((sum, l) => sum + l.step, 0) + 18;
+    // A row taller than a whole page is split over pages instead of running off the paper;
+    // it starts in place when at least its first lines fit.
+    const oversized = rowH > freshPageRoom;
+    if (oversized ? pen.cursor - 8 - 3 * 12 < ITEMS_FLOOR : pen.cursor - rowH < ITEMS_FLOOR) {
+      pen.newPage();
+      drawTableHead(pen, columns);
+    }
+
+    const top = pen.cursor;
+    pen.text(String(index + 1), columns[0].x + CELL_INSET, top - 8, { size: 9, color: MUTED });
+    const cells = itemCells(item, columns, money);
+    cells.forEach(([x, text, bold]) => pen.text(text, x, top - 8, { font: bold ? 'bold' : 'regular', size: 9, align: 'right' }));
+
+    let y = top - 8;
+    for (const line of lines) {
+      if (y < ITEMS_FLOOR) {
+        pen.newPage();
+        drawTableHead(pen, columns);
+        y = pen.cursor - 8;
+      }
+      pen.text(line.text, textX, y, { font: line.font, size: line.size, color: line.color });
+      y -= line.step;
+    }
+    // Same as top - rowH when the row stayed on one page.
+    pen.cursor = y - 10;
+    pen.line(L, pen.cursor + 2, R, pen.cursor + 2, 0.6, RULE);
+  });
+}
+
+function itemCells(item: PdfItem, columns: Column[], money: (x: number) => string): [number, string, boolean][] {
+  const totals = lineTotals(item);
+  const discount = Number(item.discount);
+  const taxRate = Number(item.tax_rate);
+  const values: Record<string, [string, boolean]> = {
+    Qty: [shortNumber(Number(item.quantity)), false],
+    Price: [money(Number(item.unit_price)), false],
+    Discount: [
+      discount > 0 ? (item.discount_type === 'percent' ? `${shortNumber(discount)}%` : money(totals.discount)) : '-',
+      false,
+    ],
+    Tax: [taxRate > 0 ? `${shortNumber(taxRate)}%` : '-', false],
+    Amount: [money(totals.net), true],
+  };
+  return columns
+    .filter((col) => col.label in values)
+    .map((col) => [col.x + col.width - CELL_INSET, values[col.label][0], values[col.label][1]]);
+}
+
+function drawTotals(pen: Pen, doc: PdfDocumentInput, isQuote: boolean, money: (x: number) => string): void {
+  const { tpl } = pen;
+  const rows: [string, string][] = [['Subtotal', money(doc.subtotal)]];
+  if (doc.discount_total > 0) rows.push(['Discount', `-${money(doc.discount_total)}`]);
+  if (doc.tax_total > 0) rows.push([doc.tax_label || 'Tax', money(doc.tax_total)]);
+
+  const needed = 16 * rows.length + 34 + (isQuote ? 0 : 40);
+  if (pen.cursor - needed < L + 40) pen.newPage();
+
+  pen.cursor -= 12;
+  for (const [label, value] of rows) {
+    pen.text(label, TOTALS_X, pen.cursor, { color: MUTED });
+    pen.text(value, R, pen.cursor, { align: 'right' });
+    pen.cursor -= 16;
+  }
+  pen.cursor -= 2;
+  if (tpl.grandFill) pen.rect(TOTALS_X - 8, pen.cursor - 9, 238, 26, tpl.grandFill);
+  else pen.line(TOTALS_X, pen.cursor + 15, R, pen.cursor + 15, 1.2, tpl.grandText);
+  const grand = { font: 'bold' as const, size: 11, color: tpl.grandText };
+  pen.text(isQuote ? 'Total' : 'Grand Total', TOTALS_X, pen.cursor, grand);
+  pen.text(money(doc.grand_total), tpl.grandFill ? R - 6 : R, pen.cursor, { ...grand, align: 'right' });
+  pen.cursor -= 28;
+
+  if (!isQuote) {
+    pen.text('Amount Paid', TOTALS_X, pen.cursor, { color: MUTED });
+    pen.text(money(doc.amount_paid), R, pen.cursor, { align: 'right' });
+    pen.cursor -= 16;
+    pen.text('Balance Due', TOTALS_X, pen.cursor, { font: 'bold', size: 10.5 });
+    pen.text(money(balanceDue(doc)), R, pen.cursor, { font: 'bold', size: 10.5, align: 'right' });
+    pen.cursor -= 16;
+  }
+  pen.cursor -= 14;
+}
+
+function drawTextBlock(pen: Pen, label: string, lines: string[]): void {
+  const height = 12 * lines.length + 20;
+  const freshPageRoom = T - BLOCK_FLOOR;
+  // A block that fits on a page moves there whole; a longer one starts here and
+  // flows on over further pages rather than running off the bottom of the paper.
+  const oversized = height > freshPageRoom;
+  if (oversized ? pen.cursor - 13 - 3 * 12 < BLOCK_FLOOR : pen.cursor - height < BLOCK_FLOOR) pen.newPage();
+  pen.text(label, L, pen.cursor, { font: 'bold', size: 8, color: FAINT });
+  pen.cursor -= 13;
+  for (const line of lines) {
+    if (pen.cursor < BLOCK_FLOOR) pen.newPage();
+    pen.text(line, L, pen.cursor, { size: 9, color: MUTED });
+    pen.cursor -= 12;
+  }
+  pen.cursor -= 10;
+}

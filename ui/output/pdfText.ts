@@ -1,0 +1,74 @@
+// Text preparation for the standard PDF fonts. Helvetica is not embedded and is
+// addressed through WinAnsi encoding, so every character outside that code page
+// must be replaced before it reaches the writer, or the writer throws.
+
+/** Anything that can measure text the way the PDF fonts do (kerning included). */
+export interface TextMeasure {
+  widthOfTextAtSize(text: string, size: number): number;
+}
+
+// The printable characters that Windows-1252 places in 0x80..0x9F.
+const WIN1252_EXTRAS = new Set('€‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ');
+const RUPEE_SIGN = 0x20b9;
+
+export function sanitizePdfText(text: string | null | undefined): string {
+  const source = text == null ? '' : String(text);
+  let out = '';
+  // for..of walks code points, so an emoji (a surrogate pair) becomes one "?".
+  for (const ch of source) {
+    const cp = ch.codePointAt(0) as number;
+    if (cp === 9) out += ' ';
+    else if ((cp >= 32 && cp <= 126) || (cp >= 160 && cp <= 255) || WIN1252_EXTRAS.has(ch)) out += ch;
+    else if (cp === RUPEE_SIGN) out += 'Rs';
+    else out += '?';
+  }
+  return out;
+}
+
+// A lone CR is deliberately no paragraph break: it survives as "?" after sanitising.
+const PARAGRAPH_BREAK = /\r\n|\n|\u2028/;
+const BLANKS = /[ \u00a0]+/;
+
+export function wrapText(
+  text: string | null | undefined,
+  font: TextMeasure,
+  size: number,
+  maxWidth: number,
+): string[] {
+  const lines: string[] = [];
+  const source = text == null ? '' : String(text);
+  for (const paragraph of source.split(PARAGRAPH_BREAK)) {
+    const words = sanitizePdfText(paragraph)
+      .split(BLANKS)
+      .filter((word) => word !== '');
+    if (words.length === 0) {
+      lines.push('');
+      continue;
+    }
+    let line = '';
+    for (const word of words) {
+      const joined = line === '' ? word : `${line} ${word}`;
+      if (font.widthOfTextAtSize(joined, size) <= maxWidth) {
+        line = joined;
+        continue;
+      }
+      if (line !== '') lines.push(line);
+      let rest = word;
+      while (rest.length > 1 && font.widthOfTextAtSize(rest, size) > maxWidth) {
+        const cut = longestFittingPrefix(rest, font, size, maxWidth);
+        lines.push(rest.slice(0, cut));
+        rest = rest.slice(cut);
+      }
+      line = rest;
+    }
+    lines.push(line);
+  }
+  return lines;
+}
+
+/** Length of the longest prefix of `word` within `maxWidth`; at least 1 so cutting always advances. */
+function longestFittingPrefix(word: string, font: TextMeasure, size: number, maxWidth: number): number {
+  let n = 1;
+  while (n < word.length && font.widthOfTextAtSize(word.slice(0, n + 1), size) <= maxWidth) n += 1;
+  return n;
+}
