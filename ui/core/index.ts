@@ -3,3 +3,4 @@ export * from './money';
 export * from './dates';
 export * from './text';
 export * from './types';
+export * from './schema';

@@ -1,0 +1,249 @@
+import type { Sql, SqlValue } from '../platform/types';
+import { nowIso } from './dates';
+
+// The tables are described once; their CREATE statements and the column lists
+// that guard insertRow / updateRows both come from this description, so the
+// two can never drift apart.
+
+interface TableSpec {
+  /** [column name, declaration], in table order */
+  columns: readonly (readonly [string, string])[];
+  /** table constraints after the columns */
+  constraints?: readonly string[];
+}
+
+const TEXT_EMPTY = "TEXT NOT NULL DEFAULT ''";
+
+const TABLES = {
+  users: {
+    columns: [
+      ['id', 'TEXT PRIMARY KEY'],
+      ['email', 'TEXT NOT NULL UNIQUE COLLATE NOCASE'],
+      ['name', 'TEXT NOT NULL'],
+      ['password_hash', 'TEXT NOT NULL'],
+      ['recovery_hash', 'TEXT NOT NULL'],
+      ['created_at', 'TEXT NOT NULL'],
+    ],
+  },
+  settings: {
+    columns: [
+      ['user_id', 'TEXT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE'],
+      ['business_name', TEXT_EMPTY],
+      ['logo', TEXT_EMPTY],
+      ['address', TEXT_EMPTY],
+      ['email', TEXT_EMPTY],
+      ['phone', TEXT_EMPTY],
+      ['website', TEXT_EMPTY],
+      ['tax_id', TEXT_EMPTY],
+      ['default_currency', "TEXT NOT NULL DEFAULT 'USD'"],
+      ['invoice_prefix', "TEXT NOT NULL DEFAULT 'INV-'"],
+      ['quote_prefix', "TEXT NOT NULL DEFAULT 'QT-'"],
+      ['next_invoice_no', 'INTEGER NOT NULL DEFAULT 1'],
+      ['next_quote_no', 'INTEGER NOT NULL DEFAULT 1'],
+      ['payment_terms', "TEXT NOT NULL DEFAULT 'Payment is due within 7 days of the invoice date.'"],
+      ['default_notes', TEXT_EMPTY],
+      ['default_tax_rate', 'REAL NOT NULL DEFAULT 0'],
+      ['tax_label', "TEXT NOT NULL DEFAULT 'Tax'"],
+      ['default_due_days', 'INTEGER NOT NULL DEFAULT 7'],
+      ['template', "TEXT NOT NULL DEFAULT 'classic'"],
+      ['guest_post_fields', 'INTEGER NOT NULL DEFAULT 0'],
+      ['last_backup_at', TEXT_EMPTY],
+    ],
+  },
+  clients: {
+    columns: [
+      ['id', 'TEXT PRIMARY KEY'],
+      ['user_id', 'TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE'],
+      ['name', 'TEXT NOT NULL'],
+      ['company', TEXT_EMPTY],
+      ['email', TEXT_EMPTY],
+      ['address', TEXT_EMPTY],
+      ['phone', TEXT_EMPTY],
+      ['created_at', 'TEXT NOT NULL'],
+      ['updated_at', 'TEXT NOT NULL'],
+    ],
+  },
+  invoices: {
+    columns: [
+      ['id', 'TEXT PRIMARY KEY'],
+      ['user_id', 'TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE'],
+      ['client_id', 'TEXT DEFAULT NULL REFERENCES clients(id) ON DELETE SET NULL'],
+      ['doc_type', "TEXT NOT NULL DEFAULT 'invoice'"],
+      ['number', 'TEXT NOT NULL'],
+      ['issue_date', 'TEXT NOT NULL'],
+      ['due_date', TEXT_EMPTY],
+      ['currency', 'TEXT NOT NULL'],
+      ['state', "TEXT NOT NULL DEFAULT 'Sent'"],
+      ['biz_name', TEXT_EMPTY],
+      ['biz_logo', TEXT_EMPTY],
+      ['biz_address', TEXT_EMPTY],
+      ['biz_email', TEXT_EMPTY],
+      ['biz_phone', TEXT_EMPTY],
+      ['biz_website', TEXT_EMPTY],
+      ['biz_tax_id', TEXT_EMPTY],
+      ['client_name', TEXT_EMPTY],
+      ['client_company', TEXT_EMPTY],
+      ['client_email', TEXT_EMPTY],
+      ['client_address', TEXT_EMPTY],
+      ['client_phone', TEXT_EMPTY],
+      ['notes', TEXT_EMPTY],
+      ['terms', TEXT_EMPTY],
+      ['template', "TEXT NOT NULL DEFAULT 'classic'"],
+      ['tax_label', "TEXT NOT NULL DEFAULT 'Tax'"],
+      ['subtotal', 'REAL NOT NULL DEFAULT 0'],
+      ['discount_total', 'REAL NOT NULL DEFAULT 0'],
+      ['tax_total', 'REAL NOT NULL DEFAULT 0'],
+      ['grand_total', 'REAL NOT NULL DEFAULT 0'],
+      ['amount_paid', 'REAL NOT NULL DEFAULT 0'],
+      // A plain reference: the invoice it names may be deleted later.
+      ['converted_to', 'TEXT DEFAULT NULL'],
+      ['created_at', 'TEXT NOT NULL'],
+      ['updated_at', 'TEXT NOT NULL'],
+    ],
+    constraints: ['UNIQUE(user_id, number)'],
+  },
+  invoice_items: {
+    columns: [
+      ['id', 'TEXT PRIMARY KEY'],
+      ['invoice_id', 'TEXT NOT NULL REFERENCES invoices(id) ON DELETE CASCADE'],
+      ['position', 'INTEGER NOT NULL'],
+      ['name', 'TEXT NOT NULL'],
+      ['description', TEXT_EMPTY],
+      ['quantity', 'REAL NOT NULL DEFAULT 1'],
+      ['unit_price', 'REAL NOT NULL DEFAULT 0'],
+      ['discount', 'REAL NOT NULL DEFAULT 0'],
+      ['discount_type', "TEXT NOT NULL DEFAULT 'percent'"],
+      ['tax_rate', 'REAL NOT NULL DEFAULT 0'],
+      ['target_url', TEXT_EMPTY],
+      ['anchor_text', TEXT_EMPTY],
+      ['live_link', TEXT_EMPTY],
+    ],
+  },
+  payments: {
+    columns: [
+      ['id', 'TEXT PRIMARY KEY'],
+      ['user_id', 'TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE'],
+      ['invoice_id', 'TEXT NOT NULL REFERENCES invoices(id) ON DELETE CASCADE'],
+      ['amount', 'REAL NOT NULL'],
+      ['date', 'TEXT NOT NULL'],
+      ['method', 'TEXT NOT NULL'],
+      ['reference', TEXT_EMPTY],
+      ['note', TEXT_EMPTY],
+      ['is_adjustment', 'INTEGER NOT NULL DEFAULT 0'],
+      ['created_at', 'TEXT NOT NULL'],
+    ],
+  },
+} as const satisfies Record<string, TableSpec>;
+
+export type TableName = keyof typeof TABLES;
+
+function columnLists(): Record<TableName, readonly string[]> {
+  const lists = {} as Record<TableName, readonly string[]>;
+  for (const table of Object.keys(TABLES) as TableName[]) {
+    const spec: TableSpec = TABLES[table];
+    lists[table] = Object.freeze(spec.columns.map(([name]) => name));
+  }
+  return lists;
+}
+
+/** The columns of each table in table order; a restore keeps only these members of a row. */
+export const TABLE_COLUMNS: Readonly<Record<TableName, readonly string[]>> = Object.freeze(columnLists());
+
+function createTable(table: TableName): string {
+  const spec: TableSpec = TABLES[table];
+  const parts = [...spec.columns.map(([name, decl]) => `${name} ${decl}`), ...(spec.constraints ?? [])];
+  return `CREATE TABLE IF NOT EXISTS ${table} (\n  ${parts.join(',\n  ')}\n)`;
+}
+
+const createIndex = (name: string, on: string): string => `CREATE INDEX IF NOT EXISTS ${name} ON ${on}`;
+
+/**
+ * Schema versions: entry k is version k. A later version is appended and runs
+ * once on every database that lacks it; versions are never rolled back.
+ * Tables come before the tables that refer to them.
+ */
+export const MIGRATIONS: readonly (readonly string[])[] = [
+  [
+    createTable('users'),
+    createTable('settings'),
+    createTable('clients'),
+    createIndex('idx_clients_user', 'clients(user_id, name)'),
+    createTable('invoices'),
+    createIndex('idx_invoices_user_date', 'invoices(user_id, issue_date)'),
+    createIndex('idx_invoices_client', 'invoices(client_id)'),
+    createTable('invoice_items'),
+    createIndex('idx_items_invoice', 'invoice_items(invoice_id, position)'),
+    createTable('payments'),
+    createIndex('idx_payments_invoice', 'payments(invoice_id)'),
+    createIndex('idx_payments_user_date', 'payments(user_id, date)'),
+  ],
+];
+
+const CREATE_MIGRATIONS =
+  'CREATE TABLE IF NOT EXISTS _migrations (\n  version INTEGER PRIMARY KEY,\n  applied_at TEXT NOT NULL\n)';
+
+/**
+ * Brings the database to the latest version. Statements are not grouped in a
+ * transaction; each only creates what is missing, so a version interrupted
+ * before it was recorded simply runs again at the next start.
+ */
+export async function runMigrations(db: Sql): Promise<void> {
+  await db.execute(CREATE_MIGRATIONS);
+  const rows = await db.select<{ v: number | null }>('SELECT MAX(version) AS v FROM _migrations');
+  const recorded = typeof rows[0]?.v === 'number' ? rows[0].v : 0;
+  for (let version = recorded + 1; version <= MIGRATIONS.length; version++) {
+    for (const statement of MIGRATIONS[version - 1]) await db.execute(statement);
+    await db.execute('INSERT INTO _migrations (version, applied_at) VALUES (?, ?)', [version, nowIso()]);
+  }
+}
+
+export type RowValues = Record<string, SqlValue | undefined>;
+
+/**
+ * Names are spliced into the statement text, so each one must be the
+ * program's own: anything that is not a column of the table is refused
+ * before a statement is built.
+ */
+function checkedColumns(table: TableName, record: RowValues): string[] {
+  if (!Object.hasOwn(TABLE_COLUMNS, table)) throw new Error(`Unknown table: ${String(table)}`);
+  const columns = Object.keys(record);
+  for (const column of columns) {
+    if (!TABLE_COLUMNS[table].includes(column)) throw new Error(`Unknown column: ${table}.${column}`);
+  }
+  return columns;
+}
+
+/** One INSERT naming the record's columns in its order; absent values bind as NULL. */
+export async function insertRow(db: Sql, table: TableName, record: RowValues): Promise<void> {
+  const columns = checkedColumns(table, record);
+  if (columns.length === 0) {
+    await db.execute(`INSERT INTO ${table} DEFAULT VALUES`);
+    return;
+  }
+  const marks = columns.map(() => '?').join(', ');
+  await db.execute(
+    `INSERT INTO ${table} (${columns.join(', ')}) VALUES (${marks})`,
+    columns.map((c) => record[c] ?? null),
+  );
+}
+
+/**
+ * One UPDATE setting the record's columns in its order under a condition that
+ * is fixed program text; the record's values bind first, then the
+ * condition's. An empty record changes nothing and sends nothing.
+ */
+export async function updateRows(
+  db: Sql,
+  table: TableName,
+  record: RowValues,
+  where: string,
+  whereParams: SqlValue[] = [],
+): Promise<void> {
+  const columns = checkedColumns(table, record);
+  if (columns.length === 0) return;
+  const sets = columns.map((c) => `${c} = ?`).join(', ');
+  await db.execute(`UPDATE ${table} SET ${sets} WHERE ${where}`, [
+    ...columns.map((c) => record[c] ?? null),
+    ...whereParams,
+  ]);
+}
