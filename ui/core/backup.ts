@@ -1,0 +1,155 @@
+import { AppError } from './errors';
+import { nowIso } from './dates';
+import { newId } from './text';
+import type { ClientRow, InvoiceItemRow, InvoiceRow, PaymentRow, SettingsRow } from './types';
+import { type DataContext, type Statement, insertStatement } from './statements';
+import { TABLE_COLUMNS } from './schema';
+import { checkSettings, getSettings, listClients, pickSettings, settingsUpdate } from './settingsClients';
+
+export const BACKUP_APP = 'invoice-generator';
+
+/** A backup document, members in the order they are written. */
+export interface BackupDocument {
+  app: typeof BACKUP_APP;
+  version: 1;
+  exported_at: string;
+  settings: SettingsRow;
+  clients: ClientRow[];
+  invoices: InvoiceRow[];
+  items: InvoiceItemRow[];
+  payments: PaymentRow[];
+}
+
+export interface RestoreResult {
+  clients: number;
+  invoices: number;
+  payments: number;
+}
+
+const NOT_A_BACKUP = 'This file is not an Invoice Generator backup.';
+
+export async function exportData(ctx: DataContext): Promise<BackupDocument> {
+  const invoices = await ctx.db.select<InvoiceRow>('SELECT * FROM invoices WHERE user_id = ?', [ctx.userId]);
+  const items = await ctx.db.select<InvoiceItemRow>(
+    'SELECT * FROM invoice_items WHERE invoice_id IN (SELECT id FROM invoices WHERE user_id = ?)',
+    [ctx.userId],
+  );
+  return {
+    app: BACKUP_APP,
+    version: 1,
+    exported_at: nowIso(),
+    settings: await getSettings(ctx),
+    clients: await listClients(ctx),
+    invoices,
+    items,
+    payments: await ctx.db.select<PaymentRow>('SELECT * FROM payments WHERE user_id = ?', [ctx.userId]),
+  };
+}
+
+type FileRow = Record<string, unknown>;
+
+function isRecord(value: unknown): value is FileRow {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+/** A list of row objects; a missing member counts as an empty list, anything else refuses the file. */
+function rowList(value: unknown, missingAllowed: boolean): FileRow[] {
+  if (value === undefined && missingAllowed) return [];
+  if (!Array.isArray(value) || !value.every(isRecord)) throw new AppError(NOT_A_BACKUP);
+  return value;
+}
+
+/**
+ * The row's members that are columns of its table, under the column names,
+ * then the overrides. The program's column list drives the lookup, so a
+ * member that is not a column never reaches a statement.
+ */
+function rowValues(row: FileRow, columns: readonly string[], overrides: FileRow): FileRow {
+  const values: FileRow = {};
+  for (const column of columns) {
+    if (Object.prototype.hasOwnProperty.call(overrides, column)) {
+      values[column] = overrides[column];
+    } else if (Object.prototype.hasOwnProperty.call(row, column) && row[column] !== undefined) {
+      values[column] = row[column];
+    }
+  }
+  return values;
+}
+
+/**
+ * Every id of the file gets a fresh one, the same for every mention, so links
+ * stay intact while nothing can collide with rows already in the database.
+ */
+function idMapper(): (id: unknown) => string | null {
+  const map = new Map<string, string>();
+  return (id) => {
+    if (id === undefined || id === null || id === '') return null;
+    const key = String(id);
+    let mapped = map.get(key);
+    if (!mapped) {
+      mapped = newId();
+      map.set(key, mapped);
+    }
+    return mapped;
+  };
+}
+
+/**
+ * Replaces the account's clients, documents, items and payments with the
+ * file's and applies its settings. Everything is checked first and written in
+ * one batch, so a file the database refuses part-way leaves the account as it was.
+ */
+export async function importData(ctx: DataContext, doc: unknown): Promise<RestoreResult> {
+  if (!isRecord(doc) || doc.app !== BACKUP_APP || !Array.isArray(doc.clients) || !Array.isArray(doc.invoices)) {
+    throw new AppError(NOT_A_BACKUP);
+  }
+  const clients = rowList(doc.clients, false);
+  const invoices = rowList(doc.invoices, false);
+  const items = rowList(doc.items, true);
+  const payments = rowList(doc.payments, true);
+  if (doc.settings !== undefined && doc.settings !== null && !isRecord(doc.settings)) {
+    throw new AppError(NOT_A_BACKUP);
+  }
+  const settings = pickSettings(isRecord(doc.settings) ? doc.settings : null);
+  checkSettings(settings);
+  await getSettings(ctx);
+
+  const user = ctx.userId;
+  const statements: Statement[] = [
+    { sql: 'DELETE FROM payments WHERE user_id = ?', params: [user] },
+    {
+      sql: 'DELETE FROM invoice_items WHERE invoice_id IN (SELECT id FROM invoices WHERE user_id = ?)',
+      params: [user],
+    },
+    { sql: 'DELETE FROM invoices WHERE user_id = ?', params: [user] },
+    { sql: 'DELETE FROM clients WHERE user_id = ?', params: [user] },
+  ];
+  const update = settingsUpdate(ctx, settings);
+  if (update) statements.push(update);
+
+  const mapId = idMapper();
+  // A row that came without an id still needs one of its own to be reachable.
+  const ownId = (id: unknown) => mapId(id) ?? newId();
+  for (const row of clients) {
+    statements.push(insertStatement('clients', rowValues(row, TABLE_COLUMNS.clients, { id: ownId(row.id), user_id: user })));
+  }
+  for (const row of invoices) {
+    const overrides = {
+      id: ownId(row.id),
+      client_id: mapId(row.client_id),
+      converted_to: mapId(row.converted_to),
+      user_id: user,
+    };
+    statements.push(insertStatement('invoices', rowValues(row, TABLE_COLUMNS.invoices, overrides)));
+  }
+  for (const row of items) {
+    const overrides = { id: newId(), invoice_id: mapId(row.invoice_id) };
+    statements.push(insertStatement('invoice_items', rowValues(row, TABLE_COLUMNS.invoice_items, overrides)));
+  }
+  for (const row of payments) {
+    const overrides = { id: newId(), invoice_id: mapId(row.invoice_id), user_id: user };
+    statements.push(insertStatement('payments', rowValues(row, TABLE_COLUMNS.payments, overrides)));
+  }
+  await ctx.db.batch(statements);
+  return { clients: clients.length, invoices: invoices.length, payments: payments.length };
+}

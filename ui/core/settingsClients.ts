@@ -1,0 +1,189 @@
+import { AppError } from './errors';
+import { CURRENCIES, readNumber } from './money';
+import { cleanText, EMAIL_PATTERN, newId } from './text';
+import { nowIso } from './dates';
+import type { ClientRow, SettingsRow } from './types';
+import { type RowValues, updateRows } from './schema';
+import { type DataContext, type Statement, updateStatement } from './statements';
+
+/** The settings a caller may change, in the order they are written. */
+export const SETTINGS_KEYS = [
+  'business_name',
+  'logo',
+  'address',
+  'email',
+  'phone',
+  'website',
+  'tax_id',
+  'default_currency',
+  'invoice_prefix',
+  'quote_prefix',
+  'next_invoice_no',
+  'next_quote_no',
+  'payment_terms',
+  'default_notes',
+  'default_tax_rate',
+  'tax_label',
+  'default_due_days',
+  'template',
+  'guest_post_fields',
+  'last_backup_at',
+] as const;
+
+export type SettingsKey = (typeof SETTINGS_KEYS)[number];
+
+/** Any subset of the accepted keys; other members (`user_id` among them) are ignored. */
+export type SettingsInput = { readonly [K in SettingsKey]?: unknown } & { readonly user_id?: unknown };
+
+export const LOGO_MAX_CHARS = 1500000;
+
+export interface ClientInput {
+  id?: string | null;
+  name?: string | null;
+  company?: string | null;
+  email?: string | null;
+  address?: string | null;
+  phone?: string | null;
+}
+
+export type ClientFields = Pick<ClientRow, 'name' | 'company' | 'email' | 'address' | 'phone'>;
+
+export async function getSettings(ctx: DataContext): Promise<SettingsRow> {
+  const read = () => ctx.db.select<SettingsRow>('SELECT * FROM settings WHERE user_id = ?', [ctx.userId]);
+  const rows = await read();
+  if (rows[0]) return rows[0];
+  // Two overlapping first reads (the automatic backup runs beside the screens)
+  // must not collide on the primary key.
+  await ctx.db.execute('INSERT OR IGNORE INTO settings (user_id) VALUES (?)', [ctx.userId]);
+  const again = await read();
+  return again[0];
+}
+
+/** The accepted keys the record holds, in writing order, values unchanged. */
+export function pickSettings(record: SettingsInput | null | undefined): Record<string, unknown> {
+  const picked: Record<string, unknown> = {};
+  if (!record) return picked;
+  for (const key of SETTINGS_KEYS) {
+    if (Object.prototype.hasOwnProperty.call(record, key) && record[key] !== undefined) {
+      picked[key] = record[key];
+    }
+  }
+  return picked;
+}
+
+function isWhole(value: unknown): boolean {
+  return Number.isInteger(readNumber(value));
+}
+
+/** The checks of a settings change, first failure wins; writes nothing. */
+export function checkSettings(picked: Record<string, unknown>): void {
+  const has = (key: SettingsKey) => Object.prototype.hasOwnProperty.call(picked, key);
+  if (has('email')) {
+    const email = String(picked.email);
+    if (email !== '' && !EMAIL_PATTERN.test(email)) throw new AppError('Business email is not valid.', 'email');
+  }
+  if (has('default_currency') && !CURRENCIES.some((c) => c.code === picked.default_currency)) {
+    throw new AppError('Unknown currency.');
+  }
+  if (has('default_tax_rate')) {
+    const rate = readNumber(picked.default_tax_rate);
+    if (!(rate >= 0 && rate <= 100)) throw new AppError('Tax rate must be between 0 and 100.', 'default_tax_rate');
+  }
+  const wholeNumbers: [SettingsKey, number][] = [
+    ['next_invoice_no', 1],
+    ['next_quote_no', 1],
+    ['default_due_days', 0],
+  ];
+  for (const [key, least] of wholeNumbers) {
+    if (has(key) && !(isWhole(picked[key]) && readNumber(picked[key]) >= least)) {
+      throw new AppError('Please enter a whole number.', key);
+    }
+  }
+  if (has('logo') && String(picked.logo).length > LOGO_MAX_CHARS) {
+    throw new AppError('Logo is too large. Please use an image under 1 MB.');
+  }
+}
+
+/** The one UPDATE of a checked settings change, or nothing when no key was given. */
+export function settingsUpdate(ctx: DataContext, picked: Record<string, unknown>): Statement | null {
+  if (Object.keys(picked).length === 0) return null;
+  return updateStatement('settings', picked, 'user_id = ?', [ctx.userId]);
+}
+
+export async function saveSettings(ctx: DataContext, record: SettingsInput): Promise<SettingsRow> {
+  const picked = pickSettings(record);
+  checkSettings(picked);
+  await getSettings(ctx);
+  await updateRows(ctx.db, 'settings', picked as RowValues, 'user_id = ?', [ctx.userId]);
+  return getSettings(ctx);
+}
+
+export async function listClients(ctx: DataContext): Promise<ClientRow[]> {
+  return ctx.db.select<ClientRow>('SELECT * FROM clients WHERE user_id = ? ORDER BY name COLLATE NOCASE ASC', [
+    ctx.userId,
+  ]);
+}
+
+export async function getClient(ctx: DataContext, id: string | null | undefined): Promise<ClientRow | null> {
+  if (!id) return null;
+  const rows = await ctx.db.select<ClientRow>('SELECT * FROM clients WHERE id = ? AND user_id = ?', [
+    id,
+    ctx.userId,
+  ]);
+  return rows[0] ?? null;
+}
+
+export function validateClient(input: ClientInput): ClientFields {
+  const name = cleanText(input.name, 150);
+  if (name.length < 2) throw new AppError('Client name is required.', 'name');
+  const email = cleanText(input.email, 200);
+  if (email !== '' && !EMAIL_PATTERN.test(email)) throw new AppError('Client email is not valid.', 'email');
+  return {
+    name,
+    company: cleanText(input.company, 150),
+    email,
+    address: cleanText(input.address, 500),
+    phone: cleanText(input.phone, 50),
+  };
+}
+
+export async function saveClient(ctx: DataContext, input: ClientInput): Promise<ClientRow> {
+  const fields = validateClient(input);
+  const now = nowIso();
+  if (input.id) {
+    const existing = await getClient(ctx, input.id);
+    if (!existing) throw new AppError('Client not found.');
+    await ctx.db.execute(
+      'UPDATE clients SET name = ?, company = ?, email = ?, address = ?, phone = ?, updated_at = ? WHERE id = ? AND user_id = ?',
+      [fields.name, fields.company, fields.email, fields.address, fields.phone, now, existing.id, ctx.userId],
+    );
+    return (await getClient(ctx, existing.id)) as ClientRow;
+  }
+  const id = newId();
+  await ctx.db.execute(
+    'INSERT INTO clients (id, user_id, name, company, email, address, phone, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)',
+    [id, ctx.userId, fields.name, fields.company, fields.email, fields.address, fields.phone, now, now],
+  );
+  return (await getClient(ctx, id)) as ClientRow;
+}
+
+/** Documents keep their own copy of the client's details; only the link goes. */
+export async function deleteClient(ctx: DataContext, id: string): Promise<void> {
+  await ctx.db.batch([
+    { sql: 'UPDATE invoices SET client_id = NULL WHERE user_id = ? AND client_id = ?', params: [ctx.userId, id] },
+    { sql: 'DELETE FROM clients WHERE id = ? AND user_id = ?', params: [id, ctx.userId] },
+  ]);
+}
+
+/** The first client of the account with this name and e-mail, ASCII case ignored. */
+export async function findClientByNameEmail(
+  ctx: DataContext,
+  name: string,
+  email: string,
+): Promise<ClientRow | null> {
+  const rows = await ctx.db.select<ClientRow>(
+    'SELECT * FROM clients WHERE user_id = ? AND name = ? COLLATE NOCASE AND email = ? COLLATE NOCASE ORDER BY created_at, id LIMIT 1',
+    [ctx.userId, name, email],
+  );
+  return rows[0] ?? null;
+}
