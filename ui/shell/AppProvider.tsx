@@ -1,0 +1,77 @@
+import { useCallback, useEffect, useMemo, useState, type ReactNode } from 'react';
+import { DataService, nowIso, todayIso, type AuthService, type SettingsRow, type UserRow } from '../core';
+import { getPlatform } from '../platform';
+import { autoBackupFileName, backedUpToday } from './autoBackup';
+import { LoadingSpinner } from './LoadingSpinner';
+import { navigate } from './route';
+import { AppContext, type AppSession } from './session';
+import { rememberUser } from './storage';
+
+export const AUTO_BACKUP_DELAY_MS = 2500;
+
+export interface AppProviderProps {
+  auth: AuthService;
+  user: UserRow;
+  /** Drops the current user at the root, which discards this session. */
+  onSignedOut: () => void;
+  children: ReactNode;
+}
+
+// One session per signed-in user: the root keys this component by user id,
+// so a different user never sees the previous one's data service or settings.
+export function AppProvider({ auth, user, onSignedOut, children }: AppProviderProps) {
+  const repo = useMemo(() => new DataService(getPlatform().sql, user.id), [user.id]);
+  const [settings, setSettings] = useState<SettingsRow | null>(null);
+  const [version, setVersion] = useState(0);
+
+  useEffect(() => {
+    let live = true;
+    repo.getSettings().then(
+      (row) => {
+        if (live) setSettings(row);
+      },
+      () => undefined, // the spinner stays; there is nothing to show without settings
+    );
+    return () => {
+      live = false;
+    };
+  }, [repo]);
+
+  // The daily backup: whenever the held settings change, check again and
+  // restart the wait, so a reload or restore shortly after sign-in is taken
+  // into account before anything is written.
+  useEffect(() => {
+    if (!settings || backedUpToday(settings.last_backup_at)) return;
+    const timer = window.setTimeout(async () => {
+      try {
+        const data = await repo.exportData();
+        const where = await getPlatform().writeAutoBackup(
+          autoBackupFileName(user.email, todayIso()),
+          JSON.stringify(data),
+        );
+        if (where) await repo.saveSettings({ last_backup_at: nowIso() });
+      } catch (error) {
+        console.warn('Auto backup failed', error);
+      }
+    }, AUTO_BACKUP_DELAY_MS);
+    return () => window.clearTimeout(timer);
+  }, [settings, user.email, repo]);
+
+  const reloadSettings = useCallback(async () => {
+    setSettings(await repo.getSettings());
+  }, [repo]);
+  const bump = useCallback(() => setVersion((v) => v + 1), []);
+  const logout = useCallback(() => {
+    rememberUser(null);
+    onSignedOut();
+    navigate('/login');
+  }, [onSignedOut]);
+
+  const session = useMemo<AppSession | null>(
+    () => (settings ? { auth, user, repo, settings, reloadSettings, version, bump, logout } : null),
+    [auth, user, repo, settings, reloadSettings, version, bump, logout],
+  );
+
+  if (!session) return <LoadingSpinner fullWindow />;
+  return <AppContext.Provider value={session}>{children}</AppContext.Provider>;
+}
