@@ -1,0 +1,107 @@
+#pragma once
+
+// One open SQLite connection and the worker thread that owns it. Callers hand
+// it work and block until the worker has run it; requests run one at a time in
+// arrival order. Private to the SQL service.
+
+#include "core/result.h"
+#include "services/sql/sqlService.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tarvelo::sql {
+
+enum class Rows { Discard, Collect };
+
+// What the worker runs a request against: the handle and its statement cache.
+class Session {
+public:
+    explicit Session(sqlite3* db);
+    ~Session();
+
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Runs every statement of `query` with `values`. With Rows::Collect the
+    // reply is the array of row objects, otherwise [changes,lastRowId].
+    Result<std::string> run(const std::string& query, const Json& values, Rows rows);
+    // The whole list in one transaction; reply "null".
+    Result<std::string> run_batch(const std::vector<Statement>& statements);
+
+    // The service's text for the connection's last error.
+    std::string error_text() const;
+
+private:
+    struct StatementDeleter {
+        void operator()(sqlite3_stmt* statement) const;
+    };
+    using StatementPtr = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+    using CacheEntry = std::pair<std::string, StatementPtr>;
+
+    sqlite3_stmt* cached(const std::string& query);
+    void remember(const std::string& query, StatementPtr statement);
+    Result<bool> exec(const char* sql);
+
+    sqlite3* m_db;
+    // Most recently used first; bounded so a stream of distinct texts cannot
+    // hold unbounded prepared statements.
+    std::list<CacheEntry> m_cache;
+    std::unordered_map<std::string, std::list<CacheEntry>::iterator> m_cache_index;
+};
+
+class Connection {
+public:
+    using Work = std::function<Result<std::string>(Session&)>;
+
+    // Opens the file and checks that it is readable as a database, so a bad
+    // file fails at load and not at the first statement.
+    static Result<std::shared_ptr<Connection>> open(const std::filesystem::path& file,
+                                                    bool create, Limits limits);
+    ~Connection();
+
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Runs work on the worker and waits for its reply.
+    Result<std::string> run(Work work);
+    // Lets the worker finish what is queued, then closes the handle. Later
+    // requests fail. Safe to call more than once.
+    void shut_down();
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Job {
+        Work work;
+        Clock::time_point deadline;
+        std::promise<Result<std::string>> reply;
+    };
+
+    Connection(sqlite3* db, Limits limits);
+    void serve();
+
+    sqlite3* m_db;
+    Limits m_limits;
+    std::mutex m_mutex;
+    std::condition_variable m_work_ready;
+    std::condition_variable m_space_free;
+    std::deque<Job> m_queue;
+    bool m_stopping = false;
+    std::once_flag m_joined;
+    std::thread m_worker;
+};
+
+}  // namespace tarvelo::sql

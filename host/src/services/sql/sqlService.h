@@ -1,0 +1,101 @@
+#pragma once
+
+// SQL access for the interface: opens SQLite files by name, runs statements with
+// positional parameters and answers with JSON text.
+//
+// Design: each open database has ONE connection, owned by one worker thread that
+// runs requests from a bounded queue in arrival order. Every per-connection
+// setting (foreign keys, busy timeout, anything a caller sets with PRAGMA) thus
+// applies to every statement, and SQLite never sees two threads on one handle.
+//
+// Names are "sqlite:" + a file path relative to the folder given to the
+// constructor. Parameters are a JSON array bound in order to the statement's
+// placeholders: null -> NULL, string -> TEXT, every number -> REAL (never
+// INTEGER; column affinity converts whole values), true/false/array/object ->
+// TEXT holding their JSON text. Missing values leave placeholders NULL and
+// surplus values are ignored. Results are converted by storage class: INTEGER
+// -> 64-bit integer, REAL -> number (non-finite -> null), TEXT -> string (bytes
+// that are not UTF-8 become U+FFFD), BLOB -> array of byte values, NULL -> null.
+// Rows keep column order; a repeated column name keeps its first position and
+// takes the later column's value.
+//
+// Error texts are the ones the page shows:
+//   "invalid connection url: <name>"            name is not "sqlite:<relative path>"
+//   "database <name> not loaded"                 no load before execute/select/batch/close
+//   "error returned from database: (code: N) M"  N = sqlite3_extended_errcode (1 for a
+//                                                syntax error, 787 for a foreign key,
+//                                                2067 for UNIQUE), M = sqlite3_errmsg
+//   "pool timed out while waiting for an open connection"
+//                                                the request could not start within the
+//                                                acquire timeout (30 s) because the
+//                                                connection was busy with earlier work
+//   "error communicating with database: <system text>"
+//                                                the connection was closed while the
+//                                                request was on its way
+//   "Couldn't create app config dir"             the folder could not be created on load
+//
+// A query text may hold several statements; they run in order and take the
+// values one after another (a statement's placeholders consume as many values
+// as it has parameters). The interface sends one statement per call.
+
+#include "core/result.h"
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+namespace tarvelo::sql {
+
+class Connection;
+
+struct Statement {
+    std::string query;
+    Json values = Json::array();
+};
+
+struct Limits {
+    // How long a request may wait for the connection before it gives up.
+    std::chrono::milliseconds acquire_timeout{30000};
+    // Requests that may wait in a connection's queue; further callers block.
+    std::size_t queue_capacity = 50;
+};
+
+class SqlService {
+public:
+    explicit SqlService(std::filesystem::path folder, Limits limits = {});
+    ~SqlService();
+
+    SqlService(const SqlService&) = delete;
+    SqlService& operator=(const SqlService&) = delete;
+
+    // Opens (or reopens) a database. options: {"autoCreate": bool} (default true).
+    // Reply: the name as a JSON string.
+    Result<std::string> load(const std::string& db, const Json& options = Json::object());
+    // Reply: [rowsChanged, lastInsertRowId].
+    Result<std::string> execute(const std::string& db, const std::string& query,
+                                const Json& values = Json::array());
+    // Reply: array of row objects.
+    Result<std::string> select(const std::string& db, const std::string& query,
+                               const Json& values = Json::array());
+    // Runs every statement in one BEGIN IMMEDIATE ... COMMIT; all or nothing.
+    // Reply: null, or the failing statement's error text.
+    Result<std::string> batch(const std::string& db, const std::vector<Statement>& statements);
+    // Closes one database, or all when db is absent. Reply: null.
+    Result<std::string> close(const std::optional<std::string>& db = std::nullopt);
+
+private:
+    Result<std::shared_ptr<Connection>> find(const std::string& db) const;
+
+    std::filesystem::path m_folder;
+    Limits m_limits;
+    mutable std::shared_mutex m_mutex;
+    std::map<std::string, std::shared_ptr<Connection>> m_open;
+};
+
+}  // namespace tarvelo::sql
