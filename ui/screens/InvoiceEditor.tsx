@@ -1,0 +1,246 @@
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { documentTotals } from '../core';
+import type { ClientRow, DocType } from '../core';
+import { Icon, LoadingSpinner, errorMessage, navigate, showToast, useApp } from '../shell';
+import { Layout } from '../shell/Layout';
+import { BusinessCard } from './editor/BusinessCard';
+import { ClientCard } from './editor/ClientCard';
+import { DocumentCard } from './editor/DocumentCard';
+import { ItemsTable } from './editor/ItemsTable';
+import { SummaryCard } from './editor/SummaryCard';
+import { TermsCard } from './editor/TermsCard';
+import {
+  documentFromStored,
+  hasGuestPostValues,
+  itemsForSave,
+  itemsFromStored,
+  moveUp,
+  newDocument,
+  newItem,
+  removeItem,
+  typeWord,
+  updateItem,
+} from './editor/editorModel';
+import type { EditorDoc, EditorItem, ItemInput } from './editor/editorModel';
+import './editor/editor.css';
+
+export interface InvoiceEditorProps {
+  /** Absent for a new document. */
+  id?: string;
+  docType: DocType;
+  clientId?: string;
+}
+
+interface Loaded {
+  doc: EditorDoc;
+  items: EditorItem[];
+  clients: ClientRow[];
+  /** Stored state and payments of an existing document; null for a new one. */
+  stored: { state: string; amount_paid: number } | null;
+  guestPost: boolean;
+  bizOpen: boolean;
+}
+
+export function InvoiceEditor({ id, docType, clientId }: InvoiceEditorProps) {
+  const { repo, settings, bump } = useApp();
+  const [loaded, setLoaded] = useState<Loaded | null>(null);
+  const [doc, setDoc] = useState<EditorDoc | null>(null);
+  const [items, setItems] = useState<EditorItem[]>([]);
+  const [error, setError] = useState('');
+  const [saving, setSaving] = useState(false);
+  const [bizOpen, setBizOpen] = useState(false);
+  const [guestPost, setGuestPost] = useState(false);
+  const errorBox = useRef<HTMLDivElement>(null);
+  const typeSwitch = useRef(0);
+
+  // The settings of the moment the route opened seed a new document; later
+  // changes to them must not rebuild a working copy the user is editing.
+  const settingsRef = useRef(settings);
+  settingsRef.current = settings;
+
+  useEffect(() => {
+    let alive = true;
+    setLoaded(null);
+    setDoc(null);
+    setError('');
+    (async () => {
+      const s = settingsRef.current;
+      const clients = await repo.listClients();
+      let next: Loaded;
+      if (id) {
+        const stored = await repo.getInvoice(id);
+        if (!alive) return;
+        if (!stored) {
+          showToast('Invoice not found', 'error');
+          navigate('/invoices');
+          return;
+        }
+        next = {
+          doc: documentFromStored(stored),
+          items: itemsFromStored(stored.items),
+          clients,
+          stored: { state: stored.state, amount_paid: Number(stored.amount_paid) || 0 },
+          guestPost: Boolean(Number(s.guest_post_fields)) || hasGuestPostValues(stored.items),
+          bizOpen: false,
+        };
+      } else {
+        const client = clientId ? clients.find((c) => c.id === clientId) : undefined;
+        const number = await repo.peekNextNumber(docType);
+        next = {
+          doc: newDocument(s, docType, number, client),
+          items: [newItem(s.default_tax_rate)],
+          clients,
+          stored: null,
+          guestPost: Boolean(Number(s.guest_post_fields)),
+          bizOpen: !s.business_name,
+        };
+      }
+      if (!alive) return;
+      setLoaded(next);
+      setDoc(next.doc);
+      setItems(next.items);
+      setGuestPost(next.guestPost);
+      setBizOpen(next.bizOpen);
+    })().catch((e: unknown) => {
+      if (alive) showToast(errorMessage(e), 'error');
+    });
+    return () => {
+      alive = false;
+    };
+  }, [repo, id, docType, clientId]);
+
+  // Scroll the message into view once it is on screen, so a save that failed
+  // below the fold is not mistaken for one that did nothing.
+  useEffect(() => {
+    if (error) errorBox.current?.scrollIntoView({ behavior: 'smooth', block: 'center' });
+  }, [error]);
+
+  const totals = useMemo(() => documentTotals(items), [items]);
+
+  const patchDoc = useCallback((patch: Partial<EditorDoc>) => {
+    setDoc((d) => (d ? { ...d, ...patch } : d));
+  }, []);
+  const patchItem = useCallback((key: number, patch: Partial<ItemInput>) => {
+    setItems((list) => updateItem(list, key, patch));
+  }, []);
+  const onMoveUp = useCallback((key: number) => setItems((list) => moveUp(list, key)), []);
+  const onRemove = useCallback((key: number) => setItems((list) => removeItem(list, key)), []);
+  const onAdd = useCallback(() => setItems((list) => [...list, newItem(settingsRef.current.default_tax_rate)]), []);
+
+  const switchType = (next: DocType) => {
+    if (!doc || doc.doc_type === next) return;
+    const ticket = ++typeSwitch.current;
+    patchDoc({ doc_type: next });
+    repo
+      .peekNextNumber(next)
+      .then((number) => {
+        // Only the latest switch may write its number.
+        if (ticket === typeSwitch.current) patchDoc({ number });
+      })
+      .catch((e: unknown) => showToast(errorMessage(e), 'error'));
+  };
+
+  const save = async (state: 'Draft' | 'Sent') => {
+    if (!doc) return;
+    setError('');
+    setSaving(true);
+    try {
+      const input = { ...doc, state, items: itemsForSave(items) };
+      const stored = await repo.saveInvoice(input, id);
+      if (guestPost && !Number(settingsRef.current.guest_post_fields)) {
+        // The document is already stored; a failure here must not invite a second save.
+        await repo.saveSettings({ guest_post_fields: 1 }).catch((e: unknown) => showToast(errorMessage(e), 'error'));
+      }
+      showToast(`${stored.number} saved`);
+      bump();
+      navigate(`/invoices/${stored.id}`);
+    } catch (e) {
+      setError(errorMessage(e));
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  if (!loaded || !doc) {
+    return (
+      <Layout path="/invoices" title="Invoice">
+        <LoadingSpinner />
+      </Layout>
+    );
+  }
+
+  const isNew = !id;
+  const quote = doc.doc_type === 'quotation';
+  const word = typeWord(doc.doc_type);
+  const heading = isNew ? `New ${word}` : `Edit ${word} ${doc.number}`;
+  const actions = (
+    <>
+      <button type="button" className="btn btn-ghost" onClick={() => window.history.back()}>
+        Cancel
+      </button>
+      <button type="button" className="btn" disabled={saving} onClick={() => void save('Draft')}>
+        Save draft
+      </button>
+      <button type="button" className="btn btn-primary" disabled={saving} onClick={() => void save('Sent')}>
+        <Icon name="check" size={16} />
+        {saving ? 'Saving…' : `Save ${word}`}
+      </button>
+    </>
+  );
+
+  return (
+    <Layout path={quote ? '/quotations' : '/invoices'} title={isNew ? `New ${word}` : `Edit ${doc.number}`} actions={actions}>
+      <div className="page-head">
+        <div>
+          <h1>{heading}</h1>
+          <p>Totals update automatically as you type. Client details are saved for next time.</p>
+        </div>
+      </div>
+      {error && (
+        <div ref={errorBox} className="form-error ed-error" role="alert">
+          {error}
+        </div>
+      )}
+      <div className="ed-layout">
+        <div className="ed-main">
+          <BusinessCard
+            doc={doc}
+            typeWord={word}
+            open={bizOpen}
+            onToggle={() => setBizOpen((o) => !o)}
+            onChange={patchDoc}
+          />
+          <ClientCard doc={doc} clients={loaded.clients} onChange={patchDoc} />
+          <ItemsTable
+            items={items}
+            currency={doc.currency}
+            guestPost={guestPost}
+            onGuestPost={setGuestPost}
+            onChange={patchItem}
+            onMoveUp={onMoveUp}
+            onRemove={onRemove}
+            onAdd={onAdd}
+          />
+          <TermsCard terms={doc.terms} notes={doc.notes} isQuotation={quote} onChange={patchDoc} />
+        </div>
+        <aside className="ed-side">
+          <DocumentCard
+            doc={doc}
+            isNew={isNew}
+            storedState={loaded.stored ? loaded.stored.state : null}
+            onChange={patchDoc}
+            onSwitchType={switchType}
+          />
+          <SummaryCard
+            totals={totals}
+            currency={doc.currency}
+            taxLabel={doc.tax_label}
+            isQuotation={quote}
+            isNew={isNew}
+            amountPaid={loaded.stored ? loaded.stored.amount_paid : 0}
+          />
+        </aside>
+      </div>
+    </Layout>
+  );
+}

@@ -1,0 +1,85 @@
+import type { ChangeEvent } from 'react';
+import { CURRENCIES } from '../../core';
+import type { DocType } from '../../core';
+import { Field } from '../../shell';
+import type { EditorDoc } from './editorModel';
+
+export interface DocumentCardProps {
+  doc: EditorDoc;
+  isNew: boolean;
+  /** The stored state of an existing document (its label does not follow unsaved choices). */
+  storedState: string | null;
+  onChange: (patch: Partial<EditorDoc>) => void;
+  onSwitchType: (docType: DocType) => void;
+}
+
+const TEMPLATES: [string, string][] = [
+  ['classic', 'Classic'],
+  ['modern', 'Modern'],
+  ['minimal', 'Minimal'],
+];
+
+/** Side card: kind, number, dates, currency and template of the document. */
+export function DocumentCard({ doc, isNew, storedState, onChange, onSwitchType }: DocumentCardProps) {
+  const quote = doc.doc_type === 'quotation';
+  const text = (key: keyof EditorDoc) => ({
+    value: String(doc[key] ?? ''),
+    onChange: (e: ChangeEvent<HTMLInputElement | HTMLSelectElement>) => onChange({ [key]: e.target.value }),
+  });
+  return (
+    <section className="card ed-card ed-side-card">
+      <div className="ed-segmented" role="group" aria-label="Document type">
+        {(['invoice', 'quotation'] as const).map((t) => (
+          <button
+            key={t}
+            type="button"
+            className={doc.doc_type === t ? 'ed-seg ed-seg-on' : 'ed-seg'}
+            aria-pressed={doc.doc_type === t}
+            disabled={!isNew}
+            onClick={() => onSwitchType(t)}
+          >
+            {t === 'invoice' ? 'Invoice' : 'Quotation'}
+          </button>
+        ))}
+      </div>
+      <Field
+        label={quote ? 'Quotation number' : 'Invoice number'}
+        hint={isNew ? 'Generated automatically. You can change it.' : undefined}
+      >
+        <input className="input" {...text('number')} />
+      </Field>
+      <div className="ed-grid-2">
+        <Field label="Date">
+          <input className="input" type="date" {...text('issue_date')} />
+        </Field>
+        <Field label={quote ? 'Valid until' : 'Due date'}>
+          <input className="input" type="date" {...text('due_date')} />
+        </Field>
+        <Field label="Currency">
+          <select className="input" {...text('currency')}>
+            {CURRENCIES.map((c) => (
+              <option key={c.code} value={c.code}>
+                {c.code}
+              </option>
+            ))}
+          </select>
+        </Field>
+        <Field label="Template">
+          <select className="input" {...text('template')}>
+            {TEMPLATES.map(([value, label]) => (
+              <option key={value} value={value}>
+                {label}
+              </option>
+            ))}
+          </select>
+        </Field>
+      </div>
+      {storedState !== null && (
+        <p className="ed-small ed-faint">
+          Status: {storedState === 'Draft' ? 'Draft' : 'Issued'} · payment status updates automatically from
+          recorded payments.
+        </p>
+      )}
+    </section>
+  );
+}

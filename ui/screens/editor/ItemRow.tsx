@@ -1,0 +1,171 @@
+import type { ChangeEvent } from 'react';
+import { formatMoney, lineTotals } from '../../core';
+import { Icon } from '../../shell';
+import type { EditorItem, ItemInput, NumericInput } from './editorModel';
+
+export interface ItemRowProps {
+  item: EditorItem;
+  index: number;
+  count: number;
+  currency: string;
+  guestPost: boolean;
+  onChange: (key: number, patch: Partial<ItemInput>) => void;
+  onMoveUp: (key: number) => void;
+  onRemove: (key: number) => void;
+}
+
+// An emptied number box keeps the empty text so the user can type afresh;
+// the totals read it as 0.
+function numeric(e: ChangeEvent<HTMLInputElement>): NumericInput {
+  return e.target.value === '' ? '' : Number(e.target.value);
+}
+
+function ArrowUp() {
+  return (
+    <svg viewBox="0 0 24 24" width="16" height="16" aria-hidden="true" fill="none" stroke="currentColor"
+      strokeWidth="1.8" strokeLinecap="round" strokeLinejoin="round">
+      <path d="M12 19V5M5 12l7-7 7 7" />
+    </svg>
+  );
+}
+
+/** One line item of the items table, with its guest-post line when those fields are shown. */
+export function ItemRow({ item, index, count, currency, guestPost, onChange, onMoveUp, onRemove }: ItemRowProps) {
+  const n = index + 1;
+  const totals = lineTotals(item);
+  const set = (patch: Partial<ItemInput>) => onChange(item.key, patch);
+  return (
+    <>
+      <tr className={guestPost ? 'ed-item ed-item-has-guest' : 'ed-item'}>
+        <td className="ed-col-name">
+          <input
+            className="input"
+            placeholder="Item name"
+            aria-label={`Item ${n} name`}
+            value={item.name}
+            onChange={(e) => set({ name: e.target.value })}
+          />
+          <textarea
+            className="input ed-desc"
+            rows={1}
+            placeholder="Description (optional)"
+            aria-label={`Item ${n} description`}
+            value={item.description}
+            onChange={(e) => set({ description: e.target.value })}
+          />
+        </td>
+        <td className="ed-col-qty">
+          <input
+            className="input ed-num"
+            type="number"
+            min={0}
+            step="any"
+            aria-label={`Item ${n} quantity`}
+            value={item.quantity}
+            onChange={(e) => set({ quantity: numeric(e) })}
+          />
+        </td>
+        <td className="ed-col-price">
+          <input
+            className="input ed-num"
+            type="number"
+            min={0}
+            step={0.01}
+            aria-label={`Item ${n} price`}
+            value={item.unit_price}
+            onChange={(e) => set({ unit_price: numeric(e) })}
+          />
+        </td>
+        <td className="ed-col-disc">
+          <div className="ed-disc">
+            <input
+              className="input ed-num"
+              type="number"
+              min={0}
+              step={0.01}
+              aria-label={`Item ${n} discount`}
+              value={item.discount}
+              onChange={(e) => set({ discount: numeric(e) })}
+            />
+            <select
+              className="input"
+              aria-label="Discount type"
+              value={item.discount_type}
+              onChange={(e) => set({ discount_type: e.target.value })}
+            >
+              <option value="percent">%</option>
+              <option value="amount">Amt</option>
+            </select>
+          </div>
+        </td>
+        <td className="ed-col-tax">
+          <input
+            className="input ed-num"
+            type="number"
+            min={0}
+            max={100}
+            step={0.01}
+            aria-label={`Item ${n} tax`}
+            value={item.tax_rate}
+            onChange={(e) => set({ tax_rate: numeric(e) })}
+          />
+        </td>
+        <td className="ed-col-sub table-money">
+          <div className="ed-net" data-testid={`item-${n}-subtotal`}>{formatMoney(totals.net, currency)}</div>
+          {totals.discount > 0 && <div className="ed-faint ed-small">-{formatMoney(totals.discount, currency)}</div>}
+        </td>
+        <td className="ed-col-btns">
+          <button
+            type="button"
+            className="btn btn-icon btn-ghost"
+            title="Move up"
+            aria-label="Move up"
+            disabled={index === 0}
+            onClick={() => onMoveUp(item.key)}
+          >
+            <ArrowUp />
+          </button>
+          <button
+            type="button"
+            className="btn btn-icon btn-ghost"
+            title="Remove item"
+            aria-label="Remove item"
+            disabled={count <= 1}
+            onClick={() => onRemove(item.key)}
+          >
+            <Icon name="trash" size={16} />
+          </button>
+        </td>
+      </tr>
+      {guestPost && (
+        <tr className="ed-guest">
+          <td colSpan={7}>
+            <div className="ed-guest-fields">
+              <input
+                className="input"
+                placeholder="Target URL"
+                aria-label={`Item ${n} target URL`}
+                value={item.target_url}
+                onChange={(e) => set({ target_url: e.target.value })}
+              />
+              <input
+                className="input"
+                placeholder="Anchor text"
+                aria-label={`Item ${n} anchor text`}
+                value={item.anchor_text}
+                onChange={(e) => set({ anchor_text: e.target.value })}
+              />
+              <input
+                className="input"
+                placeholder="Live link (after publishing)"
+                aria-label={`Item ${n} live link`}
+                value={item.live_link}
+                onChange={(e) => set({ live_link: e.target.value })}
+              />
+            </div>
+          </td>
+        </tr>
+      )}
+    </>
+  );
+}

@@ -1,0 +1,60 @@
+import { formatMoney, roundMoney } from '../../core';
+
+export interface SummaryTotals {
+  subtotal: number;
+  discount_total: number;
+  tax_total: number;
+  grand_total: number;
+}
+
+export interface SummaryCardProps {
+  totals: SummaryTotals;
+  currency: string;
+  taxLabel: string;
+  isQuotation: boolean;
+  isNew: boolean;
+  amountPaid: number;
+}
+
+/** Live totals of the working copy, and for invoices what is still open. */
+export function SummaryCard({ totals, currency, taxLabel, isQuotation, isNew, amountPaid }: SummaryCardProps) {
+  const money = (v: number) => formatMoney(v, currency);
+  return (
+    <section className="card ed-card ed-side-card" aria-label="Summary">
+      <h2>Summary</h2>
+      <dl className="ed-sum">
+        <div>
+          <dt>Subtotal</dt>
+          <dd>{money(totals.subtotal)}</dd>
+        </div>
+        <div>
+          <dt>Total discount</dt>
+          <dd>-{money(totals.discount_total)}</dd>
+        </div>
+        <div>
+          <dt>{(taxLabel || 'Tax') + ' amount'}</dt>
+          <dd>{money(totals.tax_total)}</dd>
+        </div>
+        <div className="ed-sum-grand">
+          <dt>Grand total</dt>
+          <dd data-testid="summary-grand-total">{money(totals.grand_total)}</dd>
+        </div>
+        {!isQuotation && (
+          <>
+            <div>
+              <dt>Amount paid</dt>
+              <dd>{money(amountPaid)}</dd>
+            </div>
+            <div>
+              <dt>Remaining balance</dt>
+              <dd>{money(roundMoney(totals.grand_total - amountPaid))}</dd>
+            </div>
+          </>
+        )}
+      </dl>
+      {!isQuotation && isNew && (
+        <p className="ed-small ed-faint">Record payments after saving, from the invoice page.</p>
+      )}
+    </section>
+  );
+}

@@ -1,0 +1,140 @@
+import { describe, expect, it } from 'vitest';
+import type { ClientRow, SettingsRow } from '../../core';
+import {
+  clientIdAfterTyping,
+  clientSuggestions,
+  hasGuestPostValues,
+  itemsForSave,
+  moveUp,
+  newDocument,
+  newItem,
+  removeItem,
+} from './editorModel';
+
+const client = (id: string, name: string, company = '', email = ''): ClientRow => ({
+  id,
+  user_id: 'u',
+  name,
+  company,
+  email,
+  address: '',
+  phone: '',
+  created_at: '',
+  updated_at: '',
+});
+
+const book = [
+  client('a', 'Alice Archer', 'Northwind Traders', 'alice@example.com'),
+  client('b', 'Bob Brown', 'Acme'),
+  client('c', 'Carla Diaz', 'WIND power'),
+  client('d', 'dave', ''),
+];
+
+describe('clientSuggestions', () => {
+  it.each([
+    ['', ['a', 'b', 'c', 'd']],
+    ['wind', ['a', 'c']], // company, any letter case
+    ['BOB', ['b']],
+    ['zzz', []],
+    ['a', ['a', 'b', 'c', 'd']], // name or company contains it
+  ])('%j -> %j', (typed, ids) => {
+    expect(clientSuggestions(book, typed).map((c) => c.id)).toEqual(ids);
+  });
+
+  it('offers at most the first 8 matches in list order', () => {
+    const many = Array.from({ length: 12 }, (_, i) => client(`k${i}`, `Client ${String(i).padStart(2, '0')}`));
+    expect(clientSuggestions(many, 'client').map((c) => c.id)).toEqual(
+      ['k0', 'k1', 'k2', 'k3', 'k4', 'k5', 'k6', 'k7'],
+    );
+  });
+});
+
+describe('clientIdAfterTyping', () => {
+  it.each([
+    ['a', 'Alice Archer', 'a'], // unchanged name keeps the link
+    ['a', 'Alice Archer ', null], // one character more drops it
+    ['a', 'alice archer', null], // letter case counts
+    [null, 'Alice Archer', null], // typing the exact name back links nothing
+    ['gone', 'Gone', null], // a link to a client no longer in the book
+  ])('link %s, typed %j -> %s', (id, typed, expected) => {
+    expect(clientIdAfterTyping(book, id, typed)).toBe(expected);
+  });
+});
+
+describe('row operations', () => {
+  const rows = () => [newItem(5), newItem(5), newItem(5)].map((r, i) => ({ ...r, name: `r${i}` }));
+
+  it('moves a row up by swapping it with the one above; the first row stays', () => {
+    const r = rows();
+    expect(moveUp(r, r[2].key).map((x) => x.name)).toEqual(['r0', 'r2', 'r1']);
+    expect(moveUp(r, r[0].key).map((x) => x.name)).toEqual(['r0', 'r1', 'r2']);
+  });
+
+  it('removes by key but never the last row', () => {
+    const r = rows();
+    expect(removeItem(r, r[1].key).map((x) => x.name)).toEqual(['r0', 'r2']);
+    const single = [r[0]];
+    expect(removeItem(single, r[0].key)).toHaveLength(1);
+  });
+
+  it('gives every new row a fresh key and the default tax rate', () => {
+    const [a, b] = [newItem(17), newItem('')];
+    expect(a.key).not.toBe(b.key);
+    expect(a).toMatchObject({ quantity: 1, unit_price: 0, discount: 0, discount_type: 'percent', tax_rate: 17 });
+  });
+
+  it('hands rows to the service in screen order without keys', () => {
+    const r = rows();
+    const saved = itemsForSave(moveUp(r, r[1].key));
+    expect(saved.map((x) => x.name)).toEqual(['r1', 'r0', 'r2']);
+    expect(saved.every((x) => !('key' in x))).toBe(true);
+  });
+
+  it.each([
+    [{ target_url: '', anchor_text: '', live_link: '' }, false],
+    [{ target_url: '', anchor_text: 'x', live_link: '' }, true],
+    [{ live_link: 'https://blog.example/p' }, true],
+  ])('guest-post values in %j -> %s', (it_, expected) => {
+    expect(hasGuestPostValues([{ target_url: '' }, it_])).toBe(expected);
+  });
+});
+
+describe('newDocument', () => {
+  const settings = {
+    business_name: 'Studio',
+    logo: '',
+    address: 'Street 1',
+    email: 'biz@example.com',
+    phone: '1',
+    website: 'w',
+    tax_id: 't',
+    default_currency: 'PKR',
+    default_notes: 'notes',
+    payment_terms: 'terms',
+    template: 'modern',
+    tax_label: 'GST',
+    default_due_days: 0,
+    default_tax_rate: 0,
+  } as SettingsRow;
+
+  it('copies the settings and the route client, due after the default days', () => {
+    const doc = newDocument(settings, 'quotation', 'QT-0001', book[0], '2025-01-31');
+    expect(doc).toMatchObject({
+      doc_type: 'quotation',
+      number: 'QT-0001',
+      client_id: 'a',
+      client_name: 'Alice Archer',
+      client_company: 'Northwind Traders',
+      issue_date: '2025-01-31',
+      due_date: '2025-01-31', // zero days: due on the issue date
+      currency: 'PKR',
+      state: 'Sent',
+      biz_name: 'Studio',
+      terms: 'terms',
+      template: 'modern',
+      tax_label: 'GST',
+    });
+    const later = newDocument({ ...settings, default_due_days: 30 }, 'invoice', 'INV-0001', undefined, '2025-01-31');
+    expect(later).toMatchObject({ due_date: '2025-03-02', client_id: null, client_name: '' });
+  });
+});

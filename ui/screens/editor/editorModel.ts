@@ -1,0 +1,198 @@
+// The editor's working copy and the pure rules that change it. Kept apart from
+// the components so the rules read (and test) without React.
+import { addDays, todayIso } from '../../core';
+import type { ClientRow, DocType, InvoiceRow, SettingsRow } from '../../core';
+
+/** A numeric input holds a number, or empty text while the user has emptied it. */
+export type NumericInput = number | string;
+
+export interface EditorItem {
+  /** Screen-only identity so rows keep their inputs while being reordered. */
+  key: number;
+  name: string;
+  description: string;
+  quantity: NumericInput;
+  unit_price: NumericInput;
+  discount: NumericInput;
+  discount_type: string;
+  tax_rate: NumericInput;
+  target_url: string;
+  anchor_text: string;
+  live_link: string;
+}
+
+export type ItemInput = Omit<EditorItem, 'key'>;
+
+/** The fields the editor shows; a stored document brings its other columns along untouched. */
+export interface EditorDoc {
+  doc_type: DocType;
+  number: string;
+  client_id: string | null;
+  client_name: string;
+  client_company: string;
+  client_email: string;
+  client_address: string;
+  client_phone: string;
+  issue_date: string;
+  due_date: string;
+  currency: string;
+  state: string;
+  biz_name: string;
+  biz_logo: string;
+  biz_address: string;
+  biz_email: string;
+  biz_phone: string;
+  biz_website: string;
+  biz_tax_id: string;
+  notes: string;
+  terms: string;
+  template: string;
+  tax_label: string;
+  [column: string]: unknown;
+}
+
+// Lives as long as the program and never repeats, so a key can never be
+// confused with one from an earlier working copy.
+let lastItemKey = 0;
+export function nextItemKey(): number {
+  lastItemKey += 1;
+  return lastItemKey;
+}
+
+export function newItem(taxRate: NumericInput): EditorItem {
+  return {
+    key: nextItemKey(),
+    name: '',
+    description: '',
+    quantity: 1,
+    unit_price: 0,
+    discount: 0,
+    discount_type: 'percent',
+    tax_rate: taxRate,
+    target_url: '',
+    anchor_text: '',
+    live_link: '',
+  };
+}
+
+export function itemsFromStored(items: readonly Partial<ItemInput>[]): EditorItem[] {
+  return items.map((it) => ({
+    key: nextItemKey(),
+    name: it.name ?? '',
+    description: it.description ?? '',
+    quantity: it.quantity ?? 1,
+    unit_price: it.unit_price ?? 0,
+    discount: it.discount ?? 0,
+    discount_type: it.discount_type ?? 'percent',
+    tax_rate: it.tax_rate ?? 0,
+    target_url: it.target_url ?? '',
+    anchor_text: it.anchor_text ?? '',
+    live_link: it.live_link ?? '',
+  }));
+}
+
+/** Rows as the service takes them: screen order, without the screen's keys. */
+export function itemsForSave(items: readonly EditorItem[]): ItemInput[] {
+  return items.map(({ key: _key, ...rest }) => rest);
+}
+
+export function hasGuestPostValues(items: readonly Partial<ItemInput>[]): boolean {
+  return items.some((it) => Boolean(it.target_url || it.anchor_text || it.live_link));
+}
+
+export function moveUp<T extends { key: number }>(items: readonly T[], key: number): T[] {
+  const i = items.findIndex((it) => it.key === key);
+  if (i <= 0) return items.slice();
+  const next = items.slice();
+  [next[i - 1], next[i]] = [next[i], next[i - 1]];
+  return next;
+}
+
+export function removeItem<T extends { key: number }>(items: readonly T[], key: number): T[] {
+  if (items.length <= 1) return items.slice();
+  return items.filter((it) => it.key !== key);
+}
+
+export function updateItem(items: readonly EditorItem[], key: number, patch: Partial<ItemInput>): EditorItem[] {
+  return items.map((it) => (it.key === key ? { ...it, ...patch } : it));
+}
+
+export const MAX_SUGGESTIONS = 8;
+
+/** Saved clients offered for the typed name: all when empty, else name or company containing it. */
+export function clientSuggestions(clients: readonly ClientRow[], typed: string): ClientRow[] {
+  const needle = typed.toLowerCase();
+  const matches = needle
+    ? clients.filter(
+        (c) => c.name.toLowerCase().includes(needle) || (c.company ?? '').toLowerCase().includes(needle),
+      )
+    : clients;
+  return matches.slice(0, MAX_SUGGESTIONS);
+}
+
+/** The link to a saved client survives typing only while the name still matches it exactly. */
+export function clientIdAfterTyping(
+  clients: readonly ClientRow[],
+  clientId: string | null,
+  name: string,
+): string | null {
+  if (!clientId) return null;
+  const linked = clients.find((c) => c.id === clientId);
+  return linked && linked.name === name ? clientId : null;
+}
+
+/** What picking a saved client copies into the working copy. */
+export function clientPatch(client: ClientRow): Partial<EditorDoc> {
+  return {
+    client_id: client.id,
+    client_name: client.name,
+    client_company: client.company,
+    client_email: client.email,
+    client_address: client.address,
+    client_phone: client.phone,
+  };
+}
+
+export function newDocument(
+  settings: SettingsRow,
+  docType: DocType,
+  number: string,
+  client: ClientRow | undefined,
+  today: string = todayIso(),
+): EditorDoc {
+  return {
+    doc_type: docType,
+    number,
+    client_id: client ? client.id : null,
+    client_name: client?.name ?? '',
+    client_company: client?.company ?? '',
+    client_email: client?.email ?? '',
+    client_address: client?.address ?? '',
+    client_phone: client?.phone ?? '',
+    issue_date: today,
+    due_date: addDays(today, Number(settings.default_due_days) || 0),
+    currency: settings.default_currency,
+    state: 'Sent',
+    biz_name: settings.business_name,
+    biz_logo: settings.logo,
+    biz_address: settings.address,
+    biz_email: settings.email,
+    biz_phone: settings.phone,
+    biz_website: settings.website,
+    biz_tax_id: settings.tax_id,
+    notes: settings.default_notes,
+    terms: settings.payment_terms,
+    template: settings.template,
+    tax_label: settings.tax_label,
+  };
+}
+
+/** A stored document as a working copy: every column travels along, the lists stay behind. */
+export function documentFromStored(stored: InvoiceRow & { items?: unknown; payments?: unknown }): EditorDoc {
+  const { items: _items, payments: _payments, ...row } = stored;
+  return row as unknown as EditorDoc;
+}
+
+export function typeWord(docType: DocType): string {
+  return docType === 'quotation' ? 'quotation' : 'invoice';
+}
