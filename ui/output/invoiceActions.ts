@@ -123,7 +123,9 @@ function csvCell(cell: CsvCell): string {
     return Number.isFinite(cell) ? String(cell) : '';
   }
   const text = String(cell);
-  return /[",\n]/.test(text) ? `"${text.replace(/"/g, '""')}"` : text;
+  // A bare CR is quoted too: spreadsheet programs and CSV readers take it as the
+  // end of the record, which would shift every following cell.
+  return /[",\n\r]/.test(text) ? `"${text.replace(/"/g, '""')}"` : text;
 }
 
 export function toCsv(rows: readonly (readonly CsvCell[])[]): string {
