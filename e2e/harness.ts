@@ -1,0 +1,225 @@
+// Browser-test harness: a real tarvelo-server on a throw-away database and
+// Debian's Chromium driven by playwright-core, with helpers for the states
+// most tests start from (a fresh account, a signed-in page).
+import { spawn } from 'node:child_process';
+import { mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { createInterface } from 'node:readline';
+import { fileURLToPath } from 'node:url';
+import { chromium, type Browser, type BrowserContext, type Locator, type Page } from 'playwright-core';
+import { expect } from 'vitest';
+
+const E2E_DIR = dirname(fileURLToPath(import.meta.url));
+
+export const CHROMIUM_PATH = '/usr/bin/chromium';
+export const CHROMIUM_FLAGS = [
+  '--headless',
+  '--no-sandbox',
+  '--disable-gpu',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+];
+
+export function serverBinary(): string {
+  return process.env.TARVELO_SERVER || resolve(E2E_DIR, '../build/server/tarvelo-server');
+}
+
+export interface RunningServer {
+  /** http://127.0.0.1:<port> */
+  origin: string;
+  /** The address with the access token; visiting it gives a browser its cookie. */
+  entryUrl: string;
+  /** Where the database file lives. */
+  dbPath: string;
+  stop(): Promise<void>;
+}
+
+/** Starts tarvelo-server on a fresh database in a temporary folder (one per test file). */
+export async function startServer(): Promise<RunningServer> {
+  const dir = await mkdtemp(join(tmpdir(), 'tarvelo-e2e-'));
+  const dbPath = join(dir, 'e2e.db');
+  const binary = serverBinary();
+  const child = spawn(binary, ['--port', '0', '--db', dbPath], { stdio: ['ignore', 'pipe', 'pipe'] });
+  let stderr = '';
+  child.stderr.setEncoding('utf8');
+  child.stderr.on('data', (chunk: string) => {
+    stderr = (stderr + chunk).slice(-4000);
+  });
+  const ended = new Promise<void>((done) => child.once('exit', () => done()));
+  const stop = async () => {
+    if (child.pid !== undefined && child.exitCode === null && child.signalCode === null) {
+      child.kill('SIGTERM');
+      await ended;
+    }
+    await rm(dir, { recursive: true, force: true });
+  };
+  try {
+    const line = await new Promise<string>((resolveLine, reject) => {
+      const lines = createInterface({ input: child.stdout });
+      child.once('error', reject);
+      child.once('exit', (code, signal) =>
+        reject(new Error(`ended before printing its address (${signal ?? code}): ${stderr}`)),
+      );
+      lines.once('line', (text) => {
+        lines.close();
+        resolveLine(text.trim());
+      });
+    });
+    const url = new URL(line);
+    return { origin: url.origin, entryUrl: line, dbPath, stop };
+  } catch (error) {
+    await stop();
+    const reason = error instanceof Error ? error.message : String(error);
+    throw new Error(`cannot start ${binary} (set TARVELO_SERVER to a built tarvelo-server): ${reason}`);
+  }
+}
+
+export function launchBrowser(): Promise<Browser> {
+  return chromium.launch({ executablePath: CHROMIUM_PATH, headless: true, args: CHROMIUM_FLAGS });
+}
+
+export interface ContextOptions {
+  colorScheme?: 'light' | 'dark';
+  viewport?: { width: number; height: number };
+}
+
+/**
+ * A new browser profile holding the server's cookie, and a page on the
+ * interface at `route` (a fragment route such as "/invoices"; none for the
+ * bare address). The sign-in screens or the remembered session follow.
+ */
+export async function openApp(
+  browser: Browser,
+  server: RunningServer,
+  route?: string,
+  options: ContextOptions = {},
+): Promise<{ context: BrowserContext; page: Page }> {
+  const context = await browser.newContext({
+    viewport: options.viewport ?? { width: 1280, height: 820 },
+    colorScheme: options.colorScheme ?? 'light',
+  });
+  const page = await context.newPage();
+  await page.goto(server.entryUrl);
+  if (route !== undefined) await page.goto(`${server.origin}/#${route}`);
+  return { context, page };
+}
+
+export interface Account {
+  name: string;
+  email: string;
+  password: string;
+  recoveryKey: string;
+}
+
+let accountCounter = 0;
+
+/** New, distinct credentials; nothing is stored yet. */
+export function newCredentials(): Omit<Account, 'recoveryKey'> {
+  accountCounter += 1;
+  const stamp = `${Date.now().toString(36)}${accountCounter}`;
+  return { name: `Test Person ${accountCounter}`, email: `person.${stamp}@example.com`, password: `secret${stamp}9` };
+}
+
+/**
+ * Registers a new account through the registration screen and stops on the
+ * recovery key card (the account exists, nobody is signed in yet).
+ */
+export async function registerAccount(page: Page, server: RunningServer): Promise<Account> {
+  const credentials = newCredentials();
+  await page.goto(`${server.origin}/#/register`);
+  await page.getByLabel('Full name').fill(credentials.name);
+  await page.getByLabel('Email').fill(credentials.email);
+  await page.getByLabel('Password', { exact: true }).fill(credentials.password);
+  await page.getByLabel('Confirm password').fill(credentials.password);
+  await page.getByRole('button', { name: 'Create account' }).click();
+  const keyBox = page.getByTestId('recovery-key');
+  await keyBox.waitFor();
+  const recoveryKey = (await keyBox.textContent())?.trim() ?? '';
+  return { ...credentials, recoveryKey };
+}
+
+/** A fresh account, registered and signed in (the settings screen is open). */
+export async function freshAccount(page: Page, server: RunningServer): Promise<Account> {
+  const account = await registerAccount(page, server);
+  await page.getByLabel('I have saved my recovery key').check();
+  await page.getByRole('button', { name: 'Continue to set up my business' }).click();
+  await signedIn(page);
+  return account;
+}
+
+/** Waits until the signed-in frame is on screen. */
+export async function signedIn(page: Page): Promise<void> {
+  await page.getByRole('button', { name: 'Log out' }).waitFor();
+}
+
+/** Signs in through the sign-in form. */
+export async function signIn(page: Page, server: RunningServer, account: Pick<Account, 'email' | 'password'>, keep = true): Promise<void> {
+  await page.goto(`${server.origin}/#/login`);
+  await page.getByLabel('Email').fill(account.email);
+  await page.getByLabel('Password').fill(account.password);
+  const box = page.getByLabel('Keep me signed in');
+  if (keep) await box.check();
+  else await box.uncheck();
+  await page.getByRole('button', { name: 'Sign in' }).click();
+  await signedIn(page);
+}
+
+/** The current fragment route of the page ("/" for none). */
+export async function currentRoute(page: Page): Promise<string> {
+  const hash = await page.evaluate(() => window.location.hash);
+  return hash.replace(/^#/, '') || '/';
+}
+
+/** Runs one read-only query through the page's own session (the server's cookie). */
+export async function selectRows<T>(page: Page, sql: string, params: unknown[] = []): Promise<T[]> {
+  return page.evaluate(
+    async ([text, values]) => {
+      const res = await fetch('/api/sql', {
+        method: 'POST',
+        headers: { 'content-type': 'application/json' },
+        body: JSON.stringify({ mode: 'all', sql: text, params: values }),
+      });
+      const body = await res.json();
+      if (!res.ok) throw new Error(body.error ?? 'Database error');
+      return body.rows;
+    },
+    [sql, params] as const,
+  ) as Promise<T[]>;
+}
+
+const WAIT = { timeout: 15000, interval: 50 };
+
+async function inViewport(locator: Locator): Promise<boolean> {
+  return locator.evaluate((element) => {
+    const box = element.getBoundingClientRect();
+    return box.width > 0 && box.right > 0 && box.bottom > 0 && box.left < window.innerWidth && box.top < window.innerHeight;
+  });
+}
+
+/**
+ * Waiting assertions on a locator (playwright-core ships none): each polls
+ * until the page reaches the state or the wait runs out, so no test sleeps.
+ */
+export function see(locator: Locator) {
+  const checks = (negate: boolean) => {
+    const want = <T>(actual: () => Promise<T>, expected: T, timeout = WAIT.timeout) =>
+      negate
+        ? expect.poll(actual, { ...WAIT, timeout }).not.toEqual(expected)
+        : expect.poll(actual, { ...WAIT, timeout }).toEqual(expected);
+    return {
+      toBeVisible: () => want(() => locator.isVisible(), true),
+      toBeHidden: () => want(() => locator.isHidden(), true),
+      toBeEnabled: () => want(() => locator.isEnabled(), true),
+      toBeDisabled: () => want(() => locator.isDisabled(), true),
+      toBeInViewport: () => want(() => inViewport(locator), true),
+      toHaveText: (text: string) => want(async () => (await locator.textContent())?.trim(), text),
+      toHaveValue: (value: string) => want(() => locator.inputValue(), value),
+      toHaveCount: (count: number, options: { timeout?: number } = {}) => want(() => locator.count(), count, options.timeout),
+      toHaveAttribute: (name: string, value: string) => want(() => locator.getAttribute(name), value),
+    };
+  };
+  return { ...checks(false), not: checks(true) };
+}

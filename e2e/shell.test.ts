@@ -1,0 +1,138 @@
+// The frame around the screens: routes, the redirect away from the sign-in
+// routes, the sidebar, the theme and the narrow-window drawer.
+import { afterAll, beforeAll, describe, it, expect } from 'vitest';
+import type { Browser, BrowserContext, Page } from 'playwright-core';
+import {
+  currentRoute,
+  see,
+  freshAccount,
+  launchBrowser,
+  openApp,
+  signedIn,
+  startServer,
+  type Account,
+  type RunningServer,
+} from './harness';
+
+let server: RunningServer;
+let browser: Browser;
+let context: BrowserContext;
+let page: Page;
+let account: Account;
+
+beforeAll(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+  ({ context, page } = await openApp(browser, server));
+  account = await freshAccount(page, server);
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+async function go(route: string): Promise<void> {
+  await page.goto(`${server.origin}/#${route}`);
+}
+
+describe('routes', () => {
+  it('shows the dashboard for an empty fragment', async () => {
+    await page.goto(`${server.origin}/`);
+    await signedIn(page);
+    await see(page.locator('.topbar-title')).toHaveText('Dashboard');
+    await see(page.getByRole('link', { name: 'Dashboard' })).toHaveAttribute('aria-current', 'page');
+  });
+
+  it('shows "Page not found" for a trailing slash and leads back to the dashboard', async () => {
+    await go('/invoices/');
+    await see(page.getByRole('heading', { name: 'Page not found' })).toBeVisible();
+    await page.getByRole('link', { name: 'Go to dashboard' }).click();
+    await see(page.locator('.topbar-title')).toHaveText('Dashboard');
+    expect(await currentRoute(page)).toBe('/');
+  });
+
+  it.each(['/login', '/register', '/forgot'])('moves a signed-in user from %s to "/"', async (route) => {
+    await go('/clients');
+    await see(page.locator('.topbar-title')).toHaveText('Clients');
+    await go(route);
+    await see(page.locator('.topbar-title')).toHaveText('Dashboard');
+    expect(await currentRoute(page)).toBe('/');
+  });
+
+  it('highlights the section of the route in the sidebar', async () => {
+    await go('/quotations');
+    await see(page.getByRole('link', { name: 'Quotations' })).toHaveAttribute('aria-current', 'page');
+    await see(page.getByRole('link', { name: 'Dashboard' })).not.toHaveAttribute('aria-current', 'page');
+    await see(page.getByRole('link', { name: 'Invoices' })).not.toHaveAttribute('aria-current', 'page');
+  });
+
+  it('shows the user chip with initials, name and address', async () => {
+    await see(page.locator('.avatar')).toHaveText('TP');
+    await see(page.locator('.user-chip-name')).toHaveText(account.name);
+    await see(page.locator('.user-chip-email')).toHaveText(account.email);
+  });
+
+  it('opens the new invoice route from the sidebar button', async () => {
+    await go('/');
+    await page.getByRole('button', { name: 'New invoice' }).click();
+    await page.waitForFunction(() => window.location.hash === '#/invoices/new');
+  });
+});
+
+describe('theme', () => {
+  it('switches from the sidebar and survives a reload', async () => {
+    await go('/');
+    const root = page.locator('html');
+    await see(root).toHaveAttribute('data-theme', 'light');
+    await page.getByRole('button', { name: 'Dark mode' }).click();
+    await see(root).toHaveAttribute('data-theme', 'dark');
+    await see(page.getByRole('button', { name: 'Light mode' })).toBeVisible();
+    await page.reload();
+    await signedIn(page);
+    await see(root).toHaveAttribute('data-theme', 'dark');
+    await page.getByRole('button', { name: 'Light mode' }).click();
+    await see(root).toHaveAttribute('data-theme', 'light');
+    expect(await page.evaluate(() => localStorage.getItem('theme'))).toBe('light');
+  });
+
+  it.each([
+    ['dark', 'dark'],
+    ['light', 'light'],
+  ] as const)('replaces a stored "blue" with the system preference %s', async (scheme, expected) => {
+    const fresh = await openApp(browser, server, '/login', { colorScheme: scheme });
+    await fresh.page.evaluate(() => localStorage.setItem('theme', 'blue'));
+    await fresh.page.reload();
+    await see(fresh.page.getByRole('heading', { name: 'Welcome back' })).toBeVisible();
+    await see(fresh.page.locator('html')).toHaveAttribute('data-theme', expected);
+    expect(await fresh.page.evaluate(() => localStorage.getItem('theme'))).toBe(expected);
+    await fresh.context.close();
+  });
+});
+
+describe('narrow window', () => {
+  it('hides the sidebar behind the menu button and closes the drawer on navigation', async () => {
+    await page.setViewportSize({ width: 720, height: 820 });
+    await go('/');
+    const sidebar = page.locator('.sidebar');
+    await see(sidebar).not.toBeInViewport();
+    await page.getByRole('button', { name: 'Open menu' }).click();
+    await see(sidebar).toBeInViewport();
+    await page.getByRole('link', { name: 'Clients' }).click();
+    await see(page.locator('.topbar-title')).toHaveText('Clients');
+    await see(sidebar).not.toBeInViewport();
+    await page.setViewportSize({ width: 1280, height: 820 });
+    await see(page.getByRole('button', { name: 'Open menu' })).toBeHidden();
+  });
+
+  it('shows only the card of the sign-in screens', async () => {
+    const narrow = await openApp(browser, server, '/login', { viewport: { width: 720, height: 820 } });
+    await see(narrow.page.getByRole('heading', { name: 'Welcome back' })).toBeVisible();
+    await see(narrow.page.locator('.auth-brand')).toBeHidden();
+    await narrow.context.close();
+  });
+});
+
+afterAll(async () => {
+  await context?.close();
+});
