@@ -1,0 +1,191 @@
+import { createServer, type Server } from 'node:http';
+import type { AddressInfo } from 'node:net';
+import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { startTestServer, type TestServer } from '../test/server';
+import { createWebPlatform } from './web';
+
+describe('sql against tarvelo-server', () => {
+  let server: TestServer;
+  beforeAll(async () => {
+    server = await startTestServer();
+  });
+  afterAll(async () => {
+    await server?.stop();
+  });
+
+  it('runs statements and returns rows keyed by column', async () => {
+    const { sql } = server;
+    await sql.execute('CREATE TABLE t (id TEXT PRIMARY KEY, n REAL, k INTEGER)');
+    await sql.execute('INSERT INTO t (id, n, k) VALUES (?, ?, ?)', ['a', 2.5, 7]);
+    await sql.execute('INSERT INTO t (id, n, k) VALUES (?, ?, ?)', ['b', null, 1]);
+    expect(await sql.select('SELECT k, id, n FROM t ORDER BY id')).toEqual([
+      { k: 7, id: 'a', n: 2.5 },
+      { k: 1, id: 'b', n: null },
+    ]);
+    expect(await sql.select('SELECT id FROM t WHERE id = ?', ['none'])).toEqual([]);
+  });
+
+  it('passes the server error text through unchanged', async () => {
+    const { sql } = server;
+    await sql.execute('CREATE TABLE u (id TEXT PRIMARY KEY)');
+    await sql.execute('INSERT INTO u (id) VALUES (?)', ['x']);
+    await expect(sql.execute('INSERT INTO u (id) VALUES (?)', ['x'])).rejects.toThrow(
+      /^error returned from database: \(code: \d+\) UNIQUE constraint failed: u\.id$/,
+    );
+    await expect(sql.select('SELECT * FROM missing_table')).rejects.toThrow(/no such table: missing_table/);
+  });
+
+  it('runs a batch all-or-nothing', async () => {
+    const { sql } = server;
+    await sql.execute('CREATE TABLE b (id TEXT PRIMARY KEY)');
+    await sql.batch([
+      { sql: 'INSERT INTO b (id) VALUES (?)', params: ['1'] },
+      { sql: 'INSERT INTO b (id) VALUES (?)', params: ['2'] },
+    ]);
+    await expect(
+      sql.batch([
+        { sql: 'INSERT INTO b (id) VALUES (?)', params: ['3'] },
+        { sql: 'INSERT INTO b (id) VALUES (?)', params: ['1'] },
+      ]),
+    ).rejects.toThrow(/UNIQUE constraint failed: b\.id/);
+    expect(await sql.select('SELECT id FROM b ORDER BY id')).toEqual([{ id: '1' }, { id: '2' }]);
+  });
+});
+
+describe('request step against a scripted endpoint', () => {
+  let http: Server;
+  let base: string;
+  const seen: { method?: string; url?: string; type?: string; body: unknown }[] = [];
+  let reply: { status: number; body: string } = { status: 200, body: '{"rows":[]}' };
+
+  beforeAll(async () => {
+    http = createServer((req, res) => {
+      let body = '';
+      req.on('data', (c: Buffer) => (body += c.toString('utf8')));
+      req.on('end', () => {
+        seen.push({ method: req.method, url: req.url, type: req.headers['content-type'], body: JSON.parse(body) });
+        res.writeHead(reply.status, { 'content-type': 'application/json' });
+        res.end(reply.body);
+      });
+    });
+    await new Promise<void>((done) => http.listen(0, '127.0.0.1', done));
+    base = `http://127.0.0.1:${(http.address() as AddressInfo).port}`;
+  });
+  afterAll(async () => {
+    await new Promise((done) => http.close(done));
+  });
+
+  it('posts run, all and batch bodies as JSON to /api/sql', async () => {
+    seen.length = 0;
+    reply = { status: 200, body: '{"rows":[{"a":1}]}' };
+    const { sql } = createWebPlatform({ baseUrl: base });
+    await expect(sql.execute('UPDATE x SET a = ?', [1])).resolves.toBeUndefined();
+    await expect(sql.select('SELECT a FROM x')).resolves.toEqual([{ a: 1 }]);
+    await sql.batch([{ sql: 'DELETE FROM x' }, { sql: 'INSERT INTO x VALUES (?)', params: ['v'] }]);
+    expect(seen).toEqual([
+      { method: 'POST', url: '/api/sql', type: 'application/json', body: { mode: 'run', sql: 'UPDATE x SET a = ?', params: [1] } },
+      { method: 'POST', url: '/api/sql', type: 'application/json', body: { mode: 'all', sql: 'SELECT a FROM x', params: [] } },
+      {
+        method: 'POST',
+        url: '/api/sql',
+        type: 'application/json',
+        body: {
+          mode: 'batch',
+          statements: [
+            { sql: 'DELETE FROM x', params: [] },
+            { sql: 'INSERT INTO x VALUES (?)', params: ['v'] },
+          ],
+        },
+      },
+    ]);
+  });
+
+  it.each([
+    [500, '{}', 'Database error'],
+    [400, '{"error":""}', 'Database error'],
+    [500, '{"error":null}', 'Database error'],
+    [403, '{"error":"forbidden"}', 'forbidden'],
+  ])('status %s with body %s rejects with "%s"', async (status, body, message) => {
+    reply = { status, body };
+    const { sql } = createWebPlatform({ baseUrl: base });
+    await expect(sql.execute('SELECT 1')).rejects.toThrow(new Error(message));
+    await expect(sql.select('SELECT 1')).rejects.toThrow(new Error(message));
+  });
+
+  it('rejects a reply that is not JSON with the reader error', async () => {
+    reply = { status: 200, body: '<html>' };
+    const { sql } = createWebPlatform({ baseUrl: base });
+    await expect(sql.select('SELECT 1')).rejects.toThrow(SyntaxError);
+  });
+});
+
+describe('browser facilities', () => {
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.unstubAllGlobals();
+    vi.restoreAllMocks();
+  });
+
+  it('downloads a file under its name and releases the address after 5000 ms', async () => {
+    vi.useFakeTimers();
+    const clicked: { href: string; download: string; rel: string }[] = [];
+    const blobs: Blob[] = [];
+    const revoked: string[] = [];
+    const link = {
+      href: '',
+      download: '',
+      rel: '',
+      click() {
+        clicked.push({ href: this.href, download: this.download, rel: this.rel });
+      },
+      remove: vi.fn(),
+    };
+    vi.stubGlobal('document', { createElement: () => link, body: { appendChild: vi.fn() } });
+    vi.spyOn(URL, 'createObjectURL').mockImplementation((b) => (blobs.push(b as Blob), `blob:test/${blobs.length}`));
+    vi.spyOn(URL, 'revokeObjectURL').mockImplementation((h) => void revoked.push(h));
+
+    const platform = createWebPlatform();
+    await expect(platform.saveFile('INV-7.pdf', new Uint8Array([37, 80, 68, 70]), { name: 'PDF', extensions: ['pdf'] })).resolves.toBe('INV-7.pdf');
+    await expect(platform.saveFile('list.csv', 'a,b', { name: 'CSV', extensions: ['csv'] })).resolves.toBe('list.csv');
+
+    expect(clicked).toEqual([
+      { href: 'blob:test/1', download: 'INV-7.pdf', rel: 'noopener' },
+      { href: 'blob:test/2', download: 'list.csv', rel: 'noopener' },
+    ]);
+    expect(blobs.map((b) => b.type)).toEqual(['application/pdf', 'text/plain']);
+    expect(Array.from(new Uint8Array(await blobs[0].arrayBuffer()))).toEqual([37, 80, 68, 70]);
+    expect(await blobs[1].text()).toBe('a,b');
+
+    vi.advanceTimersByTime(4999);
+    expect(revoked).toEqual([]);
+    vi.advanceTimersByTime(1);
+    expect(revoked).toEqual(['blob:test/1', 'blob:test/2']);
+  });
+
+  it('opens links in a new tab with the opener cut', async () => {
+    const open = vi.fn();
+    vi.stubGlobal('window', { open });
+    await createWebPlatform().openUrl('https://wa.me/123?text=hi');
+    expect(open).toHaveBeenCalledWith('https://wa.me/123?text=hi', '_blank', 'noopener');
+  });
+
+  it('keeps only the latest automatic backup in local storage', async () => {
+    const store = new Map<string, string>();
+    vi.stubGlobal('localStorage', { setItem: (k: string, v: string) => store.set(k, v) });
+    const platform = createWebPlatform();
+    await expect(platform.writeAutoBackup('backup-a@b.co-2025-03-05.json', 'first')).resolves.toBe(
+      'browser storage (backup-a@b.co-2025-03-05.json)',
+    );
+    await platform.writeAutoBackup('backup-a@b.co-2025-03-05.json', 'second');
+    expect([...store]).toEqual([['auto-backup', 'second']]);
+  });
+
+  it('answers null when storage refuses the backup', async () => {
+    vi.stubGlobal('localStorage', {
+      setItem: () => {
+        throw new DOMException('full', 'QuotaExceededError');
+      },
+    });
+    await expect(createWebPlatform().writeAutoBackup('b.json', 'x')).resolves.toBeNull();
+  });
+});
