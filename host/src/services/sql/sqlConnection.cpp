@@ -244,18 +244,20 @@ Result<std::string> Session::run(const std::string& query, const Json& values, R
         }
         used_values += static_cast<std::size_t>(parameters);
 
+        // The layout is read after the first step: a schema change makes
+        // SQLite prepare a cached statement again there, and "*" may then
+        // stand for other columns than before.
         std::optional<RowLayout> layout;
-        if (rows == Rows::Collect && sqlite3_column_count(statement) > 0) layout = row_layout(statement);
         const sqlite3_int64 changes_before = sqlite3_total_changes64(m_db);
         for (;;) {
             const int rc = sqlite3_step(statement);
             if (rc == SQLITE_DONE) break;
             if (rc != SQLITE_ROW) return make_error(error_text());
-            if (layout) {
-                if (!first_row) out.push_back(',');
-                first_row = false;
-                append_row(out, statement, *layout);
-            }
+            if (rows == Rows::Discard) continue;
+            if (!layout) layout = row_layout(statement);
+            if (!first_row) out.push_back(',');
+            first_row = false;
+            append_row(out, statement, *layout);
         }
         // sqlite3_changes keeps the count of the last INSERT/UPDATE/DELETE, so
         // it is only this statement's when this statement changed something.
