@@ -1,0 +1,318 @@
+#include "apiServer.h"
+
+#include "assets/assetLookup.h"
+#include "assets/contentSecurityPolicy.h"
+#include "secrets.h"
+#include "services/sql/sqlService.h"
+#include "sqlEndpoint.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <iostream>
+
+namespace tarvelo::server {
+
+namespace {
+
+using httplib::Request;
+using httplib::Response;
+
+// Idle keep-alive connections hold a worker each; a few browser tabs open up
+// to six connections apiece, so the pool is wider than httplib's default.
+constexpr std::size_t k_worker_threads = 32;
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+// An IPv6 literal needs brackets in an address.
+std::string url_host(const std::string& host) {
+    return host.find(':') != std::string::npos ? "[" + host + "]" : host;
+}
+
+bool is_local_or_any(const std::string& host) {
+    return host == "127.0.0.1" || host == "localhost" || host == "::1" || host == "0.0.0.0" ||
+           host == "::";
+}
+
+bool is_reading(const Request& req) { return req.method == "GET" || req.method == "HEAD"; }
+
+// Bodies go out through a content provider with a known length: httplib then
+// sends them as they are, instead of compressing every reply anew for clients
+// that accept Brotli or gzip (which costs far more than the statement did).
+void set_body(Response& res, std::string body, const std::string& content_type) {
+    if (body.empty()) {
+        res.set_content(std::string(), content_type);
+        return;
+    }
+    auto shared = std::make_shared<const std::string>(std::move(body));
+    const std::size_t size = shared->size();
+    res.set_content_provider(size, content_type,
+                             [shared](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                 return sink.write(shared->data() + offset, length);
+                             });
+}
+
+void reply_json(Response& res, int status, std::string body) {
+    res.status = status;
+    res.set_header("Cache-Control", "no-store");
+    set_body(res, std::move(body), "application/json");
+}
+
+void refuse(Response& res, int status, std::string_view message) {
+    reply_json(res, status, error_json(message));
+    // The refused request's body was never read; do not parse it as the next request.
+    res.set_header("Connection", "close");
+}
+
+std::string_view trim(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+// The target without its "token" parameters, for the redirect after the
+// exchange. Only a path on this server is kept: "//other.example/" would be a
+// redirect to another site.
+std::string target_without_token(const std::string& target) {
+    const auto question = target.find('?');
+    std::string path = target.substr(0, question);
+    if (!path.starts_with('/') || path.starts_with("//") || path.starts_with("/\\")) path = "/";
+    if (question == std::string::npos) return path;
+
+    std::string kept;
+    std::string_view query(target);
+    query.remove_prefix(question + 1);
+    while (!query.empty()) {
+        const auto amp = query.find('&');
+        const std::string_view pair = query.substr(0, amp);
+        const std::string_view key = pair.substr(0, pair.find('='));
+        if (!pair.empty() && key != "token") {
+            kept += kept.empty() ? "?" : "&";
+            kept += pair;
+        }
+        if (amp == std::string_view::npos) break;
+        query.remove_prefix(amp + 1);
+    }
+    return path + kept;
+}
+
+std::string error_text(int status) {
+    switch (status) {
+    case 404: return "Not found";
+    case 405: return "Method not allowed";
+    case 413: return "The request body is larger than 64 MiB";
+    case 414: return "The request address is too long";
+    default: return "HTTP error " + std::to_string(status);
+    }
+}
+
+}  // namespace
+
+Result<std::unique_ptr<ApiServer>> ApiServer::start(const ServerConfig& config) {
+    std::error_code ec;
+    const std::filesystem::path file = std::filesystem::absolute(config.database, ec);
+    if (ec || !file.has_filename())
+        return make_error("cannot open database " + config.database.string() + ": not a file path");
+
+    auto sql = std::make_unique<sql::SqlService>(file.parent_path());
+    const std::string name = "sqlite:" + file.filename().string();
+    if (auto loaded = sql->load(name); !loaded)
+        return make_error("cannot open database " + file.string() + ": " + loaded.error().message);
+    // WAL lets the page read while a write is in progress; NORMAL syncing is
+    // safe with WAL and matches what the desktop variant sets on its database.
+    // Both also prove the file is a usable database before the address is printed.
+    for (const char* pragma : {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = NORMAL"}) {
+        if (auto done = sql->execute(name, pragma); !done)
+            return make_error("cannot open database " + file.string() + ": " + done.error().message);
+    }
+
+    std::unique_ptr<ApiServer> server(new ApiServer(config, std::move(sql), name));
+    const int port = config.port == 0 ? server->m_http->bind_to_any_port(config.host)
+                                      : (server->m_http->bind_to_port(config.host, config.port)
+                                             ? config.port
+                                             : -1);
+    if (port <= 0)
+        return make_error("cannot listen on " + url_host(config.host) + ":" +
+                          std::to_string(config.port) +
+                          " (the port is in use, or the address is not one of this machine's)");
+
+    server->m_port = port;
+    const std::string suffix = ":" + std::to_string(port);
+    server->m_origin = "http://" + url_host(config.host) + suffix;
+    server->m_own_hosts = {lower(url_host(config.host) + suffix)};
+    if (is_local_or_any(config.host)) {
+        for (const char* local : {"127.0.0.1", "localhost", "[::1]"})
+            server->m_own_hosts.push_back(local + suffix);
+    }
+    if (port == 80) {
+        // Browsers leave the default port out of Host.
+        const auto with_port = server->m_own_hosts;
+        for (const auto& host : with_port) server->m_own_hosts.push_back(host.substr(0, host.size() - 3));
+    }
+    for (const auto& host : server->m_own_hosts) server->m_own_origins.push_back("http://" + host);
+    return server;
+}
+
+ApiServer::ApiServer(const ServerConfig& config, std::unique_ptr<sql::SqlService> sql,
+                     std::string db_name)
+    : m_host(config.host),
+      m_assets(config.assets),
+      // The page talks only to its own origin; no start-up scripts are injected here.
+      m_csp(content_security_policy({}, "'self'")),
+      m_token(random_hex(32)),
+      m_session(random_hex(32)),
+      m_db_name(std::move(db_name)),
+      m_sql(std::move(sql)),
+      m_http(std::make_unique<httplib::Server>()) {
+    m_http->new_task_queue = [] { return new httplib::ThreadPool(k_worker_threads); };
+    m_http->set_payload_max_length(max_body_bytes);
+    m_http->set_keep_alive_max_count(10000);
+    install_routes();
+}
+
+ApiServer::~ApiServer() { stop(); }
+
+std::string ApiServer::address() const { return m_origin + "/?token=" + m_token; }
+
+bool ApiServer::run() {
+    if (m_stop_requested) return true;
+    const bool clean = m_http->listen_after_bind();
+    return clean || m_stop_requested;
+}
+
+void ApiServer::stop() {
+    m_stop_requested = true;
+    m_http->stop();
+}
+
+bool ApiServer::is_running() const { return m_http->is_running(); }
+
+void ApiServer::install_routes() {
+    m_http->set_pre_routing_handler([this](const Request& req, Response& res) {
+        if (refuse_foreign(req, res) || exchange_token(req, res))
+            return httplib::Server::HandlerResponse::Handled;
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    m_http->Post("/api/sql", [this](const Request& req, Response& res) { serve_sql(req, res); });
+    m_http->Get(".*", [this](const Request& req, Response& res) { serve_asset(req, res); });
+
+    m_http->set_error_handler(httplib::Server::HandlerWithResponse(
+        [](const Request&, Response& res) {
+            // Our own refusals carry their text already.
+            if (!res.body.empty() || res.content_provider_)
+                return httplib::Server::HandlerResponse::Unhandled;
+            reply_json(res, res.status, error_json(error_text(res.status)));
+            return httplib::Server::HandlerResponse::Handled;
+        }));
+    m_http->set_exception_handler([](const Request&, Response& res, std::exception_ptr error) {
+        std::string text = "internal error";
+        try {
+            if (error) std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            text = e.what();
+        } catch (...) {
+        }
+        std::cerr << "tarvelo-server: " << text << std::endl;
+        reply_json(res, 500, error_json(text));
+    });
+}
+
+bool ApiServer::refuse_foreign(const Request& req, Response& res) const {
+    const std::string host = lower(req.get_header_value("Host"));
+    if (std::find(m_own_hosts.begin(), m_own_hosts.end(), host) == m_own_hosts.end()) {
+        refuse(res, 403, "Refused: this server answers only requests addressed to " + m_origin);
+        return true;
+    }
+    if (!is_reading(req) && req.has_header("Origin")) {
+        const std::string origin = lower(req.get_header_value("Origin"));
+        if (std::find(m_own_origins.begin(), m_own_origins.end(), origin) == m_own_origins.end()) {
+            refuse(res, 403, "Refused: pages of another site may not use this server");
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ApiServer::exchange_token(const Request& req, Response& res) const {
+    if (!is_reading(req) || !req.has_param("token")) return false;
+    if (!constant_time_equal(req.get_param_value("token"), m_token)) {
+        res.status = 403;
+        res.set_header("Cache-Control", "no-store");
+        set_body(res,
+                 "This address's access token does not belong to this run of tarvelo-server.\n"
+                 "Open the address it printed when it started.\n",
+                 "text/plain; charset=utf-8");
+        return true;
+    }
+    res.status = 302;
+    res.set_header("Location", target_without_token(req.target));
+    res.set_header("Set-Cookie", std::string(session_cookie_name) + "=" + m_session +
+                                     "; HttpOnly; SameSite=Strict; Path=/");
+    res.set_header("Cache-Control", "no-store");
+    res.set_header("Referrer-Policy", "no-referrer");
+    return true;
+}
+
+bool ApiServer::has_session(const Request& req) const {
+    const std::size_t count = req.get_header_value_count("Cookie");
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string header = req.get_header_value("Cookie", i);
+        std::string_view cookies = header;
+        while (!cookies.empty()) {
+            const auto semicolon = cookies.find(';');
+            const std::string_view pair = trim(cookies.substr(0, semicolon));
+            const auto equals = pair.find('=');
+            if (equals != std::string_view::npos && trim(pair.substr(0, equals)) == session_cookie_name &&
+                constant_time_equal(trim(pair.substr(equals + 1)), m_session))
+                return true;
+            if (semicolon == std::string_view::npos) break;
+            cookies.remove_prefix(semicolon + 1);
+        }
+    }
+    return false;
+}
+
+void ApiServer::serve_asset(const Request& req, Response& res) const {
+    auto asset = lookup_asset(m_assets, req.path);
+    if (!asset) {
+        res.status = 404;
+        set_body(res, "Not found\n", "text/plain; charset=utf-8");
+        return;
+    }
+    res.status = 200;
+    res.set_header("X-Content-Type-Options", "nosniff");
+    if (is_html_path(asset->path)) {
+        res.set_header("Content-Security-Policy", m_csp);
+        res.set_header("Cache-Control", "no-cache");
+    } else if (asset->path.starts_with("/assets/")) {
+        // Built file names carry a content hash: a changed file has a new name.
+        res.set_header("Cache-Control", "public, max-age=31536000, immutable");
+    }
+    set_body(res, std::move(asset->bytes), std::string(asset->content_type));
+}
+
+void ApiServer::serve_sql(const Request& req, Response& res) const {
+    if (!has_session(req)) {
+        reply_json(res, 401,
+                   error_json("Not signed in to tarvelo-server: open the address it printed at "
+                              "start (it carries the access token)"));
+        return;
+    }
+    // Browsers send a form's text/plain POST to any site without asking first;
+    // requiring JSON makes another page's request a preflighted one.
+    if (!lower(req.get_header_value("Content-Type")).starts_with("application/json")) {
+        reply_json(res, 415, error_json("The request body must be sent as application/json"));
+        return;
+    }
+    JsonReply reply = answer_sql(*m_sql, m_db_name, req.body);
+    if (reply.status >= 500) std::cerr << "tarvelo-server: " << reply.body << std::endl;
+    reply_json(res, reply.status, std::move(reply.body));
+}
+
+}  // namespace tarvelo::server

@@ -1,0 +1,101 @@
+#include "sqlEndpoint.h"
+
+#include <exception>
+#include <vector>
+
+namespace tarvelo::server {
+
+namespace {
+
+constexpr int k_bad_request = 400;
+
+JsonReply fail(int status, std::string_view message) { return {status, error_json(message)}; }
+
+// The rows text comes from the service as JSON already; splicing it in keeps
+// the column order and saves parsing it again.
+JsonReply rows(std::string_view rows_json) {
+    std::string body;
+    body.reserve(rows_json.size() + 10);
+    body += "{\"rows\":";
+    body += rows_json;
+    body += '}';
+    return {200, std::move(body)};
+}
+
+// Absent or null means no values; anything else must be an array.
+bool read_params(const Json& holder, Json& params) {
+    const auto it = holder.find("params");
+    if (it == holder.end() || it->is_null()) {
+        params = Json::array();
+        return true;
+    }
+    if (!it->is_array()) return false;
+    params = *it;
+    return true;
+}
+
+bool read_sql(const Json& holder, std::string& sql) {
+    const auto it = holder.find("sql");
+    if (it == holder.end() || !it->is_string()) return false;
+    sql = it->get<std::string>();
+    return true;
+}
+
+JsonReply from_result(const Result<std::string>& result, bool with_rows) {
+    if (!result) return fail(k_bad_request, result.error().message);
+    return rows(with_rows ? std::string_view(result.value()) : std::string_view("[]"));
+}
+
+JsonReply answer(sql::SqlService& sql, const std::string& db, const Json& request) {
+    if (!request.is_object()) return fail(k_bad_request, "The request body must be a JSON object");
+    const auto mode_it = request.find("mode");
+    const std::string mode =
+        mode_it != request.end() && mode_it->is_string() ? mode_it->get<std::string>() : "";
+
+    if (mode == "run" || mode == "all") {
+        std::string text;
+        Json params;
+        if (!read_sql(request, text)) return fail(k_bad_request, "\"sql\" must be a string");
+        if (!read_params(request, params)) return fail(k_bad_request, "\"params\" must be an array");
+        if (mode == "run") return from_result(sql.execute(db, text, params), false);
+        return from_result(sql.select(db, text, params), true);
+    }
+
+    if (mode == "batch") {
+        const auto list = request.find("statements");
+        if (list == request.end() || !list->is_array())
+            return fail(k_bad_request, "\"statements\" must be an array");
+        std::vector<sql::Statement> statements;
+        statements.reserve(list->size());
+        for (const auto& item : *list) {
+            sql::Statement statement;
+            if (!item.is_object() || !read_sql(item, statement.query))
+                return fail(k_bad_request, "every statement needs \"sql\" as a string");
+            if (!read_params(item, statement.values))
+                return fail(k_bad_request, "\"params\" must be an array");
+            statements.push_back(std::move(statement));
+        }
+        return from_result(sql.batch(db, statements), false);
+    }
+
+    return fail(k_bad_request, "\"mode\" must be \"run\", \"all\" or \"batch\"");
+}
+
+}  // namespace
+
+JsonReply answer_sql(sql::SqlService& sql, const std::string& db, std::string_view request_body) {
+    Json request = Json::parse(request_body, nullptr, false);
+    if (request.is_discarded()) return fail(k_bad_request, "The request body is not valid JSON");
+    try {
+        return answer(sql, db, request);
+    } catch (const std::exception& e) {
+        // Not a statement the database refused: the server itself failed.
+        return fail(500, e.what());
+    }
+}
+
+std::string error_json(std::string_view message) {
+    return Json{{"error", std::string(message)}}.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace tarvelo::server

@@ -1,0 +1,32 @@
+#pragma once
+
+// POST /api/sql: the web variant's statements, answered through the same SQL
+// service as the desktop host, so both run the same binding and conversion rules.
+//
+// Request bodies:
+//   {"mode": "run", "sql": "...", "params": [...]}    -> {"rows": []}
+//   {"mode": "all", "sql": "...", "params": [...]}    -> {"rows": [{...}, ...]}
+//   {"mode": "batch", "statements": [{"sql": "...", "params": [...]}, ...]}
+//                                                      -> {"rows": []}, all or nothing
+// "params" may be absent or null (no values). Failures answer {"error": text}:
+// 400 for a malformed request or a statement the database refuses (the text is
+// the service's, shown to the user unchanged), 500 for anything else.
+
+#include "services/sql/sqlService.h"
+
+#include <string>
+#include <string_view>
+
+namespace tarvelo::server {
+
+struct JsonReply {
+    int status;
+    std::string body;  // JSON text
+};
+
+JsonReply answer_sql(sql::SqlService& sql, const std::string& db, std::string_view request_body);
+
+// {"error": message}; bytes that are not UTF-8 become U+FFFD.
+std::string error_json(std::string_view message);
+
+}  // namespace tarvelo::server
