@@ -1,0 +1,51 @@
+// Shared by the data-core test files: a migrated database on a real server and
+// accounts made without the slow password hashing where a test does not need it.
+import type { Sql } from '../platform';
+import { startTestServer, type TestServer } from '../test/server';
+import { runMigrations } from './schema';
+import { DataService } from './dataService';
+import type { DocumentInput, ItemInput } from './documents';
+import { newId } from './text';
+import { nowIso } from './dates';
+
+export async function startMigratedServer(): Promise<TestServer> {
+  const server = await startTestServer();
+  await runMigrations(server.sql);
+  return server;
+}
+
+/** A users row with placeholder hashes and its default settings row. */
+export async function newAccount(sql: Sql): Promise<DataService> {
+  const id = newId();
+  await sql.execute(
+    'INSERT INTO users (id, email, name, password_hash, recovery_hash, created_at) VALUES (?, ?, ?, ?, ?, ?)',
+    [id, `${id}@example.com`, 'Test Owner', 'x', 'x', nowIso()],
+  );
+  await sql.execute('INSERT INTO settings (user_id) VALUES (?)', [id]);
+  return new DataService(sql, id);
+}
+
+export function item(overrides: ItemInput = {}): ItemInput {
+  return { name: 'Work', quantity: 1, unit_price: 100, discount: 0, discount_type: 'percent', tax_rate: 0, ...overrides };
+}
+
+export function invoiceInput(overrides: DocumentInput = {}): DocumentInput {
+  return {
+    doc_type: 'invoice',
+    number: '',
+    issue_date: '2025-03-01',
+    due_date: '2025-03-15',
+    currency: 'USD',
+    state: 'Sent',
+    client_name: 'Ann Lee',
+    client_email: 'ann@example.com',
+    biz_name: 'Studio',
+    items: [item()],
+    ...overrides,
+  };
+}
+
+export async function countRows(sql: Sql, table: string, where = '1 = 1', params: (string | number)[] = []): Promise<number> {
+  const rows = await sql.select<{ n: number }>(`SELECT COUNT(*) AS n FROM ${table} WHERE ${where}`, params);
+  return rows[0].n;
+}
