@@ -1,0 +1,157 @@
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { TestServer } from '../test/server';
+import { DataService } from './dataService';
+import { newId } from './text';
+import { nowIso } from './dates';
+import { invoiceInput, newAccount, startMigratedServer } from './testSupport';
+
+let server: TestServer;
+
+async function failure(run: () => unknown): Promise<{ message: string; field?: string }> {
+  try {
+    await run();
+  } catch (e) {
+    const error = e as { name: string; message: string; field?: string };
+    expect(error.name).toBe('AppError');
+    return { message: error.message, field: error.field };
+  }
+  throw new Error('expected the call to fail');
+}
+
+beforeAll(async () => {
+  server = await startMigratedServer();
+});
+afterAll(async () => {
+  await server?.stop();
+});
+
+describe('settings', () => {
+  it('are created with every default when the row is missing', async () => {
+    const id = newId();
+    await server.sql.execute(
+      'INSERT INTO users (id, email, name, password_hash, recovery_hash, created_at) VALUES (?, ?, ?, ?, ?, ?)',
+      [id, `${id}@example.com`, 'No Row', 'x', 'x', nowIso()],
+    );
+    const settings = await new DataService(server.sql, id).getSettings();
+    expect(settings).toMatchObject({
+      user_id: id,
+      business_name: '',
+      default_currency: 'USD',
+      invoice_prefix: 'INV-',
+      quote_prefix: 'QT-',
+      next_invoice_no: 1,
+      next_quote_no: 1,
+      default_due_days: 7,
+      tax_label: 'Tax',
+      template: 'classic',
+      payment_terms: 'Payment is due within 7 days of the invoice date.',
+      guest_post_fields: 0,
+      last_backup_at: '',
+    });
+  });
+
+  it('change only the accepted keys the record holds', async () => {
+    const repo = await newAccount(server.sql);
+    const before = await repo.getSettings();
+    const record = { business_name: '  Kept as typed ', user_id: 'someone-else', password_hash: 'x', colour: 'red' };
+    const after = await repo.saveSettings(record);
+    expect(after).toEqual({ ...before, business_name: '  Kept as typed ' });
+    expect(await repo.saveSettings({})).toEqual(after);
+    expect(Object.keys(after)[0]).toBe('user_id');
+  });
+
+  it('store empty values and one-key records as given', async () => {
+    const repo = await newAccount(server.sql);
+    await repo.saveSettings({ invoice_prefix: '', guest_post_fields: 1 });
+    const row = await repo.getSettings();
+    expect([row.invoice_prefix, row.guest_post_fields, row.quote_prefix]).toEqual(['', 1, 'QT-']);
+  });
+
+  const checks: [string, Record<string, unknown>, string | null, string | undefined][] = [
+    ['empty business e-mail', { email: '' }, null, undefined],
+    ['e-mail without a dot after the at sign', { email: 'me@host' }, 'Business email is not valid.', 'email'],
+    ['unknown currency', { default_currency: 'usd' }, 'Unknown currency.', undefined],
+    ['tax rate 100', { default_tax_rate: 100 }, null, undefined],
+    ['tax rate 100.5', { default_tax_rate: 100.5 }, 'Tax rate must be between 0 and 100.', 'default_tax_rate'],
+    ['tax rate -1', { default_tax_rate: -1 }, 'Tax rate must be between 0 and 100.', 'default_tax_rate'],
+    ['tax rate as text', { default_tax_rate: ' 12.5 ' }, null, undefined],
+    ['tax rate not a number', { default_tax_rate: '12%' }, 'Tax rate must be between 0 and 100.', 'default_tax_rate'],
+    ['invoice counter 0', { next_invoice_no: 0 }, 'Please enter a whole number.', 'next_invoice_no'],
+    ['invoice counter 2.5', { next_invoice_no: 2.5 }, 'Please enter a whole number.', 'next_invoice_no'],
+    ['invoice counter as text', { next_invoice_no: '42' }, null, undefined],
+    ['quote counter empty', { next_quote_no: '' }, 'Please enter a whole number.', 'next_quote_no'],
+    ['due days 0', { default_due_days: 0 }, null, undefined],
+    ['due days -1', { default_due_days: -1 }, 'Please enter a whole number.', 'default_due_days'],
+    ['logo of 1500000 characters', { logo: 'x'.repeat(1500000) }, null, undefined],
+    ['logo of 1500001 characters', { logo: 'x'.repeat(1500001) }, 'Logo is too large. Please use an image under 1 MB.', undefined],
+    // The first failing check wins, in the fixed order of the checks.
+    ['bad e-mail and bad currency', { default_currency: 'XYZ', email: 'no' }, 'Business email is not valid.', 'email'],
+    ['bad counters both', { next_quote_no: 0, next_invoice_no: 0 }, 'Please enter a whole number.', 'next_invoice_no'],
+    ['bad logo and bad due days', { logo: 'x'.repeat(1500001), default_due_days: 'a' }, 'Please enter a whole number.', 'default_due_days'],
+  ];
+
+  it.each(checks)('%s', async (_what, record, message, field) => {
+    const repo = await newAccount(server.sql);
+    const before = await repo.getSettings();
+    if (message === null) {
+      const after = await repo.saveSettings({ business_name: 'Changed', ...record });
+      expect(after.business_name).toBe('Changed');
+      return;
+    }
+    expect(await failure(() => repo.saveSettings({ business_name: 'Changed', ...record }))).toEqual({ message, field });
+    expect(await repo.getSettings()).toEqual(before);
+  });
+});
+
+describe('clients', () => {
+  it('list by name without regard to case', async () => {
+    const repo = await newAccount(server.sql);
+    for (const name of ['bob', 'Carol', 'alice', 'Bea']) await repo.saveClient({ name });
+    expect((await repo.listClients()).map((c) => c.name)).toEqual(['alice', 'Bea', 'bob', 'Carol']);
+  });
+
+  it('are cleaned and checked', () => {
+    const repo = new DataService(server.sql, 'unused');
+    expect(
+      repo.validateClient({ name: ` ${'n'.repeat(160)}`, company: ' Co ', email: ' a@b.co ', address: '', phone: null }),
+    ).toEqual({ name: 'n'.repeat(150), company: 'Co', email: 'a@b.co', address: '', phone: '' });
+  });
+
+  it.each([
+    [{ name: 'A' }, 'Client name is required.', 'name'],
+    [{ name: '  A  ' }, 'Client name is required.', 'name'],
+    [{}, 'Client name is required.', 'name'],
+    [{ name: 'Al', email: 'al@' }, 'Client email is not valid.', 'email'],
+    [{ name: 'A', email: 'al@' }, 'Client name is required.', 'name'],
+  ])('refuse %j', async (input, message, field) => {
+    const repo = await newAccount(server.sql);
+    expect(await failure(() => repo.saveClient(input))).toEqual({ message, field });
+    expect(await repo.listClients()).toEqual([]);
+  });
+
+  it('are updated by id and only within the account', async () => {
+    const repo = await newAccount(server.sql);
+    const other = await newAccount(server.sql);
+    const created = await repo.saveClient({ name: 'Dan', email: 'dan@example.com' });
+    const updated = await repo.saveClient({ id: created.id, name: 'Dan Ode', phone: '123' });
+    expect(updated).toMatchObject({ id: created.id, name: 'Dan Ode', email: '', phone: '123', created_at: created.created_at });
+    expect(await failure(() => other.saveClient({ id: created.id, name: 'Taken Over' }))).toEqual({
+      message: 'Client not found.',
+      field: undefined,
+    });
+    expect(await other.getClient(created.id)).toBeNull();
+    await other.deleteClient(created.id);
+    expect(await repo.getClient(created.id)).toEqual(updated);
+  });
+
+  it('when deleted leave their documents with their copies and no link', async () => {
+    const repo = await newAccount(server.sql);
+    const doc = await repo.saveInvoice(invoiceInput({ client_name: 'Eva Gold', client_address: '1 Road' }));
+    expect(doc.client_id).not.toBeNull();
+    await repo.deleteClient(doc.client_id as string);
+    const after = await repo.getInvoice(doc.id);
+    expect(after).toMatchObject({ client_id: null, client_name: 'Eva Gold', client_address: '1 Road' });
+    expect(await repo.listClients()).toEqual([]);
+    await repo.deleteClient('no-such-client');
+  });
+});
