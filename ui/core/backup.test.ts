@@ -1,0 +1,200 @@
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { TestServer } from '../test/server';
+import type { DataService } from './dataService';
+import { countRows, invoiceInput, item, newAccount, startMigratedServer } from './testSupport';
+
+let server: TestServer;
+
+async function failure(run: () => unknown): Promise<{ message: string; field?: string }> {
+  try {
+    await run();
+  } catch (e) {
+    const error = e as { name: string; message: string; field?: string };
+    expect(error.name).toBe('AppError');
+    return { message: error.message, field: error.field };
+  }
+  throw new Error('expected the call to fail');
+}
+
+/** Everything a restore may change, ids included, to compare before and after. */
+async function snapshot(repo: DataService) {
+  const data = await repo.exportData();
+  const items = await countRows(
+    server.sql,
+    'invoice_items',
+    'invoice_id IN (SELECT id FROM invoices WHERE user_id = ?)',
+    [repo.userId],
+  );
+  return { ...data, exported_at: '', itemCount: items };
+}
+
+/** Two clients, an invoice with items and payments, a quotation converted to a second invoice. */
+async function filledAccount(): Promise<DataService> {
+  const repo = await newAccount(server.sql);
+  await repo.saveSettings({ business_name: 'Filled Co', next_invoice_no: 7, logo: 'data:image/png;base64,AAAA' });
+  const client = await repo.saveClient({ name: 'Zed Client', email: 'zed@example.com' });
+  await repo.saveClient({ name: 'Amy Other' });
+  const invoice = await repo.saveInvoice(
+    invoiceInput({ client_id: client.id, client_name: 'Zed Client', client_email: 'zed@example.com', items: [item({ name: 'One' }), item({ name: 'Two', unit_price: 50 })] }),
+  );
+  await repo.addPayment(invoice.id, { amount: 20, date: '2025-03-02', method: 'Cash' });
+  await repo.addPayment(invoice.id, { amount: 30.5, date: '2025-03-03', method: 'PayPal', is_adjustment: false });
+  const quotation = await repo.saveInvoice(invoiceInput({ doc_type: 'quotation', client_name: 'Amy Other', client_email: '' }));
+  await repo.convertQuotation(quotation.id);
+  return repo;
+}
+
+beforeAll(async () => {
+  server = await startMigratedServer();
+});
+afterAll(async () => {
+  await server?.stop();
+});
+
+describe('export', () => {
+  it('of a new account holds its settings and four empty lists', async () => {
+    const repo = await newAccount(server.sql);
+    const data = await repo.exportData();
+    expect(Object.keys(data)).toEqual(['app', 'version', 'exported_at', 'settings', 'clients', 'invoices', 'items', 'payments']);
+    expect(data).toMatchObject({ app: 'invoice-generator', version: 1, clients: [], invoices: [], items: [], payments: [] });
+    expect(data.settings).toEqual(await repo.getSettings());
+    expect(data.exported_at).toMatch(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
+  });
+
+  it('writes full rows in table order', async () => {
+    const repo = await filledAccount();
+    const data = await repo.exportData();
+    expect(data.clients.map((c) => c.name)).toEqual(['Amy Other', 'Zed Client']);
+    expect([data.invoices.length, data.items.length, data.payments.length]).toEqual([3, 4, 2]);
+    expect(Object.keys(data.items[0])).toEqual([
+      'id', 'invoice_id', 'position', 'name', 'description', 'quantity', 'unit_price', 'discount',
+      'discount_type', 'tax_rate', 'target_url', 'anchor_text', 'live_link',
+    ]);
+    expect(Object.keys(data.payments[0])[0]).toBe('id');
+  });
+});
+
+describe('restore', () => {
+  it('round-trips with every id new and every link intact', async () => {
+    const repo = await filledAccount();
+    const before = await repo.exportData();
+    const file = JSON.parse(JSON.stringify(before));
+    await repo.saveSettings({ business_name: 'Changed Since' });
+    expect(await repo.importData(file)).toEqual({ clients: 2, invoices: 3, payments: 2 });
+    const after = await repo.exportData();
+
+    const oldIds = new Set([...before.clients, ...before.invoices, ...before.items, ...before.payments].map((r) => r.id));
+    for (const row of [...after.clients, ...after.invoices, ...after.items, ...after.payments]) {
+      expect(oldIds.has(row.id)).toBe(false);
+    }
+    expect(after.settings).toEqual(before.settings);
+
+    const strip = (rows: object[], keys: string[]) =>
+      rows.map((r) => Object.fromEntries(Object.entries(r).filter(([k]) => !keys.includes(k))));
+    const byNumber = <T extends { number: string }>(rows: T[]) => [...rows].sort((a, b) => a.number.localeCompare(b.number));
+    const links = ['id', 'client_id', 'converted_to', 'invoice_id'];
+    expect(strip(byNumber(after.invoices), links)).toEqual(strip(byNumber(before.invoices), links));
+    expect(strip(after.clients, ['id'])).toEqual(strip(before.clients, ['id']));
+    expect(after.items.length).toBe(before.items.length);
+    expect(strip(after.payments, ['id', 'invoice_id'])).toEqual(strip(before.payments, ['id', 'invoice_id']));
+
+    // Every link names the restored row that the old link named.
+    const clientName = new Map(after.clients.map((c) => [c.id, c.name]));
+    const docNumber = new Map(after.invoices.map((d) => [d.id, d.number]));
+    const oldClientName = new Map(before.clients.map((c) => [c.id, c.name]));
+    const oldDocNumber = new Map(before.invoices.map((d) => [d.id, d.number]));
+    const pairs = (rows: typeof before.invoices, names: Map<string, string>, numbers: Map<string, string>) =>
+      rows.map((d) => [d.number, names.get(d.client_id ?? ''), numbers.get(d.converted_to ?? '') ?? null]).sort();
+    expect(pairs(after.invoices, clientName, docNumber)).toEqual(pairs(before.invoices, oldClientName, oldDocNumber));
+    expect(after.items.map((i) => [docNumber.get(i.invoice_id), i.name]).sort()).toEqual(
+      before.items.map((i) => [oldDocNumber.get(i.invoice_id), i.name]).sort(),
+    );
+    expect(after.payments.map((p) => docNumber.get(p.invoice_id)).sort()).toEqual(
+      before.payments.map((p) => oldDocNumber.get(p.invoice_id)).sort(),
+    );
+    const invoice = after.invoices.find((d) => d.amount_paid === 50.5);
+    expect((await repo.getInvoice(invoice?.id as string))?.payments.length).toBe(2);
+  });
+
+  const refused: [string, (file: Record<string, unknown>) => unknown][] = [
+    ['nothing', () => null],
+    ['a list', () => []],
+    ['another app', (f) => ({ ...f, app: 'invoice-generator2' })],
+    ['no clients', (f) => ({ ...f, clients: undefined })],
+    ['invoices that are not a list', (f) => ({ ...f, invoices: {} })],
+    ['items that are not a list', (f) => ({ ...f, items: 'none' })],
+    ['payments that are null', (f) => ({ ...f, payments: null })],
+    ['a client that is not an object', (f) => ({ ...f, clients: [...(f.clients as unknown[]), 'x'] })],
+    ['settings that are not an object', (f) => ({ ...f, settings: 'x' })],
+  ];
+
+  it.each(refused)('refuses %s and changes nothing', async (_what, make) => {
+    const repo = await filledAccount();
+    const before = await snapshot(repo);
+    const file = JSON.parse(JSON.stringify(await repo.exportData()));
+    expect(await failure(() => repo.importData(make(file)))).toEqual({
+      message: 'This file is not an Invoice Generator backup.',
+      field: undefined,
+    });
+    expect(await snapshot(repo)).toEqual(before);
+  });
+
+  it('refuses settings that fail their check and changes nothing', async () => {
+    const repo = await filledAccount();
+    const before = await snapshot(repo);
+    const file = JSON.parse(JSON.stringify(await repo.exportData()));
+    file.settings.default_currency = 'XYZ';
+    file.clients = [];
+    expect(await failure(() => repo.importData(file))).toEqual({ message: 'Unknown currency.', field: undefined });
+    expect(await snapshot(repo)).toEqual(before);
+  });
+
+  it('leaves the previous data complete when the database refuses the last row', async () => {
+    const repo = await filledAccount();
+    const before = await snapshot(repo);
+    const file = JSON.parse(JSON.stringify(await repo.exportData()));
+    file.settings.business_name = 'From the file';
+    file.payments.push({ ...file.payments[0], invoice_id: 'names-no-document' });
+    await expect(repo.importData(file)).rejects.toThrow(/FOREIGN KEY/i);
+    expect(await snapshot(repo)).toEqual(before);
+    expect(await countRows(server.sql, 'payments', 'user_id = ?', [repo.userId])).toBe(2);
+  });
+
+  it('accepts any version, missing items and payments, and ignores members that are not columns', async () => {
+    const repo = await newAccount(server.sql);
+    const file = {
+      app: 'invoice-generator',
+      version: 2,
+      clients: [{ id: 'c1', name: 'Extra Key', created_at: 't', updated_at: 't', 'name) VALUES (1); DROP TABLE users; --': 'x', colour: 'red' }],
+      invoices: [
+        {
+          id: 'd1', client_id: 'c1', number: 'Q-1', doc_type: 'quotation', issue_date: '2025-01-01', currency: 'USD',
+          converted_to: 'gone', grand_total: 12.5, created_at: 't', updated_at: 't', surplus: true,
+        },
+      ],
+    };
+    expect(await repo.importData(file)).toEqual({ clients: 1, invoices: 1, payments: 0 });
+    const [client] = await repo.listClients();
+    expect(client).toMatchObject({ name: 'Extra Key', email: '', user_id: repo.userId });
+    expect(client.id).not.toBe('c1');
+    const [row] = await repo.listInvoices();
+    expect(row).toMatchObject({ client_id: client.id, number: 'Q-1', grand_total: 12.5, state: 'Sent', amount_paid: 0 });
+    // The link gets a fresh id like every other, so it names nothing and counts as unconverted.
+    expect(row.converted_to).not.toBe('gone');
+    expect(await repo.getInvoice(row.converted_to as string)).toBeNull();
+    expect(await countRows(server.sql, 'users')).toBeGreaterThan(0);
+  });
+
+  it('restores another account\'s file as this account\'s rows and leaves that account alone', async () => {
+    const source = await filledAccount();
+    const target = await newAccount(server.sql);
+    const sourceBefore = await snapshot(source);
+    await target.importData(JSON.parse(JSON.stringify(await source.exportData())));
+    expect(await snapshot(source)).toEqual(sourceBefore);
+    const restored = await target.exportData();
+    expect(restored.settings.user_id).toBe(target.userId);
+    expect(restored.settings.business_name).toBe('Filled Co');
+    expect([restored.clients.length, restored.invoices.length, restored.items.length, restored.payments.length]).toEqual([2, 3, 4, 2]);
+    for (const row of [...restored.clients, ...restored.invoices, ...restored.payments]) expect(row.user_id).toBe(target.userId);
+  });
+});
