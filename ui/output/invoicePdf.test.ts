@@ -76,6 +76,28 @@ function pixel(file: string, page: number, x: number, y: number): number[] {
   return [ppm[at], ppm[at + 1], ppm[at + 2]];
 }
 
+interface Word {
+  text: string;
+  xMin: number;
+  yMin: number;
+  xMax: number;
+  page: number;
+}
+
+/** Word boxes as poppler sees them (origin top-left, y downwards). */
+function words(file: string): Word[] {
+  const html = execFileSync('pdftotext', ['-bbox', file, '-'], { encoding: 'utf8' });
+  return html.split('<page').slice(1).flatMap((page, index) =>
+    [...page.matchAll(/<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)<\/word>/g)].map((m) => ({
+      text: m[4],
+      xMin: Number(m[1]),
+      yMin: Number(m[2]),
+      xMax: Number(m[3]),
+      page: index + 1,
+    })),
+  );
+}
+
 const makerHost = new URL(MAKER_URL).host;
 
 describe.skipIf(missing.length > 0)('invoice PDF checked by qpdf and poppler', () => {
@@ -228,6 +250,19 @@ describe.skipIf(missing.length > 0)('invoice PDF checked by qpdf and poppler', (
     expect(pdfText(file, pages)).toContain(`Page ${pages} of ${pages}`);
   });
 
+  it('splits an item taller than a page over pages, each under the table head', async () => {
+    const description = Array.from({ length: 80 }, (_, i) => `Step ${i + 1} of the migration`).join('\n');
+    const file = await render(sampleDoc({}, [{ name: 'Migration', description, quantity: 1, unit_price: 900 }]));
+    const pages = Number(pdfInfo(file).Pages);
+    expect(pages).toBeGreaterThan(1);
+    const text = pdfText(file);
+    for (const n of [1, 40, 80]) expect(text).toContain(`Step ${n} of the migration`);
+    expect(pdfText(file, 2).split('\n').find((line) => line.trim() !== '')).toMatch(/#\s+ITEM/);
+    // The lowest text line of page 1 stays above the footer rule (y 40 from the bottom).
+    const lowest = Math.max(...words(file).filter((w) => w.page === 1 && w.text === 'Step').map((w) => w.yMin));
+    expect(841.89 - lowest).toBeGreaterThan(40 + 12);
+  });
+
   it('shows the guest-post lines only when asked and only the filled ones', async () => {
     const doc = sampleDoc({}, [
       { name: 'Guest post', quantity: 1, unit_price: 80, target_url: 'https://shop.example/tools', anchor_text: 'best tools', live_link: '' },
@@ -257,7 +292,28 @@ describe.skipIf(missing.length > 0)('invoice PDF checked by qpdf and poppler', (
     expect(pdfInfo(file).Author).toBe('Tarvelo Invoice Generator');
   });
 
+  it('aligns right-hand texts on the right edge and centres the closing line', async () => {
+    const found = words(await render(sampleDoc({}, [{ name: 'Flat fee', quantity: 1, unit_price: 99 }])));
+    const word = (text: string) => found.find((w) => w.text === text) as Word;
+    // Widths are measured with kerning but drawn without, so allow a point or so.
+    expect(word('INVOICE').xMax).toBeCloseTo(549.28, -0.5);
+    expect(word('AMOUNT').xMax).toBeCloseTo(549.28 - 6, -0.5);
+    expect(found.filter((w) => w.text === '$99.00').map((w) => w.xMax)).toContainEqual(expect.closeTo(549.28 - 6, 0));
+    expect(word('Thank').xMin).toBeGreaterThan(46);
+    const centre = (word('Thank').xMin + word('business!').xMax) / 2;
+    expect(centre).toBeCloseTo(46 + 503.28 / 2, -0.5);
+    expect(word('#').xMin).toBeCloseTo(46 + 6, 1);
+  });
+
   describe('logo', () => {
+    it.each<[string, string, number]>([
+      ['a 1200×300 logo is 37.5 points high', sampleLogo(1200, 300), 37.5 + 12],
+      ['a 100×100 logo is 52 points high', pngDataUrl(100, 100, () => [200, 30, 30, 255]), 52 + 12],
+    ])('%s and pushes the business name down by its height and 12', async (_label, logo, shift) => {
+      const nameTop = async (doc: InvoiceDoc) => (words(await render(doc)).find((w) => w.text === 'Northwind') as Word).yMin;
+      expect((await nameTop(sampleDoc({ biz_logo: logo }))) - (await nameTop(sampleDoc()))).toBeCloseTo(shift, 2);
+    });
+
     it.each<[string, string, Partial<ImageEntry>]>([
       // 1200×300 is drawn 150 pt wide: 1200 px / (150/72 in) = 576 ppi.
       ['a wide PNG is scaled to 150 points', sampleLogo(1200, 300), { width: 1200, height: 300, xppi: 576 }],

@@ -212,7 +212,7 @@ function drawTableHead(pen: Pen, columns: Column[]): void {
   const { tpl } = pen;
   const y = pen.cursor;
   if (tpl.headFill) pen.rect(L, y - 16, W, 22, tpl.headFill);
-  else pen.line(L, y - 16, R, y - 16, tpl.topBar ? 1.5 : 0.8, tpl.primary);
+  else pen.line(L, y - 16, R, y - 16, tpl.headRule, tpl.primary);
   for (const col of columns) {
     const x = col.align === 'left' ? col.x + CELL_INSET : col.x + col.width - CELL_INSET;
     pen.text(col.label.toUpperCase(), x, y - 9, { font: 'bold', size: 7.5, color: tpl.headText, align: col.align });
@@ -231,7 +231,7 @@ export async function buildInvoicePdf(doc: PdfDocumentInput, options: PdfOptions
   const tpl = pdfTemplate(doc.template);
 
   const pdf = await PDFDocument.create();
-  pdf.setTitle(`${isQuote ? 'Quotation' : 'Invoice'} ${doc.number}`);
+  pdf.setTitle(`${isQuote ? 'Quotation' : 'Invoice'} ${doc.number}`, { showInWindowTitleBar: true });
   pdf.setAuthor(doc.biz_name || APP_NAME);
   pdf.setCreator(`${APP_NAME} (${makerSiteName()})`);
   pdf.setProducer(`${APP_NAME} with pdf-lib`);

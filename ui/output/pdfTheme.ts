@@ -35,6 +35,8 @@ export interface PdfTemplate {
   primary: Rgb;
   /** Fill behind the table head, or null for a rule under it instead. */
   headFill: Rgb | null;
+  /** Thickness of that rule when there is no fill. */
+  headRule: number;
   headText: Rgb;
   /** Fill behind the grand total, or null for a rule above it instead. */
   grandFill: Rgb | null;
@@ -48,6 +50,7 @@ export const PDF_TEMPLATES: Readonly<Record<PdfTemplateName, PdfTemplate>> = {
   classic: {
     primary: [31, 42, 68],
     headFill: [31, 42, 68],
+    headRule: 0.8,
     headText: WHITE,
     grandFill: [31, 42, 68],
     grandText: WHITE,
@@ -56,6 +59,7 @@ export const PDF_TEMPLATES: Readonly<Record<PdfTemplateName, PdfTemplate>> = {
   modern: {
     primary: [47, 79, 224],
     headFill: null,
+    headRule: 1.5,
     headText: [47, 79, 224],
     grandFill: [238, 241, 254],
     grandText: [47, 79, 224],
@@ -64,6 +68,7 @@ export const PDF_TEMPLATES: Readonly<Record<PdfTemplateName, PdfTemplate>> = {
   minimal: {
     primary: [26, 32, 44],
     headFill: null,
+    headRule: 0.8,
     headText: MUTED,
     grandFill: null,
     grandText: [26, 32, 44],
