@@ -70,6 +70,16 @@ private:
     bool m_committed = false;
 };
 
+// The page sends whole SQL texts, and the service confines database names to
+// its folder; ATTACH and VACUUM INTO of a named file would step around that by
+// opening or creating files anywhere. Temporary and in-memory databases (what
+// a plain VACUUM attaches) stay allowed.
+int authorize(void*, int action, const char* file, const char*, const char*, const char*) {
+    if (action != SQLITE_ATTACH) return SQLITE_OK;
+    const std::string_view name = file != nullptr ? file : "";
+    return name.empty() || name == ":memory:" ? SQLITE_OK : SQLITE_DENY;
+}
+
 int bind_value(sqlite3_stmt* statement, int index, const Json& value) {
     switch (value.type()) {
         case Json::value_t::null:
@@ -307,9 +317,7 @@ Result<std::shared_ptr<Connection>> Connection::open(const std::filesystem::path
 
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, busy_timeout_ms);
-    // The page sends whole SQL texts; refusing ATTACH keeps a statement from
-    // creating or opening database files outside this one.
-    sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
+    sqlite3_set_authorizer(db, authorize, nullptr);
     if (sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail(SQLITE_ERROR);
     // Reading the schema proves the file is a database we can use now.

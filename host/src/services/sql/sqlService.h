@@ -21,6 +21,7 @@
 //
 // Error texts are the ones the page shows:
 //   "invalid connection url: <name>"            name is not "sqlite:<relative path>"
+//                                                (absolute paths and ".." are refused)
 //   "database <name> not loaded"                 no load before execute/select/batch/close
 //   "error returned from database: (code: N) M"  N = sqlite3_extended_errcode (1 for a
 //                                                syntax error, 787 for a foreign key,
@@ -33,6 +34,10 @@
 //                                                the connection was closed while the
 //                                                request was on its way
 //   "Couldn't create app config dir"             the folder could not be created on load
+//
+// Statements may not ATTACH a database file or VACUUM INTO one (answered with
+// "(code: 23) not authorized" / "authorization denied"): names are confined to
+// the folder, and those statements would open or create files elsewhere.
 //
 // A query text may hold several statements; they run in order and take the
 // values one after another (a statement's placeholders consume as many values
