@@ -4,8 +4,8 @@
 import { PDFDocument, StandardFonts, rgb, type PDFFont, type PDFImage, type PDFPage } from 'pdf-lib';
 import { balanceDue, formatMoney, lineTotals, paymentStatus, roundMoney } from '../core/money';
 import { formatDate } from '../core/dates';
-import type { InvoiceItemRow, InvoiceRow } from '../core/types';
 import { MAKER_URL } from '../buildSettings';
+import type { PdfDocumentInput, PdfItem, PdfOptions } from './pdfDocument';
 import { sanitizePdfText, wrapText } from './pdfText';
 import {
   ADDRESS_W,
@@ -30,6 +30,7 @@ import {
 } from './pdfTheme';
 
 export { sanitizePdfText, wrapText } from './pdfText';
+export { pdfFileName, type PdfDocumentInput, type PdfOptions } from './pdfDocument';
 export { PAGE_SIZE, MARGIN, INK, MUTED, FAINT, RULE, PDF_TEMPLATES, STATUS_COLORS } from './pdfTheme';
 
 const APP_NAME = 'Tarvelo Invoice Generator';
@@ -41,68 +42,6 @@ function makerSiteName(): string {
   } catch {
     return MAKER_URL;
   }
-}
-
-type PdfItem = Pick<
-  InvoiceItemRow,
-  | 'name'
-  | 'description'
-  | 'quantity'
-  | 'unit_price'
-  | 'discount'
-  | 'discount_type'
-  | 'tax_rate'
-  | 'target_url'
-  | 'anchor_text'
-  | 'live_link'
->;
-
-/** The fields of a stored document that the renderer reads. */
-export type PdfDocumentInput = Pick<
-  InvoiceRow,
-  | 'doc_type'
-  | 'number'
-  | 'issue_date'
-  | 'due_date'
-  | 'currency'
-  | 'template'
-  | 'tax_label'
-  | 'biz_name'
-  | 'biz_logo'
-  | 'biz_address'
-  | 'biz_email'
-  | 'biz_phone'
-  | 'biz_website'
-  | 'biz_tax_id'
-  | 'client_name'
-  | 'client_company'
-  | 'client_address'
-  | 'client_email'
-  | 'client_phone'
-  | 'subtotal'
-  | 'discount_total'
-  | 'tax_total'
-  | 'grand_total'
-  | 'amount_paid'
-  | 'terms'
-  | 'notes'
-> & { items: readonly PdfItem[] };
-
-export interface PdfOptions {
-  showGuestPostFields?: boolean;
-}
-
-/** Characters that no common file system accepts in a name (and path separators). */
-const UNSAFE_FILE_CHARS = /[/\\:*?"<>|\u0000-\u001f]/g;
-
-export function pdfFileName(doc: Pick<InvoiceRow, 'number' | 'client_name'>): string {
-  const client = String(doc.client_name ?? '')
-    .replace(/[^A-Za-z0-9]+/g, '-')
-    .replace(/^-/, '')
-    .replace(/-$/, '');
-  // A number such as "2025/07" would otherwise be read by the save dialog as a folder.
-  const number = String(doc.number ?? '').replace(UNSAFE_FILE_CHARS, '-');
-  return `${number}${client === '' ? '' : `-${client}`}.pdf`;
 }
 
 const DATA_URL = /^data:image\/(png|jpe?g);base64,(.*)$/is;
