@@ -62,7 +62,11 @@ export async function startTestServer(): Promise<TestServer> {
   });
 
   const ended = new Promise<void>((done) => child.once('exit', () => done()));
+  // A test run that dies before its afterAll must not leave servers behind.
+  const killOnExit = () => child.kill('SIGKILL');
+  process.once('exit', killOnExit);
   const stop = async () => {
+    process.off('exit', killOnExit);
     // A binary that never started has no process to end.
     if (child.pid !== undefined && child.exitCode === null && child.signalCode === null) {
       child.kill('SIGTERM');
