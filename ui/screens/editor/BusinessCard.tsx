@@ -74,7 +74,7 @@ export function BusinessCard({ doc, typeWord, open, onToggle, onChange }: Busine
             </Field>
           </div>
           <Field label="Address">
-            <textarea className="input" rows={2} {...text('biz_address')} />
+            <textarea className="textarea ed-rows-2" rows={2} {...text('biz_address')} />
           </Field>
           <p className="ed-small ed-faint">
             These details apply to this {typeWord} only. Change the defaults in Settings.

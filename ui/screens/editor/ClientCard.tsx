@@ -47,7 +47,7 @@ export function ClientCard({ doc, clients, onChange }: ClientCardProps) {
           </Field>
         </div>
         <Field label="Address">
-          <textarea className="input" rows={2} {...text('client_address')} />
+          <textarea className="textarea ed-rows-2" rows={2} {...text('client_address')} />
         </Field>
       </div>
     </section>

@@ -56,7 +56,7 @@ export function DocumentCard({ doc, isNew, storedState, onChange, onSwitchType }
           <input className="input" type="date" {...text('due_date')} />
         </Field>
         <Field label="Currency">
-          <select className="input" {...text('currency')}>
+          <select className="select" {...text('currency')}>
             {CURRENCIES.map((c) => (
               <option key={c.code} value={c.code}>
                 {c.code}
@@ -65,7 +65,7 @@ export function DocumentCard({ doc, isNew, storedState, onChange, onSwitchType }
           </select>
         </Field>
         <Field label="Template">
-          <select className="input" {...text('template')}>
+          <select className="select" {...text('template')}>
             {TEMPLATES.map(([value, label]) => (
               <option key={value} value={value}>
                 {label}

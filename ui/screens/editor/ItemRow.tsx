@@ -46,7 +46,7 @@ export function ItemRow({ item, index, count, currency, guestPost, onChange, onM
             onChange={(e) => set({ name: e.target.value })}
           />
           <textarea
-            className="input ed-desc"
+            className="textarea ed-desc"
             rows={1}
             placeholder="Description (optional)"
             aria-label={`Item ${n} description`}
@@ -88,7 +88,7 @@ export function ItemRow({ item, index, count, currency, guestPost, onChange, onM
               onChange={(e) => set({ discount: numeric(e) })}
             />
             <select
-              className="input"
+              className="select"
               aria-label="Discount type"
               value={item.discount_type}
               onChange={(e) => set({ discount_type: e.target.value })}

@@ -20,7 +20,7 @@ export function ItemsTable(props: ItemsTableProps) {
     <section className="card ed-card">
       <div className="ed-card-head">
         <h2>Order details</h2>
-        <label className="ed-check ed-head-end">
+        <label className="check ed-head-end">
           <input type="checkbox" checked={guestPost} onChange={(e) => onGuestPost(e.target.checked)} />
           Guest post fields
         </label>

@@ -100,7 +100,7 @@ export function RecordPaymentModal({ doc, onClose, onRecorded }: RecordPaymentMo
             <input className="input" type="date" value={date} onChange={(e) => setDate(e.target.value)} />
           </Field>
           <Field label="Method">
-            <select className="input" value={method} onChange={(e) => setMethod(e.target.value)}>
+            <select className="select" value={method} onChange={(e) => setMethod(e.target.value)}>
               {PAYMENT_METHODS.map((m) => (
                 <option key={m} value={m}>
                   {m}
