@@ -1,0 +1,85 @@
+# The desktop host: `tarvelo` (GTK 3 + WebKitGTK 4.1), its platform-free core
+# (channel, permission list, services, scopes) and their tests.
+# Included from host/CMakeLists.txt, so binaries land in build/host/.
+
+pkg_check_modules(GLIB2 REQUIRED IMPORTED_TARGET glib-2.0 gio-2.0)
+pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+pkg_check_modules(WEBKIT2GTK REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
+
+set(TARVELO_HOST_SRC ${CMAKE_CURRENT_SOURCE_DIR}/src)
+
+# Everything that can be tested without a display.
+add_library(tarvelo_host_core STATIC
+  ${TARVELO_HOST_SRC}/ipc/z85.cpp
+  ${TARVELO_HOST_SRC}/ipc/commandKey.cpp
+  ${TARVELO_HOST_SRC}/ipc/args.cpp
+  ${TARVELO_HOST_SRC}/ipc/workerPool.cpp
+  ${TARVELO_HOST_SRC}/ipc/dispatcher.cpp
+  ${TARVELO_HOST_SRC}/ipc/wire.cpp
+  ${TARVELO_HOST_SRC}/ipc/startupScript.cpp
+  ${TARVELO_HOST_SRC}/ipc/sqlCommands.cpp
+  ${TARVELO_HOST_SRC}/services/fs/fileScope.cpp
+  ${TARVELO_HOST_SRC}/services/fs/fsService.cpp
+  ${TARVELO_HOST_SRC}/services/path/appFolders.cpp
+  ${TARVELO_HOST_SRC}/services/path/pathService.cpp
+  ${TARVELO_HOST_SRC}/services/dialog/dialogService.cpp
+  ${TARVELO_HOST_SRC}/services/opener/openerService.cpp)
+target_include_directories(tarvelo_host_core PUBLIC ${TARVELO_HOST_SRC})
+target_link_libraries(tarvelo_host_core
+  PUBLIC tarvelo_core tarvelo_sql nlohmann_json::nlohmann_json PkgConfig::GLIB2 Threads::Threads)
+
+add_executable(tarvelo
+  ${TARVELO_HOST_SRC}/main.cpp
+  ${TARVELO_HOST_SRC}/lib.cpp
+  ${TARVELO_HOST_SRC}/platform/linux/gtkDesktop.cpp
+  ${TARVELO_HOST_SRC}/platform/linux/mainWindow.cpp)
+target_link_libraries(tarvelo PRIVATE tarvelo_host_core tarvelo_assets PkgConfig::GTK3 PkgConfig::WEBKIT2GTK)
+if(TARVELO_AUTOMATION)
+  # Lets WebKitWebDriver drive the window; never part of a product build.
+  target_compile_definitions(tarvelo PRIVATE TARVELO_AUTOMATION=1)
+endif()
+
+# Desktop integration: the executable, its launcher entry and the icon.
+include(GNUInstallDirs)
+install(TARGETS tarvelo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/data/${TARVELO_APP_ID}.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/data/${TARVELO_APP_ID}.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+find_program(RSVG_CONVERT rsvg-convert)
+if(RSVG_CONVERT)
+  set(TARVELO_ICON_PNGS)
+  foreach(size 16 24 32 48 64 128 256 512)
+    set(png ${CMAKE_CURRENT_BINARY_DIR}/icons/${size}/${TARVELO_APP_ID}.png)
+    add_custom_command(
+      OUTPUT ${png}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/icons/${size}
+      COMMAND ${RSVG_CONVERT} -w ${size} -h ${size} -o ${png} ${CMAKE_CURRENT_SOURCE_DIR}/data/${TARVELO_APP_ID}.svg
+      DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/data/${TARVELO_APP_ID}.svg
+      VERBATIM)
+    list(APPEND TARVELO_ICON_PNGS ${png})
+    install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+  endforeach()
+  add_custom_target(tarvelo_icons ALL DEPENDS ${TARVELO_ICON_PNGS})
+else()
+  message(STATUS "rsvg-convert not found: only the SVG icon will be installed")
+endif()
+
+if(TARVELO_TESTING)
+  file(GLOB TARVELO_HOST_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  add_executable(test_host ${TARVELO_HOST_TEST_SOURCES})
+  target_link_libraries(test_host PRIVATE tarvelo_host_core GTest::gtest_main)
+  gtest_discover_tests(test_host DISCOVERY_TIMEOUT 30)
+
+  # The real window under Xvfb: boot, channel, database file, local storage
+  # across a restart, exit on close, screenshot (see e2e/desktop/).
+  find_program(XVFB_RUN xvfb-run)
+  find_package(Python3 COMPONENTS Interpreter)
+  if(XVFB_RUN AND Python3_Interpreter_FOUND)
+    add_test(NAME desktop_smoke
+      COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/e2e/desktop/smoke.py
+              --host $<TARGET_FILE:tarvelo>
+              --artifacts ${CMAKE_BINARY_DIR}/artifacts/desktop)
+    set_tests_properties(desktop_smoke PROPERTIES TIMEOUT 240 RUN_SERIAL TRUE)
+  endif()
+endif()

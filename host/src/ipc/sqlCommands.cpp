@@ -1,0 +1,76 @@
+#include "ipc/sqlCommands.h"
+
+#include "ipc/args.h"
+#include "services/sql/sqlService.h"
+
+namespace tarvelo::ipc {
+
+namespace {
+Result<JsonText> pass_through(Result<std::string> reply) {
+    if (!reply) return reply.error();
+    return JsonText{std::move(reply.value())};
+}
+
+Result<std::vector<sql::Statement>> read_statements(const ArgReader& args) {
+    auto list = args.array("statements");
+    if (!list) return list.error();
+    std::vector<sql::Statement> statements;
+    statements.reserve(list.value().size());
+    for (const Json& item : list.value()) {
+        if (!item.is_object()) return args.invalid("statements", type_mismatch(item, "a map"));
+        auto query = item.find("query");
+        if (query == item.end() || !query->is_string())
+            return args.invalid("statements", "every statement needs a `query` string");
+        sql::Statement statement{query->get<std::string>(), Json::array()};
+        if (auto values = item.find("values"); values != item.end() && !values->is_null()) {
+            if (!values->is_array()) return args.invalid("statements", "`values`: " + type_mismatch(*values, "a sequence"));
+            statement.values = *values;
+        }
+        statements.push_back(std::move(statement));
+    }
+    return statements;
+}
+}  // namespace
+
+Plugin make_sql_plugin(sql::SqlService& service) {
+    Plugin plugin{"sql", {}};
+    plugin.operations["load"] = [&service](const CommandInput& in) -> Result<JsonText> {
+        ArgReader args(in);
+        auto db = args.string("db");
+        if (!db) return db.error();
+        auto options = args.optional_object("options");
+        if (!options) return options.error();
+        return pass_through(service.load(db.value(), options.value().value_or(Json::object())));
+    };
+    auto statement = [&service](bool rows) {
+        return [&service, rows](const CommandInput& in) -> Result<JsonText> {
+            ArgReader args(in);
+            auto db = args.string("db");
+            if (!db) return db.error();
+            auto query = args.string("query");
+            if (!query) return query.error();
+            auto values = args.array("values");
+            if (!values) return values.error();
+            return pass_through(rows ? service.select(db.value(), query.value(), values.value())
+                                     : service.execute(db.value(), query.value(), values.value()));
+        };
+    };
+    plugin.operations["execute"] = statement(false);
+    plugin.operations["select"] = statement(true);
+    plugin.operations["batch"] = [&service](const CommandInput& in) -> Result<JsonText> {
+        ArgReader args(in);
+        auto db = args.string("db");
+        if (!db) return db.error();
+        auto statements = read_statements(args);
+        if (!statements) return statements.error();
+        return pass_through(service.batch(db.value(), statements.value()));
+    };
+    plugin.operations["close"] = [&service](const CommandInput& in) -> Result<JsonText> {
+        auto db = ArgReader(in).optional_string("db");
+        if (!db) return db.error();
+        return pass_through(service.close(db.value()));
+    };
+    return plugin;
+}
+
+}  // namespace tarvelo::ipc

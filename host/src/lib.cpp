@@ -1,0 +1,201 @@
+#include "lib.h"
+
+#include <gtk/gtk.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "assets/assetLookup.h"
+#include "assets/assetTable.h"
+#include "assets/contentSecurityPolicy.h"
+#include "core/appPaths.h"
+#include "ipc/commandKey.h"
+#include "ipc/dispatcher.h"
+#include "ipc/permissions.h"
+#include "ipc/sqlCommands.h"
+#include "ipc/startupScript.h"
+#include "ipc/wire.h"
+#include "platform/linux/gtkDesktop.h"
+#include "platform/linux/mainWindow.h"
+#include "services/dialog/dialogService.h"
+#include "services/fs/fileScope.h"
+#include "services/fs/fsService.h"
+#include "services/opener/openerService.h"
+#include "services/path/pathService.h"
+#include "services/sql/sqlService.h"
+
+namespace tarvelo {
+
+namespace {
+
+constexpr const char* product_name = "Tarvelo Invoice Generator";
+constexpr const char* scheme = "app";
+constexpr const char* scheme_host = "localhost";
+constexpr std::size_t context_stack_size = 8 * 1024 * 1024;
+
+[[noreturn]] void fatal(const std::string& message) {
+    std::fprintf(stderr, "tarvelo: %s\n", message.c_str());
+    std::fflush(stderr);
+    std::exit(101);
+}
+
+// Everything fixed at build time that the window needs.
+struct AppContext {
+    platform::WindowSettings window;
+    std::string startup_script;
+    std::string content_security_policy;
+    std::span<const AssetEntry> assets;
+};
+
+struct ContextJob {
+    std::string key;
+    Result<AppContext> outcome = make_error("not built");
+};
+
+Result<AppContext> build_context(const std::string& key) {
+    AppContext context;
+    context.window = platform::WindowSettings{"main", product_name, std::string(app_identifier), 1320, 840, 980, 640};
+    context.assets = embedded_assets();
+    if (!find_asset(context.assets, "/index.html")) return make_error("the embedded interface has no /index.html");
+    context.startup_script = ipc::startup_script(key, "linux");
+    std::vector<std::string> hashes{csp_hash(context.startup_script)};
+    // Commands travel over a script message handler, not fetch, so connect-src
+    // needs no origin beyond "ipc:".
+    context.content_security_policy = content_security_policy(hashes, "");
+    return context;
+}
+
+void* build_context_thread(void* data) {
+    auto* job = static_cast<ContextJob*>(data);
+    pthread_setname_np(pthread_self(), "context");
+    job->outcome = build_context(job->key);
+    return nullptr;
+}
+
+AppContext build_context_on_big_stack(const std::string& key) {
+    ContextJob job{key};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, context_stack_size);
+    pthread_t thread;
+    int error = pthread_create(&thread, &attributes, build_context_thread, &job);
+    pthread_attr_destroy(&attributes);
+    if (error != 0) fatal(std::string("unable to create thread with 8MiB stack: ") + std::strerror(error));
+    pthread_join(thread, nullptr);
+    if (!job.outcome) fatal("the generated application context failed during creation: " + job.outcome.error().message);
+    return std::move(job.outcome).value();
+}
+
+bool wants_automation(int argc, char** argv) {
+#ifdef TARVELO_AUTOMATION
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--automation") == 0) return true;
+#else
+    (void)argc;
+    (void)argv;
+#endif
+    return false;
+}
+
+// Runs `work` on the main thread and waits for its result; gives up with
+// `fallback` once the window is gone (the main loop would never run it).
+template <typename T>
+T on_main_thread(platform::Desktop& desktop, const std::atomic<bool>& closing, std::function<T()> work, T fallback) {
+    auto promise = std::make_shared<std::promise<T>>();
+    auto future = promise->get_future();
+    desktop.post_to_main([promise, work = std::move(work)] { promise->set_value(work()); });
+    while (future.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+        if (closing.load()) return fallback;
+    return future.get();
+}
+
+}  // namespace
+
+int run_desktop(int argc, char** argv) {
+    pthread_setname_np(pthread_self(), "main");
+
+    auto key = ipc::make_command_key();
+    if (!key) fatal(key.error().message);
+
+    auto folders = path_service::AppFolders::from_environment();
+    if (!folders.data || !folders.state) fatal("No App config path was found!");
+
+    // Services, in registration order: database, dialog, file, opener; path.
+    platform::GtkDesktop desktop;
+    auto closing = std::make_shared<std::atomic<bool>>(false);
+    sql::SqlService database(*folders.data);
+    std::vector<std::filesystem::path> allowed;
+    for (const auto& folder : {folders.config, folders.data, folders.cache, folders.state})
+        if (folder) allowed.push_back(*folder);
+    std::vector<std::filesystem::path> refused;
+    if (folders.webview_profile) refused.push_back(*folders.webview_profile);
+    fs_service::FileScope scope(allowed, refused);
+
+    std::vector<ipc::Plugin> plugins;
+    plugins.push_back(ipc::make_sql_plugin(database));
+    plugins.push_back(dialog_service::make_dialog_plugin(desktop, scope, closing));
+    plugins.push_back(fs_service::make_fs_plugin(scope, folders));
+    plugins.push_back(opener_service::make_opener_plugin([&desktop, closing](const std::string& url) {
+        return on_main_thread<Result<std::monostate>>(
+            desktop, *closing, [&desktop, url] { return desktop.launch_uri(url); },
+            make_error("failed to open url " + url + ": the window is closing"));
+    }));
+    plugins.push_back(path_service::make_path_plugin(folders));
+
+    AppContext context = build_context_on_big_stack(key.value());
+
+    g_set_prgname(std::string(app_identifier).c_str());
+    g_set_application_name(product_name);
+    if (!gtk_init_check(&argc, &argv)) {
+        std::fprintf(stderr,
+                     "tarvelo: cannot open a display (is DISPLAY or WAYLAND_DISPLAY set?); "
+                     "start the browser variant instead: bash scripts/run.sh --browser\n");
+        return 1;
+    }
+
+    ipc::WorkerPool pool(4, 256);
+    std::string own_origin = std::string(scheme) + "://" + scheme_host;
+    ipc::Dispatcher dispatcher(key.value(), own_origin, ipc::default_permissions, pool,
+                               [&desktop](std::function<void()> task) { desktop.post_to_main(std::move(task)); });
+    for (auto& plugin : plugins) dispatcher.add_plugin(std::move(plugin));
+
+    platform::WebViewSetup setup;
+    setup.scheme = scheme;
+    setup.host = scheme_host;
+    setup.start_path = "/index.html";
+    setup.startup_script = context.startup_script;
+    setup.profile_dir = *folders.webview_profile;
+    setup.automation = wants_automation(argc, argv);
+    setup.serve = [&context](std::string_view path) -> std::optional<platform::ServedAsset> {
+        auto asset = lookup_asset(context.assets, path);
+        if (!asset) return std::nullopt;
+        platform::ServedAsset served{std::move(asset->bytes), std::string(asset->content_type), {}};
+        if (is_html_path(asset->path)) served.content_security_policy = context.content_security_policy;
+        return served;
+    };
+    setup.on_message = [&dispatcher](std::string text, std::string origin, platform::ReplyText reply) {
+        auto invocation = ipc::parse_message(text, std::move(origin));
+        if (!invocation) return false;
+        auto outcome = dispatcher.dispatch(std::move(*invocation), [reply = std::move(reply)](ipc::Reply result) {
+            reply(ipc::encode_reply(result));
+        });
+        return outcome != ipc::Dispatched::Dropped;
+    };
+
+    int status = platform::run_main_window(context.window, setup, desktop);
+
+    closing->store(true);
+    pool.stop();
+    (void)database.close(std::nullopt);
+    return status;
+}
+
+}  // namespace tarvelo
