@@ -110,6 +110,28 @@ describe('theme', () => {
   });
 });
 
+describe('boot', () => {
+  it('shows "Could not open the database" with the failure text when the schema cannot be read', async () => {
+    const fresh = await openApp(browser, server);
+    await fresh.page.route('**/api/sql', (route) =>
+      route.fulfill({ status: 500, contentType: 'application/json', body: JSON.stringify({ error: 'disk I/O error' }) }),
+    );
+    await fresh.page.reload();
+    await see(fresh.page.getByRole('heading', { name: 'Could not open the database' })).toBeVisible();
+    await see(fresh.page.getByRole('alert').locator('p')).toHaveText('disk I/O error');
+    await fresh.context.close();
+  });
+
+  it('shows the sign-in form for a remembered id without a user and keeps the stale id', async () => {
+    const fresh = await openApp(browser, server);
+    await fresh.page.evaluate(() => localStorage.setItem('session-user', 'no-such-user'));
+    await fresh.page.reload();
+    await see(fresh.page.getByRole('heading', { name: 'Welcome back' })).toBeVisible();
+    expect(await fresh.page.evaluate(() => localStorage.getItem('session-user'))).toBe('no-such-user');
+    await fresh.context.close();
+  });
+});
+
 describe('narrow window', () => {
   it('hides the sidebar behind the menu button and closes the drawer on navigation', async () => {
     await page.setViewportSize({ width: 720, height: 820 });

@@ -145,7 +145,7 @@ describe('password reset', () => {
     const newPassword = 'fresh-password-42';
     await page.getByLabel('Email').fill(account.email);
     await page.getByLabel('Recovery key').fill(account.recoveryKey.replace(/-/g, '').toLowerCase());
-    await page.getByLabel('New password').fill(newPassword);
+    await page.getByLabel('New password', { exact: true }).fill(newPassword);
     await page.getByLabel('Confirm new password').fill(newPassword);
     await page.getByRole('button', { name: 'Reset password' }).click();
 
@@ -165,7 +165,7 @@ describe('password reset', () => {
     const { context, page } = await openApp(browser, server, '/forgot');
     await page.getByLabel('Email').fill('nobody@example.com');
     await page.getByLabel('Recovery key').fill('AAAA-BBBB-CCCC-DDDD-EEEE');
-    await page.getByLabel('New password').fill(password);
+    await page.getByLabel('New password', { exact: true }).fill(password);
     await page.getByLabel('Confirm new password').fill(confirm);
     await page.getByRole('button', { name: 'Reset password' }).click();
     await see(page.getByRole('alert')).toHaveText(message);

@@ -1,0 +1,55 @@
+import { describe, expect, it } from 'vitest';
+import { parseRoute, pathSegments } from './route';
+import { screenFor } from './ScreenRouter';
+
+describe('parseRoute', () => {
+  it.each([
+    ['', '/', ''],
+    ['#', '/', ''],
+    ['#/', '/', ''],
+    ['#/invoices/', '/invoices/', ''],
+    ['#/invoices/new?type=quotation&client=c1', '/invoices/new', 'type=quotation&client=c1'],
+    ['#/settings?tab=backup?tab=account', '/settings', 'tab=backup'],
+    ['#/x?q=a+b%20c', '/x', 'q=a+b+c'],
+    ['#/a%20b', '/a%20b', ''],
+  ])('%j gives path %j and query %j', (hash, path, query) => {
+    const route = parseRoute(hash);
+    expect(route.path).toBe(path);
+    expect(route.query.toString()).toBe(query);
+  });
+
+  it('decodes the query as a URL query string', () => {
+    expect(parseRoute('#/x?q=a+b%26c').query.get('q')).toBe('a b&c');
+  });
+
+  it('drops empty path segments', () => {
+    expect(pathSegments('//invoices//abc/')).toEqual(['invoices', 'abc']);
+  });
+});
+
+describe('route table', () => {
+  // [hash, screen key, props the screen receives]
+  it.each([
+    ['', 'dashboard', {}],
+    ['#/invoices', 'invoices', { docType: 'invoice' }],
+    ['#/quotations', 'quotations', { docType: 'quotation' }],
+    ['#/invoices/new', 'new-', { docType: 'invoice' }],
+    ['#/invoices/new?type=quotation&client=c1', 'new-quotation', { docType: 'quotation', clientId: 'c1' }],
+    ['#/invoices/new?type=other', 'new-other', { docType: 'invoice' }],
+    ['#/invoices/abc/edit', 'edit-abc', { id: 'abc', docType: 'invoice' }],
+    ['#/invoices/abc', 'view-abc', { id: 'abc' }],
+    ['#/invoices/abc/xyz', 'view-abc', { id: 'abc' }],
+    ['#/invoices/', 'not-found', {}],
+    ['#/clients', 'clients', {}],
+    ['#/clients/c9', 'client-c9', { id: 'c9' }],
+    ['#/payments', 'payments', {}],
+    ['#/settings', 'settings', { tab: 'business' }],
+    ['#/settings?tab=backup', 'settings', { tab: 'backup' }],
+    ['#/payments/extra', 'not-found', {}],
+    ['#/nowhere', 'not-found', {}],
+  ])('%j opens %s', (hash, key, props) => {
+    const element = screenFor(parseRoute(hash));
+    expect(element.key).toBe(key);
+    expect(element.props).toEqual(props);
+  });
+});
