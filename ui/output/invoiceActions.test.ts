@@ -33,6 +33,9 @@ vi.mock('../shell/toast', async (importOriginal) => ({
   showToast: mocks.showToast,
 }));
 
+const dir = mkdtempSync(join(tmpdir(), 'tarvelo-actions-'));
+afterAll(() => rmSync(dir, { recursive: true, force: true }));
+
 beforeEach(() => {
   mocks.saveFile.mockReset();
   mocks.openUrl.mockReset();
@@ -185,9 +188,6 @@ describe('toCsv', () => {
     expect(toCsv(rows)).toBe(expected);
   });
 
-  const dir = mkdtempSync(join(tmpdir(), 'tarvelo-csv-'));
-  afterAll(() => rmSync(dir, { recursive: true, force: true }));
-
   it("reads back cell for cell with Python's csv module", () => {
     const rows: CsvCell[][] = [
       ['Number', 'Client', 'Note', 'Total'],
@@ -232,6 +232,27 @@ describe('downloadPdf', () => {
     expect(new TextDecoder().decode((bytes as Uint8Array).slice(0, 5))).toBe('%PDF-');
     expect(filter).toEqual({ name: 'PDF', extensions: ['pdf'] });
     expect(mocks.showToast.mock.calls).toEqual([[toast]]);
+  });
+
+  it.each<[boolean | number, boolean]>([
+    [1, true],
+    [true, true],
+    [0, false],
+    [false, false],
+  ])('renders the guest-post lines for the flag %j: %s', async (flag, shown) => {
+    mocks.saveFile.mockResolvedValue(null);
+    const guestPost = sampleDoc({}, [{ name: 'Guest post', unit_price: 80, target_url: 'https://shop.example/tools' }]);
+    await downloadPdf(repo(guestPost), 'doc-1', flag);
+    const file = join(dir, `guest-${String(flag)}.pdf`);
+    writeFileSync(file, mocks.saveFile.mock.calls[0][1] as Uint8Array);
+    let text: string;
+    try {
+      text = execFileSync('pdftotext', [file, '-'], { encoding: 'utf8' });
+    } catch (error) {
+      if ((error as NodeJS.ErrnoException).code === 'ENOENT') return console.warn('pdftotext not found: check skipped');
+      throw error;
+    }
+    expect(text.includes('Target URL: https://shop.example/tools')).toBe(shown);
   });
 
   it('shows nothing when the dialog is cancelled', async () => {

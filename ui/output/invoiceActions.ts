@@ -38,13 +38,18 @@ export function lastPathSegment(path: string): string {
   return path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1);
 }
 
-export async function downloadPdf(repo: DocumentSource, id: string, showGuestPostFields: boolean): Promise<void> {
+/** `showGuestPostFields` may be the settings column as stored (1 or 0) or a flag. */
+export async function downloadPdf(
+  repo: DocumentSource,
+  id: string,
+  showGuestPostFields: boolean | number,
+): Promise<void> {
   try {
     // Read afresh: a list row lacks the items, and the view's copy may be stale.
     const doc = await repo.getInvoice(id);
     if (!doc) throw new AppError('Invoice not found.');
     const { buildInvoicePdf, pdfFileName } = await loadRenderer();
-    const bytes = await buildInvoicePdf(doc, { showGuestPostFields });
+    const bytes = await buildInvoicePdf(doc, { showGuestPostFields: Boolean(showGuestPostFields) });
     const path = await getPlatform().saveFile(pdfFileName(doc), bytes, PDF_FILTER);
     if (path) showToast(`PDF saved: ${lastPathSegment(path)}`);
   } catch (error) {

@@ -255,7 +255,7 @@ export async function buildInvoicePdf(doc: PdfDocumentInput, options: PdfOptions
   pen.cursor -= 16;
 
   // 4. Items table.
-  drawItems(pen, doc, options.showGuestPostFields === true, money);
+  drawItems(pen, doc, Boolean(options.showGuestPostFields), money);
 
   // 5. Totals, kept together on one page.
   drawTotals(pen, doc, isQuote, money);
