@@ -129,6 +129,21 @@ describe('accounts', () => {
     expect([settings.business_name, settings.email, settings.default_currency]).toEqual(['Bea Ray', email, 'USD']);
   });
 
+  it('leave no account behind when its settings row is refused', async () => {
+    const email = address('atomic');
+    // A trigger stands in for any refusal of the second insert.
+    await server.sql.execute(
+      "CREATE TRIGGER refuse_settings BEFORE INSERT ON settings WHEN NEW.email = '" + email + "' BEGIN SELECT RAISE(ABORT, 'settings refused'); END",
+    );
+    try {
+      await expect(auth.register('Al Bo', email, 'secret123')).rejects.toThrow('settings refused');
+    } finally {
+      await server.sql.execute('DROP TRIGGER refuse_settings');
+    }
+    expect(await server.sql.select('SELECT id FROM users WHERE email = ?', [email])).toEqual([]);
+    await auth.register('Al Bo', email, 'secret123');
+  });
+
   it('cut a long name to 120 characters', async () => {
     const { user } = await auth.register('n'.repeat(130), address('long'), 'secret123');
     expect(user.name).toBe('n'.repeat(120));

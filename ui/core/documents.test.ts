@@ -340,6 +340,21 @@ describe('deleting', () => {
     await repo.deleteInvoice('missing');
   });
 
+  it('keeps items and payments when the document row is refused', async () => {
+    const repo = await newAccount(server.sql);
+    const doc = await repo.saveInvoice(invoiceInput());
+    const paid = await repo.addPayment(doc.id, { amount: 5, date: '2025-03-02', method: 'Cash' });
+    await server.sql.execute(
+      "CREATE TRIGGER refuse_delete BEFORE DELETE ON invoices BEGIN SELECT RAISE(ABORT, 'delete refused'); END",
+    );
+    try {
+      await expect(repo.deleteInvoice(doc.id)).rejects.toThrow('delete refused');
+    } finally {
+      await server.sql.execute('DROP TRIGGER refuse_delete');
+    }
+    expect(await repo.getInvoice(doc.id)).toEqual(paid);
+  });
+
   it('leaves another account\'s document alone', async () => {
     const repo = await newAccount(server.sql);
     const other = await newAccount(server.sql);

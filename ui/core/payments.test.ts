@@ -150,6 +150,20 @@ describe('deleting payments', () => {
     await repo.deletePayment('missing');
   });
 
+  it('keep the payment when the new sum is refused', async () => {
+    const { repo, doc } = await invoiceOf(100);
+    const paid = await repo.addPayment(doc.id, pay(30));
+    await server.sql.execute(
+      "CREATE TRIGGER refuse_zero BEFORE UPDATE OF amount_paid ON invoices WHEN NEW.amount_paid = 0 BEGIN SELECT RAISE(ABORT, 'sum refused'); END",
+    );
+    try {
+      await expect(repo.deletePayment(paid.payments[0].id)).rejects.toThrow('sum refused');
+    } finally {
+      await server.sql.execute('DROP TRIGGER refuse_zero');
+    }
+    expect(await repo.getInvoice(doc.id)).toEqual(paid);
+  });
+
   it('touch only the account\'s own payments', async () => {
     const { repo, doc } = await invoiceOf(100);
     const other = await newAccount(server.sql);

@@ -154,4 +154,18 @@ describe('clients', () => {
     expect(await repo.listClients()).toEqual([]);
     await repo.deleteClient('no-such-client');
   });
+
+  it('keep their documents linked when the client row is refused', async () => {
+    const repo = await newAccount(server.sql);
+    const doc = await repo.saveInvoice(invoiceInput());
+    await server.sql.execute(
+      "CREATE TRIGGER refuse_client BEFORE DELETE ON clients BEGIN SELECT RAISE(ABORT, 'client refused'); END",
+    );
+    try {
+      await expect(repo.deleteClient(doc.client_id as string)).rejects.toThrow('client refused');
+    } finally {
+      await server.sql.execute('DROP TRIGGER refuse_client');
+    }
+    expect((await repo.getInvoice(doc.id))?.client_id).toBe(doc.client_id);
+  });
 });
