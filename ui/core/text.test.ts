@@ -13,6 +13,7 @@ describe('cleanText', () => {
     [5, undefined, '5'],
     [1.5, undefined, '1.5'],
     ['\uFEFF\u00A0 name\r\n\t', undefined, 'name'],
+    ['\u0085\u2028name\u3000\u0085', undefined, 'name'],
     ['  a  b  ', undefined, 'a  b'],
     ['abcdef', 3, 'abc'],
     ['  abc  ', 3, 'abc'],
@@ -24,6 +25,12 @@ describe('cleanText', () => {
     ['é', 1, 'é'],
   ])('cleanText(%j, %s) = %j', (value, max, result) => {
     expect(cleanText(value, max)).toBe(result);
+  });
+
+  it('handles long pasted input with long inner runs of spaces', () => {
+    const inner = `a${' '.repeat(200000)}b`;
+    expect(cleanText(`  ${inner}  `, 300000)).toBe(inner);
+    expect(EMAIL_PATTERN.test(`a@${'a.'.repeat(100000)} `)).toBe(false);
   });
 
   it('never leaves a lone high surrogate at the cut', () => {
@@ -64,6 +71,11 @@ describe('EMAIL_PATTERN', () => {
     ['a@b.co\n', false],
     ['a\u00A0@b.co', false],
     ['a@b\u2003.co', false],
+    ['a\u0085@b.co', false],
+    ['a@b.c\uFEFFo', false],
+    ['a@..', false],
+    ['a@...', true],
+    ['a@x..', true],
     ['', false],
   ])('%j -> %s', (text, ok) => {
     expect(EMAIL_PATTERN.test(text)).toBe(ok);

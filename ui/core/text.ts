@@ -4,9 +4,24 @@
 const HIGH_SURROGATE_MIN = 0xd800;
 const HIGH_SURROGATE_MAX = 0xdbff;
 
+// JavaScript's white space plus NEL (U+0085), which Unicode counts as white
+// space and a line break but String.prototype.trim keeps. Walked by hand: an
+// end-anchored regular expression rescans long inner runs of spaces.
+function isEdgeSpace(unit: number): boolean {
+  return unit === 0x85 || String.fromCharCode(unit).trim() === '';
+}
+
+function trimEdges(text: string): string {
+  let start = 0;
+  let end = text.length;
+  while (start < end && isEdgeSpace(text.charCodeAt(start))) start++;
+  while (end > start && isEdgeSpace(text.charCodeAt(end - 1))) end--;
+  return text.slice(start, end);
+}
+
 export function cleanText(value: unknown, max = 2000): string {
   if (value === undefined || value === null) return '';
-  const text = String(value).trim();
+  const text = trimEdges(String(value));
   if (text.length <= max) return text;
   let cut = text.slice(0, Math.max(0, max));
   // A cut between the two halves of a pair would store half a character: drop it.
@@ -20,8 +35,12 @@ export function newId(): string {
   return crypto.randomUUID();
 }
 
-/** No white space, one at sign with text before it, a dot inside the part after it. */
-export const EMAIL_PATTERN = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
+/**
+ * No white space, one at sign with text before it, a dot inside the part after
+ * it. Written as "first domain character, then up to the first later dot" so
+ * that matching stays linear on long pasted input.
+ */
+export const EMAIL_PATTERN = /^[^\s\u0085@]+@[^\s\u0085@][^\s\u0085@.]*\.[^\s\u0085@]+$/;
 
 /** Shape only: 2024-13-45 matches; the calendar is checked elsewhere if at all. */
 export const DATE_PATTERN = /^[0-9]{4}-[0-9]{2}-[0-9]{2}$/;
