@@ -36,6 +36,14 @@ async function go(route: string): Promise<void> {
   await page.goto(`${server.origin}/#${route}`);
 }
 
+/** Opens a new-document route afresh even when the same route is already shown. */
+async function openNew(route: string): Promise<void> {
+  await go('/invoices');
+  await see(page.locator('.topbar-title')).toHaveText('Invoices');
+  await go(route);
+  await see(page.getByLabel('Item 1 name')).toBeVisible();
+}
+
 function toast(text: string) {
   return page.locator('.toast', { hasText: text });
 }
@@ -360,5 +368,73 @@ describe('document actions', () => {
     await go(`/invoices/${invoiceId}/edit`);
     await see(toast('Invoice not found')).toBeVisible();
     await waitForRoute(/^\/invoices$/);
+  });
+});
+
+describe('editor details', () => {
+  it('switches a new document to a quotation with the next quotation number, keeping the due date', async () => {
+    await openNew('/invoices/new');
+    await page.getByLabel('Invoice number').fill('MY-OWN-7');
+    await page.getByLabel('Due date').fill('2031-05-06');
+    await page.getByRole('group', { name: 'Document type' }).getByRole('button', { name: 'Quotation' }).click();
+    await see(page.getByRole('heading', { name: 'New quotation' })).toBeVisible();
+    await see(page.getByLabel('Quotation number')).toHaveValue('QT-0002');
+    await see(page.getByLabel('Valid until')).toHaveValue('2031-05-06');
+    await see(page.getByRole('region', { name: 'Summary' }).getByText('Remaining balance')).toBeHidden();
+    await see(button('Save quotation')).toBeVisible();
+  });
+
+  it('reads a picked logo into a PNG of at most 600 px and refuses other files', async () => {
+    await openNew('/invoices/new');
+    await button('Edit details').click();
+    const chooser = page.locator('input[type=file]');
+    const wide = await page.evaluate(() => {
+      const canvas = document.createElement('canvas');
+      canvas.width = 4000;
+      canvas.height = 1000;
+      const g = canvas.getContext('2d')!;
+      g.fillStyle = '#0e8f6f';
+      g.fillRect(0, 0, 4000, 1000);
+      return canvas.toDataURL('image/jpeg').split(',')[1];
+    });
+    await chooser.setInputFiles({ name: 'wide.jpg', mimeType: 'image/jpeg', buffer: Buffer.from(wide, 'base64') });
+    const logo = page.getByAltText('Logo');
+    await see(logo).toBeVisible();
+    const read = () =>
+      logo.evaluate((img: HTMLImageElement) => ({
+        png: img.src.startsWith('data:image/png;base64,'),
+        size: `${img.naturalWidth}x${img.naturalHeight}`,
+      }));
+    await expect.poll(read).toEqual({ png: true, size: '600x150' });
+
+    await chooser.setInputFiles({ name: 'notes.png', mimeType: 'text/plain', buffer: Buffer.from('hello') });
+    await see(toast('Please choose a PNG, JPG, WEBP or SVG image.')).toBeVisible();
+    await chooser.setInputFiles({ name: 'broken.png', mimeType: 'image/png', buffer: Buffer.from('not an image') });
+    await see(toast('Could not read this image.')).toBeVisible();
+    // Failures leave the earlier logo in place; Remove clears it.
+    expect(await read()).toEqual({ png: true, size: '600x150' });
+    await button('Remove').click();
+    await see(logo).toHaveCount(0);
+    await see(page.getByText('No logo', { exact: true })).toBeVisible();
+  });
+
+  it('stores the guest-post setting when a document is saved with those fields ticked', async () => {
+    const setting = async () =>
+      (await selectRows<{ guest_post_fields: number }>(page, 'SELECT guest_post_fields FROM settings'))[0]
+        .guest_post_fields;
+    expect(await setting()).toBe(0);
+    await openNew('/invoices/new');
+    await see(page.getByLabel('Item 1 target URL')).toHaveCount(0);
+    await page.getByLabel('Guest post fields').check();
+    await page.getByLabel('Client name *').fill('Travel Blog Co');
+    await page.getByLabel('Item 1 name').fill('Guest post');
+    await page.getByLabel('Item 1 price').fill('120');
+    await page.getByLabel('Item 1 target URL').fill('https://shop.example/deals');
+    await page.getByLabel('Item 1 anchor text').fill('summer deals');
+    await button('Save invoice').click();
+    await viewedId();
+    await see(page.getByText('Target URL: https://shop.example/deals')).toBeVisible();
+    await see(page.getByText('Anchor: summer deals')).toBeVisible();
+    expect(await setting()).toBe(1);
   });
 });
