@@ -165,7 +165,10 @@ describe('restore', () => {
     const file = {
       app: 'invoice-generator',
       version: 2,
-      clients: [{ id: 'c1', name: 'Extra Key', created_at: 't', updated_at: 't', 'name) VALUES (1); DROP TABLE users; --': 'x', colour: 'red' }],
+      clients: [
+        { id: 'c1', name: 'Extra Key', created_at: 't', updated_at: 't', 'name) VALUES (1); DROP TABLE users; --': 'x', colour: 'red' },
+        { id: '', name: 'No Id', created_at: 't', updated_at: 't' },
+      ],
       invoices: [
         {
           id: 'd1', client_id: 'c1', number: 'Q-1', doc_type: 'quotation', issue_date: '2025-01-01', currency: 'USD',
@@ -173,8 +176,10 @@ describe('restore', () => {
         },
       ],
     };
-    expect(await repo.importData(file)).toEqual({ clients: 1, invoices: 1, payments: 0 });
-    const [client] = await repo.listClients();
+    expect(await repo.importData(file)).toEqual({ clients: 2, invoices: 1, payments: 0 });
+    const [client, noId] = await repo.listClients();
+    // A row that came without an id still gets one of its own, so it can be opened and deleted.
+    expect(noId).toMatchObject({ name: 'No Id', id: expect.stringMatching(/^[0-9a-f-]{36}$/) });
     expect(client).toMatchObject({ name: 'Extra Key', email: '', user_id: repo.userId });
     expect(client.id).not.toBe('c1');
     const [row] = await repo.listInvoices();

@@ -175,6 +175,18 @@ describe('saving', () => {
     expect(again.created_at).toBe(doc.created_at);
   });
 
+  it('stores what is not a number as 0 and an unknown kind safely, totals agreeing with the items', async () => {
+    const repo = await newAccount(server.sql);
+    const doc = await repo.saveInvoice(
+      invoiceInput({ doc_type: 'bill', items: [item({ unit_price: 100, discount: '12abc', tax_rate: 'x', discount_type: 'bogus' })] }),
+    );
+    expect(doc.items[0]).toMatchObject({ discount: 0, tax_rate: 0, discount_type: 'percent' });
+    expect([doc.doc_type, doc.grand_total]).toEqual(['invoice', 100]);
+    const quotation = await repo.saveInvoice(invoiceInput({ doc_type: 'quotation' }));
+    const kept = await repo.saveInvoice({ ...invoiceInput(), doc_type: undefined }, quotation.id);
+    expect(kept.doc_type).toBe('quotation');
+  });
+
   it('refuses a grand total below the amount paid; equal is accepted', async () => {
     const repo = await newAccount(server.sql);
     const doc = await repo.saveInvoice(invoiceInput({ items: [item({ unit_price: 150 })] }));

@@ -160,6 +160,7 @@ export function validateInvoice(input: DocumentInput): void {
   });
 }
 
+/** An unknown kind never reaches the row: an existing document keeps its own, a new one is an invoice. */
 function knownDocType(value: unknown): DocType | null {
   return value === 'invoice' || value === 'quotation' ? value : null;
 }
@@ -199,6 +200,7 @@ async function resolveClient(ctx: DataContext, input: DocumentInput): Promise<st
   };
   const linked = await getClient(ctx, input.client_id);
   if (linked) return (await saveClient(ctx, { ...details, id: linked.id })).id;
+  // Compared in the form a client is stored in, so a long name still finds the client it created.
   const match = await findClientByNameEmail(ctx, cleanText(input.client_name, 150), cleanText(input.client_email, 200));
   if (match) return match.id;
   return (await saveClient(ctx, details)).id;
@@ -206,6 +208,8 @@ async function resolveClient(ctx: DataContext, input: DocumentInput): Promise<st
 
 export async function saveInvoice(ctx: DataContext, input: DocumentInput, id?: string | null): Promise<InvoiceDoc> {
   validateInvoice(input);
+  // Totals come from the values as they will be stored, so the stored totals
+  // always agree with the stored items.
   const items = (input.items ?? []).map(storedItem);
   const totals = documentTotals(items);
   const existing = id ? await getInvoice(ctx, id) : null;
