@@ -1,7 +1,5 @@
 #include "services/sql/sqlConnection.h"
 
-#include "services/sql/jsonText.h"
-
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -13,13 +11,7 @@
 namespace tarvelo::sql {
 namespace {
 
-constexpr std::size_t statement_cache_size = 100;
 constexpr int busy_timeout_ms = 5000;
-
-std::string error_text_of(sqlite3* db) {
-    return "error returned from database: (code: " + std::to_string(sqlite3_extended_errcode(db)) +
-           ") " + sqlite3_errmsg(db);
-}
 
 Error timed_out() { return make_error("pool timed out while waiting for an open connection"); }
 
@@ -27,48 +19,6 @@ Error worker_gone() {
     return make_error("error communicating with database: " +
                       std::generic_category().message(EPIPE));
 }
-
-bool only_space(const char* text, const char* end) {
-    for (; text < end; ++text) {
-        if (*text != ' ' && *text != '\t' && *text != '\n' && *text != '\r' && *text != '\f' &&
-            *text != '\v')
-            return false;
-    }
-    return true;
-}
-
-// A statement taken from the cache or freshly prepared goes back clean: reset
-// (so it holds no read lock) and without the caller's values.
-class ResetOnExit {
-public:
-    explicit ResetOnExit(sqlite3_stmt* statement) : m_statement(statement) {}
-    ~ResetOnExit() {
-        sqlite3_reset(m_statement);
-        sqlite3_clear_bindings(m_statement);
-    }
-    ResetOnExit(const ResetOnExit&) = delete;
-    ResetOnExit& operator=(const ResetOnExit&) = delete;
-
-private:
-    sqlite3_stmt* m_statement;
-};
-
-// Rolls the open transaction back unless it was committed; never throws.
-class TransactionGuard {
-public:
-    explicit TransactionGuard(sqlite3* db) : m_db(db) {}
-    ~TransactionGuard() {
-        if (!m_committed && sqlite3_get_autocommit(m_db) == 0)
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-    TransactionGuard(const TransactionGuard&) = delete;
-    TransactionGuard& operator=(const TransactionGuard&) = delete;
-    void committed() { m_committed = true; }
-
-private:
-    sqlite3* m_db;
-    bool m_committed = false;
-};
 
 // The page sends whole SQL texts, and the service confines database names to
 // its folder; ATTACH and VACUUM INTO of a named file would step around that by
@@ -79,227 +29,7 @@ int authorize(void*, int action, const char* file, const char*, const char*, con
     const std::string_view name = file != nullptr ? file : "";
     return name.empty() || name == ":memory:" ? SQLITE_OK : SQLITE_DENY;
 }
-
-int bind_value(sqlite3_stmt* statement, int index, const Json& value) {
-    switch (value.type()) {
-        case Json::value_t::null:
-            return sqlite3_bind_null(statement, index);
-        case Json::value_t::string: {
-            const auto& text = value.get_ref<const std::string&>();
-            return sqlite3_bind_text64(statement, index, text.data(), text.size(),
-                                       SQLITE_TRANSIENT, SQLITE_UTF8);
-        }
-        case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned:
-        case Json::value_t::number_float:
-            // Every number is REAL; column affinity turns whole values into
-            // INTEGER where the column asks for it.
-            return sqlite3_bind_double(statement, index, value.get<double>());
-        default: {
-            const std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
-            return sqlite3_bind_text64(statement, index, text.data(), text.size(),
-                                       SQLITE_TRANSIENT, SQLITE_UTF8);
-        }
-    }
-}
-
-// Where each key of a row object takes its value from: keys in first-seen
-// order, each fed by the LAST column of that name.
-struct RowLayout {
-    std::vector<std::string> keys;  // already written as "name":
-    std::vector<int> sources;
-};
-
-RowLayout row_layout(sqlite3_stmt* statement) {
-    RowLayout layout;
-    std::vector<std::string> names;
-    const int count = sqlite3_column_count(statement);
-    for (int column = 0; column < count; ++column) {
-        const char* raw = sqlite3_column_name(statement, column);
-        std::string name = raw != nullptr ? raw : "";
-        std::size_t slot = 0;
-        while (slot < names.size() && names[slot] != name) ++slot;
-        if (slot < names.size()) {
-            layout.sources[slot] = column;
-            continue;
-        }
-        std::string key;
-        append_json_string(key, name);
-        key.push_back(':');
-        layout.keys.push_back(std::move(key));
-        layout.sources.push_back(column);
-        names.push_back(std::move(name));
-    }
-    return layout;
-}
-
-void append_value(std::string& out, sqlite3_stmt* statement, int column) {
-    switch (sqlite3_column_type(statement, column)) {
-        case SQLITE_INTEGER:
-            append_json_int(out, sqlite3_column_int64(statement, column));
-            break;
-        case SQLITE_FLOAT:
-            append_json_double(out, sqlite3_column_double(statement, column));
-            break;
-        case SQLITE_TEXT: {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-            const int size = sqlite3_column_bytes(statement, column);
-            append_json_string(out, text != nullptr ? std::string_view(text, size) : "");
-            break;
-        }
-        case SQLITE_BLOB: {
-            const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(statement, column));
-            const int size = sqlite3_column_bytes(statement, column);
-            out.push_back('[');
-            for (int i = 0; i < size; ++i) {
-                if (i > 0) out.push_back(',');
-                append_json_uint(out, bytes[i]);
-            }
-            out.push_back(']');
-            break;
-        }
-        default:
-            out.append("null");
-    }
-}
-
-void append_row(std::string& out, sqlite3_stmt* statement, const RowLayout& layout) {
-    out.push_back('{');
-    for (std::size_t slot = 0; slot < layout.keys.size(); ++slot) {
-        if (slot > 0) out.push_back(',');
-        out.append(layout.keys[slot]);
-        append_value(out, statement, layout.sources[slot]);
-    }
-    out.push_back('}');
-}
-
 }  // namespace
-
-// ---- Session ---------------------------------------------------------------
-
-void Session::StatementDeleter::operator()(sqlite3_stmt* statement) const {
-    sqlite3_finalize(statement);
-}
-
-Session::Session(sqlite3* db) : m_db(db) {}
-
-Session::~Session() = default;
-
-std::string Session::error_text() const { return error_text_of(m_db); }
-
-sqlite3_stmt* Session::cached(const std::string& query) {
-    auto found = m_cache_index.find(query);
-    if (found == m_cache_index.end()) return nullptr;
-    m_cache.splice(m_cache.begin(), m_cache, found->second);
-    return found->second->second.get();
-}
-
-void Session::remember(const std::string& query, StatementPtr statement) {
-    m_cache.emplace_front(query, std::move(statement));
-    m_cache_index[query] = m_cache.begin();
-    if (m_cache.size() > statement_cache_size) {
-        m_cache_index.erase(m_cache.back().first);
-        m_cache.pop_back();
-    }
-}
-
-Result<bool> Session::exec(const char* sql) {
-    if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) return make_error(error_text());
-    return true;
-}
-
-Result<std::string> Session::run(const std::string& query, const Json& values, Rows rows) {
-    std::string out;
-    if (rows == Rows::Collect) out.push_back('[');
-    bool first_row = true;
-    std::uint64_t changes = 0;
-    std::size_t used_values = 0;
-
-    const char* const begin = query.c_str();
-    const char* const end = begin + query.size();
-    const char* next = begin;
-    while (next < end) {
-        sqlite3_stmt* statement = next == begin ? cached(query) : nullptr;
-        StatementPtr temporary;
-        if (statement != nullptr) {
-            next = end;
-        } else {
-            const char* tail = nullptr;
-            const int rc = sqlite3_prepare_v3(m_db, next, static_cast<int>(end - next),
-                                              SQLITE_PREPARE_PERSISTENT, &statement, &tail);
-            if (rc != SQLITE_OK) return make_error(error_text());
-            if (statement == nullptr) {  // only blanks or comments left
-                if (tail == nullptr || tail <= next) break;
-                next = tail;
-                continue;
-            }
-            // Only single-statement texts are cached: a later statement of a
-            // multi-statement text may depend on what an earlier one creates.
-            if (next == begin && only_space(tail, end)) {
-                remember(query, StatementPtr(statement));
-                next = end;
-            } else {
-                temporary.reset(statement);
-                next = tail;
-            }
-        }
-
-        ResetOnExit reset(statement);
-        const int parameters = sqlite3_bind_parameter_count(statement);
-        for (int index = 1; index <= parameters; ++index) {
-            const std::size_t value_index = used_values + static_cast<std::size_t>(index) - 1;
-            if (value_index >= values.size()) break;  // unbound placeholders stay NULL
-            if (bind_value(statement, index, values[value_index]) != SQLITE_OK)
-                return make_error(error_text());
-        }
-        used_values += static_cast<std::size_t>(parameters);
-
-        // The layout is read after the first step: a schema change makes
-        // SQLite prepare a cached statement again there, and "*" may then
-        // stand for other columns than before.
-        std::optional<RowLayout> layout;
-        const sqlite3_int64 changes_before = sqlite3_total_changes64(m_db);
-        for (;;) {
-            const int rc = sqlite3_step(statement);
-            if (rc == SQLITE_DONE) break;
-            if (rc != SQLITE_ROW) return make_error(error_text());
-            if (rows == Rows::Discard) continue;
-            if (!layout) layout = row_layout(statement);
-            if (!first_row) out.push_back(',');
-            first_row = false;
-            append_row(out, statement, *layout);
-        }
-        // sqlite3_changes keeps the count of the last INSERT/UPDATE/DELETE, so
-        // it is only this statement's when this statement changed something.
-        if (sqlite3_total_changes64(m_db) != changes_before)
-            changes += static_cast<std::uint64_t>(sqlite3_changes64(m_db));
-    }
-
-    if (rows == Rows::Collect) {
-        out.push_back(']');
-        return out;
-    }
-    out.push_back('[');
-    append_json_uint(out, changes);
-    out.push_back(',');
-    append_json_int(out, sqlite3_last_insert_rowid(m_db));
-    out.push_back(']');
-    return out;
-}
-
-Result<std::string> Session::run_batch(const std::vector<Statement>& statements) {
-    if (auto begun = exec("BEGIN IMMEDIATE"); !begun) return begun.error();
-    TransactionGuard transaction(m_db);
-    for (const auto& statement : statements) {
-        if (auto done = run(statement.query, statement.values, Rows::Discard); !done)
-            return done.error();
-    }
-    if (auto committed = exec("COMMIT"); !committed) return committed.error();
-    transaction.committed();
-    return std::string("null");
-}
-
-// ---- Connection --------------------------------------------------------------
 
 Result<std::shared_ptr<Connection>> Connection::open(const std::filesystem::path& file, bool create,
                                                      Limits limits) {
@@ -307,7 +37,7 @@ Result<std::shared_ptr<Connection>> Connection::open(const std::filesystem::path
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
     auto fail = [&](int code) -> Error {
-        std::string text = db != nullptr ? error_text_of(db)
+        std::string text = db != nullptr ? database_error_text(db)
                                          : "error returned from database: (code: " +
                                                std::to_string(code) + ") " + sqlite3_errstr(code);
         sqlite3_close_v2(db);

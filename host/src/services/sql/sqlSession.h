@@ -1,0 +1,62 @@
+#pragma once
+
+// The statements of one connection: preparing (with a cache), binding values,
+// stepping and writing the reply. Used only on the connection's worker thread.
+
+#include "core/result.h"
+#include "services/sql/sqlService.h"
+
+#include <list>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tarvelo::sql {
+
+// "error returned from database: (code: N) message" for the handle's last error.
+std::string database_error_text(sqlite3* db);
+
+enum class Rows { Discard, Collect };
+
+// What the worker runs a request against: the handle and its statement cache.
+class Session {
+public:
+    explicit Session(sqlite3* db);
+    ~Session();
+
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Runs every statement of `query` with `values`. With Rows::Collect the
+    // reply is the array of row objects, otherwise [changes,lastRowId].
+    Result<std::string> run(const std::string& query, const Json& values, Rows rows);
+    // The whole list in one transaction; reply "null".
+    Result<std::string> run_batch(const std::vector<Statement>& statements);
+
+    // The service's text for the connection's last error.
+    std::string error_text() const;
+
+private:
+    struct StatementDeleter {
+        void operator()(sqlite3_stmt* statement) const;
+    };
+    using StatementPtr = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+    using CacheEntry = std::pair<std::string, StatementPtr>;
+
+    sqlite3_stmt* cached(const std::string& query);
+    void remember(const std::string& query, StatementPtr statement);
+    Result<bool> exec(const char* sql);
+
+    sqlite3* m_db;
+    // Most recently used first; bounded so a stream of distinct texts cannot
+    // hold unbounded prepared statements.
+    std::list<CacheEntry> m_cache;
+    std::unordered_map<std::string, std::list<CacheEntry>::iterator> m_cache_index;
+};
+
+}  // namespace tarvelo::sql
