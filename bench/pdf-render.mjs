@@ -54,8 +54,10 @@ const docs = {
 };
 const doc = docs[pages];
 if (mode === 'first') {
+  const t1 = performance.now();
   await m.buildInvoicePdf(doc);
-  console.log(JSON.stringify([performance.now() - t0]));
+  const t2 = performance.now();
+  console.log(JSON.stringify([t2 - t0, t1 - t0, t2 - t1]));
 } else {
   for (let i = 0; i < 5; i++) await m.buildInvoicePdf(doc);
   const times = [];
@@ -91,14 +93,23 @@ const countPages = execFileSync(
 const results = {};
 for (const pages of ['1', '3']) {
   const first = [];
-  for (let i = 0; i < runs; i++) first.push(...run('first', pages));
+  for (let i = 0; i < runs; i++) first.push(run('first', pages));
   const warm = run('warm', pages, String(Math.max(runs, 20)));
-  results[pages] = { first: median(first), warm: median(warm) };
+  results[pages] = {
+    first: median(first.map((r) => r[0])),
+    load: median(first.map((r) => r[1])),
+    render: median(first.map((r) => r[2])),
+    warm: median(warm),
+  };
 }
 rmSync(work, { recursive: true, force: true });
 
+console.log(`load average ${(await import('node:os')).loadavg().map((x) => x.toFixed(1)).join(' ')}`);
 console.log(`PDF render (pages checked: ${countPages.join(' and ')}), median of ${runs} fresh processes / ${Math.max(runs, 20)} warm runs`);
 for (const pages of ['1', '3']) {
-  console.log(`  ${pages}-page: first use ${results[pages].first.toFixed(1)} ms (load + render), warm ${results[pages].warm.toFixed(1)} ms`);
+  const r = results[pages];
+  console.log(
+    `  ${pages}-page: first use ${r.first.toFixed(1)} ms (module load ${r.load.toFixed(1)} + first render ${r.render.toFixed(1)}), warm ${r.warm.toFixed(1)} ms`,
+  );
 }
 console.log(`  ratio 3-page/1-page: first use ${(results['3'].first / results['1'].first).toFixed(2)}, warm ${(results['3'].warm / results['1'].warm).toFixed(2)}`);
