@@ -29,6 +29,7 @@ int authorize(void*, int action, const char* file, const char*, const char*, con
     const std::string_view name = file != nullptr ? file : "";
     return name.empty() || name == ":memory:" ? SQLITE_OK : SQLITE_DENY;
 }
+
 }  // namespace
 
 Result<std::shared_ptr<Connection>> Connection::open(const std::filesystem::path& file, bool create,
