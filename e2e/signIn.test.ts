@@ -37,6 +37,13 @@ describe('registration', () => {
     const account = await registerAccount(page, server);
     expect(account.recoveryKey).toMatch(KEY_FORMAT);
 
+    // One click selects the whole key; "Copy key" puts it on the clipboard.
+    await page.getByTestId('recovery-key').click();
+    expect(await page.evaluate(() => window.getSelection()?.toString().trim())).toBe(account.recoveryKey);
+    await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.origin });
+    await page.getByRole('button', { name: 'Copy key' }).click();
+    await expect.poll(() => page.evaluate(() => navigator.clipboard.readText())).toBe(account.recoveryKey);
+
     const proceed = page.getByRole('button', { name: 'Continue to set up my business' });
     await see(proceed).toBeDisabled();
     await page.getByLabel('I have saved my recovery key').check();
@@ -51,6 +58,21 @@ describe('registration', () => {
     await page.reload();
     await signedIn(page);
     await see(page.locator('.user-chip-email')).toHaveText(account.email);
+    await context.close();
+  });
+
+  it('ignores a missing clipboard on "Copy key"', async () => {
+    const { context, page } = await openApp(browser, server);
+    await page.addInitScript(() => Object.defineProperty(navigator, 'clipboard', { value: undefined }));
+    await page.reload();
+    await registerAccount(page, server);
+    const errors: string[] = [];
+    page.on('pageerror', (error) => errors.push(error.message));
+    await page.getByRole('button', { name: 'Copy key' }).click();
+    await page.getByLabel('I have saved my recovery key').check();
+    await page.getByRole('button', { name: 'Continue to set up my business' }).click();
+    await signedIn(page);
+    expect(errors).toEqual([]);
     await context.close();
   });
 
