@@ -257,6 +257,8 @@ describe.skipIf(missing.length > 0)('invoice PDF checked by qpdf and poppler', (
     expect(pages).toBeGreaterThan(1);
     const text = pdfText(file);
     for (const n of [1, 40, 80]) expect(text).toContain(`Step ${n} of the migration`);
+    // It starts right under the head on page 1 instead of leaving that page's table empty.
+    expect(pdfText(file, 1)).toMatch(/Migration[\s\S]*Step 1 of the migration/);
     expect(pdfText(file, 2).split('\n').find((line) => line.trim() !== '')).toMatch(/#\s+ITEM/);
     // The lowest text line of page 1 stays above the footer rule (y 40 from the bottom).
     const lowest = Math.max(...words(file).filter((w) => w.page === 1 && w.text === 'Step').map((w) => w.yMin));
