@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "services/opener/openerService.h"
+
+namespace tarvelo::opener_service {
+namespace {
+
+TEST(Opener, HandsOverOnlyMailtoTelHttpAndHttpsLinks) {
+    struct Row {
+        std::string url;
+        bool opened;
+    };
+    const Row rows[] = {
+        {"http://example.com/", true},
+        {"https://wa.me/15551234567?text=Invoice%20INV-0001", true},
+        {"mailto:client@example.com?subject=Invoice%20INV-0001&body=Hello", true},
+        {"tel:+1-555-123-4567", true},
+        {"MAILTO:CLIENT@EXAMPLE.COM", true},
+        {"HTTPS://EXAMPLE.COM", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"data:text/html,<script>alert(1)</script>", false},
+        {"smb://server/share", false},
+        {"example.com/no-scheme", false},
+        {"", false},
+        {"https:relative-without-host", false},
+        {" https://example.com", false},
+        {"https\n://example.com", false},
+        {"mailto-evil:x", false},
+    };
+    for (const Row& row : rows) {
+        std::vector<std::string> launched;
+        ipc::Plugin plugin = make_opener_plugin([&launched](const std::string& url) -> Result<std::monostate> {
+            launched.push_back(url);
+            return std::monostate{};
+        });
+        Json args = {{"url", row.url}};
+        std::string body;
+        ipc::Headers headers;
+        auto result = plugin.operations.at("open_url")(ipc::CommandInput{"open_url", args, body, headers});
+        if (row.opened) {
+            EXPECT_TRUE(result) << row.url;
+            EXPECT_EQ(launched, std::vector<std::string>{row.url});
+        } else {
+            EXPECT_TRUE(launched.empty()) << row.url;
+            ASSERT_FALSE(result) << row.url;
+            EXPECT_EQ(result.error().message, "Not allowed to open url " + row.url);
+        }
+    }
+}
+
+TEST(Opener, ReportsArgumentErrorsAndLauncherFailures) {
+    ipc::Plugin plugin = make_opener_plugin([](const std::string& url) -> Result<std::monostate> {
+        return make_error("failed to open url " + url + ": no handler");
+    });
+    auto run = [&plugin](Json args) {
+        std::string body;
+        ipc::Headers headers;
+        return plugin.operations.at("open_url")(ipc::CommandInput{"open_url", args, body, headers});
+    };
+    struct Row {
+        Json args;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {Json::object(), "command open_url missing required key url"},
+        {{{"url", true}}, "invalid args `url` for command `open_url`: invalid type: boolean `true`, expected a string"},
+        {{{"url", "https://x.example"}, {"with", "/bin/sh"}},
+         "invalid args `with` for command `open_url`: choosing a program is not supported"},
+        {{{"url", "https://x.example"}}, "failed to open url https://x.example: no handler"},
+    };
+    for (const Row& row : rows) {
+        auto result = run(row.args);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().message, row.expected);
+    }
+}
+
+}  // namespace
+}  // namespace tarvelo::opener_service
