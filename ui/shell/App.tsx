@@ -1,27 +1,13 @@
-import { useCallback, useEffect, useState } from 'react';
-import type { UserRow } from '../core';
-import { AppProvider } from './AppProvider';
+import { useEffect, useState } from 'react';
 import { boot, type BootResult } from './boot';
 import { BootFailure } from './BootFailure';
 import { LoadingSpinner } from './LoadingSpinner';
-import { ScreenRouter } from './ScreenRouter';
-import { SignedOut } from './SignedOut';
 import { startTheme } from './theme';
+import { UserGate } from './UserGate';
 import { ToastArea } from './ToastArea';
 import { errorMessage } from './toast';
 
 type BootState = { kind: 'booting' } | { kind: 'failed'; message: string } | { kind: 'ready'; result: BootResult };
-
-function Signed({ result }: { result: BootResult }) {
-  const [user, setUser] = useState<UserRow | null>(result.rememberedUser);
-  const signOut = useCallback(() => setUser(null), []);
-  if (!user) return <SignedOut auth={result.auth} onSignedIn={setUser} />;
-  return (
-    <AppProvider key={user.id} auth={result.auth} user={user} onSignedOut={signOut}>
-      <ScreenRouter />
-    </AppProvider>
-  );
-}
 
 export function App() {
   const [state, setState] = useState<BootState>({ kind: 'booting' });
@@ -42,7 +28,7 @@ export function App() {
     <>
       {state.kind === 'booting' ? <LoadingSpinner fullWindow /> : null}
       {state.kind === 'failed' ? <BootFailure message={state.message} /> : null}
-      {state.kind === 'ready' ? <Signed result={state.result} /> : null}
+      {state.kind === 'ready' ? <UserGate result={state.result} /> : null}
       <ToastArea />
     </>
   );

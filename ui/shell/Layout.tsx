@@ -3,6 +3,7 @@ import { MAKER_LINK_TEXT, MAKER_URL, PRODUCT_NAME } from '../buildSettings';
 import { AppLogo } from './AppLogo';
 import { Icon } from './Icon';
 import { initials } from './initials';
+import { NavLink, type NavEntry } from './NavLink';
 import { openMakerSite } from './openMakerSite';
 import { navigate, useRoute } from './route';
 import { useApp } from './session';
@@ -16,12 +17,6 @@ export interface LayoutProps {
   children?: ReactNode;
 }
 
-interface NavEntry {
-  label: string;
-  icon: string;
-  route: string;
-}
-
 const MAIN_ENTRIES: NavEntry[] = [
   { label: 'Dashboard', icon: 'dashboard', route: '/' },
   { label: 'Invoices', icon: 'invoice', route: '/invoices' },
@@ -30,24 +25,6 @@ const MAIN_ENTRIES: NavEntry[] = [
   { label: 'Clients', icon: 'users', route: '/clients' },
 ];
 const SETTINGS_ENTRY: NavEntry = { label: 'Settings', icon: 'settings', route: '/settings' };
-
-function isActive(route: string, path: string): boolean {
-  return route === '/' ? path === '/' : path.startsWith(route);
-}
-
-function NavLink({ entry, path }: { entry: NavEntry; path: string }) {
-  const active = isActive(entry.route, path);
-  return (
-    <a
-      href={`#${entry.route}`}
-      className={active ? 'nav-item active' : 'nav-item'}
-      aria-current={active ? 'page' : undefined}
-    >
-      <Icon name={entry.icon} />
-      {entry.label}
-    </a>
-  );
-}
 
 export function Layout({ path, title, actions, children }: LayoutProps) {
   const { settings, user, logout } = useApp();

@@ -1,7 +1,8 @@
-import { lazy, Suspense, useEffect, type ReactElement } from 'react';
+import { lazy, Suspense, type ReactElement } from 'react';
 import type { DocType } from '../core';
+import { GoHome } from './GoHome';
 import { LoadingSpinner } from './LoadingSpinner';
-import { navigate, pathSegments, useRoute, type Route } from './route';
+import { pathSegments, useRoute, type Route } from './route';
 
 // Every screen is its own chunk, fetched the first time its route is shown.
 const Dashboard = lazy(() => import('../screens/Dashboard').then((m) => ({ default: m.Dashboard })));
@@ -41,11 +42,6 @@ export function screenFor(route: Route): ReactElement {
   if (path === '/payments') return <Payments key="payments" />;
   if (path === '/settings') return <Settings key="settings" tab={query.get('tab') || 'business'} />;
   return <NotFound key="not-found" />;
-}
-
-function GoHome() {
-  useEffect(() => navigate('/'), []);
-  return null;
 }
 
 export function ScreenRouter() {
