@@ -1,13 +1,123 @@
+import { useEffect, useMemo, useState } from 'react';
+import { todayIso } from '../core';
+import type { InvoiceListRow, PaymentRegisterRow } from '../core';
+import { Icon, LoadingSpinner, navigate, useApp } from '../shell';
 import { Layout } from '../shell/Layout';
+import { RecentInvoices } from './dashboard/RecentInvoices';
+import { RecentPayments } from './dashboard/RecentPayments';
+import { RevenueChart } from './dashboard/RevenueChart';
+import { StatCards } from './dashboard/StatCards';
+import { computeFigures, currencyChoices, greeting, monthlySeries, preferredCurrency } from './dashboard/figures';
+import './dashboard/dashboard.css';
+
+/** The dashboard reads only the newest payments; older ones fall outside the chart anyway. */
+const PAYMENT_LIMIT = 5000;
+
+interface Loaded {
+  rows: InvoiceListRow[];
+  payments: PaymentRegisterRow[];
+}
 
 export function Dashboard() {
+  const { repo, settings, version, user } = useApp();
+  const defaultCurrency = settings.default_currency;
+  const [data, setData] = useState<Loaded | null>(null);
+  const [currency, setCurrency] = useState(defaultCurrency);
+
+  useEffect(() => {
+    let alive = true;
+    Promise.all([repo.listInvoices(), repo.listPayments(PAYMENT_LIMIT)]).then(
+      ([rows, payments]) => {
+        if (!alive) return;
+        setData({ rows, payments });
+        setCurrency((current) => preferredCurrency(rows, defaultCurrency, current));
+      },
+      // A failed load keeps the spinner: there is nothing sound to show.
+      () => undefined,
+    );
+    return () => {
+      alive = false;
+    };
+  }, [repo, version, defaultCurrency]);
+
+  const today = todayIso();
+  const figures = useMemo(() => (data ? computeFigures(data.rows, currency, today) : null), [data, currency, today]);
+  const months = useMemo(
+    () => (data ? monthlySeries(data.rows, data.payments, currency, new Date()) : []),
+    // The month window moves with the calendar date.
+    [data, currency, today],
+  );
+  const choices = data ? currencyChoices(data.rows, defaultCurrency) : [defaultCurrency];
+  const firstName = user.name.split(' ')[0];
+
   return (
-    <Layout path="/" title="Dashboard">
+    <Layout
+      path="/"
+      title="Dashboard"
+      actions={
+        <button type="button" className="btn btn-primary" onClick={() => navigate('/invoices/new')}>
+          <Icon name="plus" />
+          Create invoice
+        </button>
+      }
+    >
       <div className="page-head">
         <div>
-          <h1>Dashboard</h1>
+          <h1>
+            {greeting(new Date().getHours())}
+            {firstName}
+          </h1>
+          <p>Here is how your business is doing.</p>
         </div>
+        {choices.length > 1 ? (
+          <div className="page-head-actions">
+            <select
+              className="select dash-currency"
+              aria-label="Currency"
+              value={currency}
+              onChange={(e) => setCurrency(e.target.value)}
+            >
+              {choices.map((code) => (
+                <option key={code} value={code}>
+                  {code}
+                </option>
+              ))}
+            </select>
+          </div>
+        ) : null}
       </div>
+      {data && figures ? (
+        <>
+          <StatCards figures={figures} currency={currency} />
+          <section className="card dash-chart-card" aria-label="Revenue">
+            <div className="card-head">
+              <div className="dash-chart-title">
+                <h2>Monthly revenue</h2>
+                <span className="faint small">Last 12 months · {currency}</span>
+              </div>
+              <div className="chart-legend small">
+                <span>
+                  <span className="legend-dot legend-invoiced" aria-hidden="true" />
+                  Invoiced
+                </span>
+                <span>
+                  <span className="legend-dot legend-received" aria-hidden="true" />
+                  Received
+                </span>
+              </div>
+            </div>
+            <div className="dash-chart-body">
+              <RevenueChart months={months} currency={currency} />
+            </div>
+          </section>
+          <div className="grid-dash dash-lists">
+            <RecentInvoices invoices={data.rows.filter((row) => row.doc_type === 'invoice')} />
+            <RecentPayments payments={data.payments} />
+          </div>
+        </>
+      ) : (
+        <LoadingSpinner />
+      )}
     </Layout>
   );
 }

@@ -1,15 +1,210 @@
-import type { DocType } from '../core';
+import { useEffect, useMemo, useState } from 'react';
+import { todayIso } from '../core';
+import type { DocType, InvoiceListRow } from '../core';
+import {
+  ConfirmDialog,
+  EmptyState,
+  Icon,
+  LoadingSpinner,
+  errorMessage,
+  navigate,
+  showToast,
+  useApp,
+  useDebounced,
+} from '../shell';
 import { Layout } from '../shell/Layout';
+import { downloadPdf } from '../output/invoiceActions';
+import { DocumentTable } from './lists/DocumentTable';
+import { DocumentToolbar } from './lists/DocumentToolbar';
+import { saveCsv } from './lists/csvExport';
+import {
+  currenciesOf,
+  documentCsvRows,
+  filterDocuments,
+  hasDocumentFilters,
+  NO_DOCUMENT_FILTERS,
+  type DocumentFilters,
+} from './lists/documentFilter';
+import './lists/lists.css';
 
-export function Invoices({ docType }: { docType: DocType }) {
-  const title = docType === 'quotation' ? 'Quotations' : 'Invoices';
+const PAGE = 50;
+
+interface Words {
+  path: string;
+  title: string;
+  intro: string;
+  newLabel: string;
+  newRoute: string;
+  emptyIcon: string;
+  emptyTitle: string;
+  createLabel: string;
+  fileBase: string;
+}
+
+const WORDS: Record<DocType, Words> = {
+  invoice: {
+    path: '/invoices',
+    title: 'Invoices',
+    intro: 'Every invoice you have created, with live payment status.',
+    newLabel: 'New invoice',
+    newRoute: '/invoices/new',
+    emptyIcon: 'invoice',
+    emptyTitle: 'No invoices yet',
+    createLabel: 'Create invoice',
+    fileBase: 'invoices',
+  },
+  quotation: {
+    path: '/quotations',
+    title: 'Quotations',
+    intro: 'Send estimates and convert accepted ones into invoices.',
+    newLabel: 'New quotation',
+    newRoute: '/invoices/new?type=quotation',
+    emptyIcon: 'quote',
+    emptyTitle: 'No quotations yet',
+    createLabel: 'Create quotation',
+    fileBase: 'quotations',
+  },
+};
+
+function deleteMessage(row: InvoiceListRow): string {
+  if (row.doc_type === 'quotation') return 'This permanently deletes the quotation. This cannot be undone.';
+  if (row.amount_paid > 0) {
+    return 'This permanently deletes the invoice and all of its recorded payments. This cannot be undone.';
+  }
+  return 'This permanently deletes the invoice. This cannot be undone.';
+}
+
+export interface InvoicesProps {
+  docType: DocType;
+}
+
+export function Invoices({ docType }: InvoicesProps) {
+  const { repo, version, bump, settings } = useApp();
+  const words = WORDS[docType];
+  const [rows, setRows] = useState<InvoiceListRow[] | null>(null);
+  const [filters, setFilters] = useState<DocumentFilters>(NO_DOCUMENT_FILTERS);
+  const [shown, setShown] = useState(PAGE);
+  const [toDelete, setToDelete] = useState<InvoiceListRow | null>(null);
+  const search = useDebounced(filters.search, 180);
+
+  useEffect(() => {
+    let alive = true;
+    repo.listInvoices().then(
+      (all) => {
+        if (alive) setRows(all.filter((row) => row.doc_type === docType));
+      },
+      // A failed load keeps the spinner: an empty list would look like lost data.
+      () => undefined,
+    );
+    return () => {
+      alive = false;
+    };
+  }, [repo, version, docType]);
+
+  const today = todayIso();
+  const filtered = useMemo(
+    () => (rows ? filterDocuments(rows, { ...filters, search }, today) : []),
+    [rows, filters, search, today],
+  );
+  const currencies = useMemo(() => currenciesOf(rows ?? []), [rows]);
+  const newDocument = () => navigate(words.newRoute);
+
+  async function duplicate(row: InvoiceListRow) {
+    try {
+      const copy = await repo.duplicateInvoice(row.id);
+      showToast(`Duplicated as ${copy.number}`);
+      navigate(`/invoices/${copy.id}/edit`);
+    } catch (error) {
+      showToast(errorMessage(error), 'error');
+    }
+  }
+
+  async function remove(row: InvoiceListRow) {
+    await repo.deleteInvoice(row.id);
+    showToast(`${row.number} deleted`);
+    bump();
+  }
+
   return (
-    <Layout path={docType === 'quotation' ? '/quotations' : '/invoices'} title={title}>
+    <Layout
+      path={words.path}
+      title={words.title}
+      actions={
+        <button type="button" className="btn btn-primary" onClick={newDocument}>
+          <Icon name="plus" />
+          {words.newLabel}
+        </button>
+      }
+    >
       <div className="page-head">
         <div>
-          <h1>{title}</h1>
+          <h1>{words.title}</h1>
+          <p>{words.intro}</p>
+        </div>
+        <div className="page-head-actions">
+          <button
+            type="button"
+            className="btn"
+            disabled={filtered.length === 0}
+            onClick={() => saveCsv(words.fileBase, documentCsvRows(filtered, docType, todayIso()))}
+          >
+            <Icon name="download" />
+            Export CSV
+          </button>
         </div>
       </div>
+      <section className="card list-card" aria-label={words.title}>
+        <DocumentToolbar
+          filters={filters}
+          onChange={setFilters}
+          withStatus={docType === 'invoice'}
+          currencies={currencies}
+        />
+        {rows === null ? (
+          <LoadingSpinner />
+        ) : filtered.length === 0 ? (
+          hasDocumentFilters(filters) ? (
+            <EmptyState icon="search" title="No matches" text="Try a different search or clear the filters." />
+          ) : (
+            <EmptyState
+              icon={words.emptyIcon}
+              title={words.emptyTitle}
+              action={
+                <button type="button" className="btn btn-primary" onClick={newDocument}>
+                  <Icon name="plus" />
+                  {words.createLabel}
+                </button>
+              }
+            />
+          )
+        ) : (
+          <>
+            <DocumentTable
+              rows={filtered.slice(0, shown)}
+              docType={docType}
+              today={today}
+              onDuplicate={duplicate}
+              onDownload={(row) => downloadPdf(repo, row.id, settings.guest_post_fields)}
+              onDelete={setToDelete}
+            />
+            {filtered.length > shown ? (
+              <div className="list-more">
+                <button type="button" className="btn btn-sm" onClick={() => setShown((n) => n + PAGE)}>
+                  Show more ({filtered.length - shown} left)
+                </button>
+              </div>
+            ) : null}
+          </>
+        )}
+      </section>
+      {toDelete ? (
+        <ConfirmDialog
+          title={`Delete ${toDelete.number}?`}
+          message={deleteMessage(toDelete)}
+          onConfirm={() => remove(toDelete)}
+          onClose={() => setToDelete(null)}
+        />
+      ) : null}
     </Layout>
   );
 }

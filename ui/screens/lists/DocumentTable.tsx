@@ -1,0 +1,62 @@
+import { balanceDue, documentStatus, formatDate, formatMoney } from '../../core';
+import type { DocType, InvoiceListRow } from '../../core';
+import { StatusBadge, navigate } from '../../shell';
+import { RowAction } from './RowAction';
+
+export interface DocumentTableProps {
+  rows: InvoiceListRow[];
+  docType: DocType;
+  today: string;
+  onDuplicate: (row: InvoiceListRow) => void;
+  onDownload: (row: InvoiceListRow) => void;
+  onDelete: (row: InvoiceListRow) => void;
+}
+
+export function DocumentTable({ rows, docType, today, onDuplicate, onDownload, onDelete }: DocumentTableProps) {
+  const invoices = docType === 'invoice';
+  return (
+    <div className="table-wrap">
+      <table className="table doc-table">
+        <thead>
+          <tr>
+            <th>Number</th>
+            <th>Client</th>
+            <th className="hide-narrow">Date</th>
+            <th className="hide-narrow">{invoices ? 'Due' : 'Valid until'}</th>
+            <th>Status</th>
+            <th className="table-money">Total</th>
+            {invoices ? <th className="table-money hide-narrow">Balance</th> : null}
+            <th>
+              <span className="sr-only">Actions</span>
+            </th>
+          </tr>
+        </thead>
+        <tbody>
+          {rows.map((row) => (
+            <tr key={row.id} className="clickable" data-testid="doc-row" onClick={() => navigate(`/invoices/${row.id}`)}>
+              <td className="cell-strong">{row.number}</td>
+              <td className="cell-client">
+                <div>{row.client_name}</div>
+                {row.client_company ? <div className="cell-sub">{row.client_company}</div> : null}
+              </td>
+              <td className="muted hide-narrow">{formatDate(row.issue_date)}</td>
+              <td className="muted hide-narrow">{formatDate(row.due_date)}</td>
+              <td>
+                <StatusBadge status={documentStatus(row, today)} />
+              </td>
+              <td className="table-money cell-strong">{formatMoney(row.grand_total, row.currency)}</td>
+              {invoices ? <td className="table-money hide-narrow">{formatMoney(balanceDue(row), row.currency)}</td> : null}
+              <td className="cell-actions">
+                <RowAction icon="eye" label="View" onClick={() => navigate(`/invoices/${row.id}`)} />
+                <RowAction icon="edit" label="Edit" onClick={() => navigate(`/invoices/${row.id}/edit`)} />
+                <RowAction icon="copy" label="Duplicate" onClick={() => onDuplicate(row)} />
+                <RowAction icon="download" label="Download PDF" onClick={() => onDownload(row)} />
+                <RowAction icon="trash" label="Delete" danger onClick={() => onDelete(row)} />
+              </td>
+            </tr>
+          ))}
+        </tbody>
+      </table>
+    </div>
+  );
+}

@@ -1,0 +1,59 @@
+import { PAYMENT_STATUSES } from '../../core';
+import { SearchBox } from './SearchBox';
+import { hasDocumentFilters, NO_DOCUMENT_FILTERS, type DocumentFilters } from './documentFilter';
+
+export interface DocumentToolbarProps {
+  filters: DocumentFilters;
+  onChange: (filters: DocumentFilters) => void;
+  /** Only the invoice list filters by status. */
+  withStatus: boolean;
+  currencies: string[];
+}
+
+export function DocumentToolbar({ filters, onChange, withStatus, currencies }: DocumentToolbarProps) {
+  const set = (patch: Partial<DocumentFilters>) => onChange({ ...filters, ...patch });
+  return (
+    <div className="toolbar">
+      <SearchBox value={filters.search} placeholder="Search by number or client name…" onChange={(search) => set({ search })} />
+      {withStatus ? (
+        <select className="select list-select" aria-label="Status" value={filters.status} onChange={(e) => set({ status: e.target.value })}>
+          <option value="">All statuses</option>
+          {[...PAYMENT_STATUSES, 'Draft'].map((status) => (
+            <option key={status} value={status}>
+              {status}
+            </option>
+          ))}
+        </select>
+      ) : null}
+      <select className="select list-select" aria-label="Currency" value={filters.currency} onChange={(e) => set({ currency: e.target.value })}>
+        <option value="">All currencies</option>
+        {currencies.map((code) => (
+          <option key={code} value={code}>
+            {code}
+          </option>
+        ))}
+      </select>
+      <input
+        className="input list-date"
+        type="date"
+        aria-label="From date"
+        title="From"
+        value={filters.from}
+        onChange={(e) => set({ from: e.target.value })}
+      />
+      <input
+        className="input list-date"
+        type="date"
+        aria-label="To date"
+        title="To"
+        value={filters.to}
+        onChange={(e) => set({ to: e.target.value })}
+      />
+      {hasDocumentFilters(filters) ? (
+        <button type="button" className="btn btn-ghost btn-sm" onClick={() => onChange(NO_DOCUMENT_FILTERS)}>
+          Clear
+        </button>
+      ) : null}
+    </div>
+  );
+}

@@ -1,0 +1,70 @@
+import { balanceDue, paymentStatus } from '../../core';
+import type { DocType, InvoiceListRow } from '../../core';
+import type { CsvCell } from '../../output/invoiceActions';
+
+/** The list's search and filters as the user set them. */
+export interface DocumentFilters {
+  /** Search text as typed; trimmed and lower-cased here. */
+  search: string;
+  /** Empty, a payment status or "Draft"; only the invoice list offers it. */
+  status: string;
+  currency: string;
+  from: string;
+  to: string;
+}
+
+export const NO_DOCUMENT_FILTERS: DocumentFilters = { search: '', status: '', currency: '', from: '', to: '' };
+
+/** Whether the user has narrowed the list (the untrimmed search counts). */
+export function hasDocumentFilters(f: DocumentFilters): boolean {
+  return f.search !== '' || f.status !== '' || f.currency !== '' || f.from !== '' || f.to !== '';
+}
+
+/** The status the status filter compares with: drafts first, else the payment status. */
+export function filterStatus(row: InvoiceListRow, today: string): string {
+  return row.state === 'Draft' ? 'Draft' : paymentStatus(row, today);
+}
+
+export function filterDocuments(rows: readonly InvoiceListRow[], f: DocumentFilters, today: string): InvoiceListRow[] {
+  const term = f.search.trim().toLowerCase();
+  return rows.filter(
+    (row) =>
+      (term === '' ||
+        row.number.toLowerCase().includes(term) ||
+        row.client_name.toLowerCase().includes(term) ||
+        (row.client_company ?? '').toLowerCase().includes(term)) &&
+      (f.currency === '' || row.currency === f.currency) &&
+      (f.from === '' || row.issue_date >= f.from) &&
+      (f.to === '' || row.issue_date <= f.to) &&
+      (f.status === '' || filterStatus(row, today) === f.status),
+  );
+}
+
+/** Currency codes in order of first occurrence (the newest document's first). */
+export function currenciesOf(rows: readonly { currency: string }[]): string[] {
+  return [...new Set(rows.map((row) => row.currency))];
+}
+
+export const DOCUMENT_CSV_HEADER = ['Number', 'Client', 'Company', 'Date', 'Due', 'Currency', 'Status', 'Total', 'Paid', 'Balance'];
+
+/**
+ * The export never says "Converted": a spreadsheet of quotations lists what
+ * each one is, while the badge on screen tells the history.
+ */
+export function documentCsvRows(rows: readonly InvoiceListRow[], docType: DocType, today: string): CsvCell[][] {
+  return [
+    DOCUMENT_CSV_HEADER,
+    ...rows.map((row) => [
+      row.number,
+      row.client_name,
+      row.client_company,
+      row.issue_date,
+      row.due_date,
+      row.currency,
+      row.state === 'Draft' ? 'Draft' : docType === 'quotation' ? 'Quotation' : paymentStatus(row, today),
+      row.grand_total,
+      row.amount_paid,
+      balanceDue(row),
+    ]),
+  ];
+}

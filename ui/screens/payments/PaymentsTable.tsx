@@ -1,0 +1,45 @@
+import { formatDate, formatMoney } from '../../core';
+import type { PaymentRegisterRow } from '../../core';
+import { navigate } from '../../shell';
+
+export interface PaymentsTableProps {
+  rows: PaymentRegisterRow[];
+}
+
+export function PaymentsTable({ rows }: PaymentsTableProps) {
+  return (
+    <div className="table-wrap">
+      <table className="table">
+        <thead>
+          <tr>
+            <th>Date</th>
+            <th>Invoice</th>
+            <th>Client</th>
+            <th className="hide-narrow">Method</th>
+            <th className="hide-narrow">Reference</th>
+            <th className="table-money">Amount</th>
+          </tr>
+        </thead>
+        <tbody>
+          {rows.map((row) => (
+            <tr key={row.id} className="clickable" data-testid="payment-row" onClick={() => navigate(`/invoices/${row.invoice_id}`)}>
+              <td className="muted">{formatDate(row.date)}</td>
+              <td className="cell-strong">{row.number}</td>
+              <td>{row.client_name}</td>
+              <td className="hide-narrow">
+                {row.method}
+                {row.is_adjustment ? (
+                  <span className="cell-badge" title="Authorized adjustment">
+                    Adj.
+                  </span>
+                ) : null}
+              </td>
+              <td className="muted hide-narrow">{row.reference || '—'}</td>
+              <td className="table-money cell-strong amount-in">{formatMoney(row.amount, row.currency)}</td>
+            </tr>
+          ))}
+        </tbody>
+      </table>
+    </div>
+  );
+}
