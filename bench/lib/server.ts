@@ -1,0 +1,71 @@
+// Runs a tarvelo-server on a chosen database file for the benchmarks and the
+// data generator, and hands back the web variant's Sql signed in with the
+// session cookie, exactly as the page would use it.
+import { spawn } from 'node:child_process';
+import { createInterface } from 'node:readline';
+import { dirname, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { createWebPlatform } from '../../ui/platform/web';
+import type { Sql } from '../../ui/platform/types';
+
+export interface BenchServer {
+  baseUrl: string;
+  cookie: string;
+  sql: Sql;
+  pid: number;
+  stop(): Promise<void>;
+}
+
+const REPO = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
+
+export function serverBinary(): string {
+  return process.env.TARVELO_SERVER || resolve(REPO, 'build/server/tarvelo-server');
+}
+
+export async function startServer(dbPath: string): Promise<BenchServer> {
+  const binary = serverBinary();
+  const child = spawn(binary, ['--port', '0', '--db', dbPath], { stdio: ['ignore', 'pipe', 'pipe'] });
+  let errText = '';
+  child.stderr.setEncoding('utf8');
+  child.stderr.on('data', (chunk: string) => {
+    errText = (errText + chunk).slice(-4000);
+  });
+  const ended = new Promise<void>((done) => child.once('exit', () => done()));
+  const killOnExit = () => child.kill('SIGKILL');
+  process.once('exit', killOnExit);
+  const stop = async () => {
+    process.off('exit', killOnExit);
+    if (child.exitCode === null && child.signalCode === null) {
+      child.kill('SIGTERM');
+      await ended;
+    }
+  };
+
+  try {
+    const address = await new Promise<string>((done, fail) => {
+      const lines = createInterface({ input: child.stdout });
+      child.once('error', fail);
+      child.once('exit', (code, signal) => fail(new Error(`exited (${signal ?? code}): ${errText}`)));
+      lines.once('line', (line) => {
+        lines.close();
+        done(line.trim());
+      });
+    });
+    const res = await fetch(address, { redirect: 'manual' });
+    await res.arrayBuffer();
+    const cookie = res.headers.getSetCookie()[0]?.split(';')[0].trim();
+    if (!cookie) throw new Error(`no session cookie (status ${res.status})`);
+    const origin = new URL(address).origin;
+    const withCookie: typeof fetch = (input, init) => {
+      const headers = new Headers(init?.headers);
+      headers.set('cookie', cookie);
+      return fetch(input, { ...init, headers });
+    };
+    const sql = createWebPlatform({ baseUrl: origin, fetch: withCookie }).sql;
+    return { baseUrl: origin, cookie, sql, pid: child.pid ?? -1, stop };
+  } catch (e) {
+    await stop();
+    const reason = e instanceof Error ? e.message : String(e);
+    throw new Error(`cannot start ${binary} (set TARVELO_SERVER to a built tarvelo-server): ${reason}`);
+  }
+}
