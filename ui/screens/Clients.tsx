@@ -1,13 +1,195 @@
+import { useEffect, useMemo, useState } from 'react';
+import { formatMoney } from '../core';
+import type { ClientRow, InvoiceListRow } from '../core';
+import {
+  ConfirmDialog,
+  EmptyState,
+  Icon,
+  LoadingSpinner,
+  navigate,
+  showToast,
+  useApp,
+  useDebounced,
+} from '../shell';
 import { Layout } from '../shell/Layout';
+import { ClientAvatar } from './clients/ClientAvatar';
+import { ClientForm } from './clients/ClientForm';
+import { clientMatches, clientSummaries } from './clients/clientFigures';
+import './clients/clients.css';
+
+interface Loaded {
+  clients: ClientRow[];
+  invoices: InvoiceListRow[];
+}
+
+// The form is open for a new client (null) or for the given one; closed when undefined.
+type Editing = ClientRow | null | undefined;
 
 export function Clients() {
+  const { repo, version, bump } = useApp();
+  const [data, setData] = useState<Loaded | null>(null);
+  const [search, setSearch] = useState('');
+  const [editing, setEditing] = useState<Editing>(undefined);
+  const [deleting, setDeleting] = useState<ClientRow | null>(null);
+  const term = useDebounced(search.trim().toLowerCase(), 180);
+
+  useEffect(() => {
+    let alive = true;
+    // A failed load keeps the spinner; the next version change tries again.
+    Promise.all([repo.listClients(), repo.listInvoices()])
+      .then(([clients, invoices]) => {
+        if (alive) setData({ clients, invoices });
+      })
+      .catch(() => undefined);
+    return () => {
+      alive = false;
+    };
+  }, [repo, version]);
+
+  const summaries = useMemo(() => clientSummaries(data?.invoices ?? []), [data]);
+  const shown = useMemo(() => (data?.clients ?? []).filter((c) => clientMatches(c, term)), [data, term]);
+
+  async function remove(client: ClientRow) {
+    await repo.deleteClient(client.id);
+    showToast('Client deleted');
+    bump();
+  }
+
+  const newButton = (label: string) => (
+    <button type="button" className="btn btn-primary" onClick={() => setEditing(null)}>
+      <Icon name="plus" />
+      {label}
+    </button>
+  );
+
+  function body() {
+    if (!data) return <LoadingSpinner />;
+    if (shown.length === 0) {
+      return search ? (
+        <EmptyState icon="search" title="No clients match" />
+      ) : (
+        <EmptyState
+          icon="users"
+          title="No clients yet"
+          text="Add a client, or just create an invoice – the client is saved automatically."
+          action={newButton('Add client')}
+        />
+      );
+    }
+    return (
+      <div className="table-wrap">
+        <table className="table">
+          <thead>
+            <tr>
+              <th>Client</th>
+              <th className="hide-narrow">Contact</th>
+              <th className="table-money">Invoices</th>
+              <th className="table-money">Outstanding</th>
+              <th className="cell-actions">
+                <span className="sr-only">Actions</span>
+              </th>
+            </tr>
+          </thead>
+          <tbody>
+            {shown.map((client) => {
+              const summary = summaries.get(client.id);
+              const owing = (summary?.outstanding ?? []).filter((o) => o.amount > 0);
+              return (
+                <tr key={client.id} className="clickable" data-testid="client-row" onClick={() => navigate(`/clients/${client.id}`)}>
+                  <td>
+                    <div className="client-cell">
+                      <ClientAvatar name={client.name} />
+                      <div className="client-cell-text">
+                        <span className="cell-strong">{client.name}</span>
+                        {client.company ? <span className="cell-sub">{client.company}</span> : null}
+                      </div>
+                    </div>
+                  </td>
+                  <td className="hide-narrow muted">
+                    <div className="client-cell-text">
+                      <span>{client.email}</span>
+                      {client.phone ? <span className="cell-sub">{client.phone}</span> : null}
+                    </div>
+                  </td>
+                  <td className="table-money">{summary?.invoices ?? 0}</td>
+                  <td className="table-money" data-testid="client-outstanding">
+                    {owing.length === 0 ? (
+                      <span className="faint">—</span>
+                    ) : (
+                      owing.map((o) => (
+                        <div key={o.currency} className="owing">
+                          {formatMoney(o.amount, o.currency)}
+                        </div>
+                      ))
+                    )}
+                  </td>
+                  <td className="cell-actions" onClick={(e) => e.stopPropagation()}>
+                    <button
+                      type="button"
+                      className="btn btn-icon"
+                      title="New invoice"
+                      aria-label="New invoice"
+                      onClick={() => navigate(`/invoices/new?client=${encodeURIComponent(client.id)}`)}
+                    >
+                      <Icon name="plus" />
+                    </button>
+                    <button type="button" className="btn btn-icon" title="Edit" aria-label="Edit" onClick={() => setEditing(client)}>
+                      <Icon name="edit" />
+                    </button>
+                    <button
+                      type="button"
+                      className="btn btn-icon danger icon-red"
+                      title="Delete"
+                      aria-label="Delete"
+                      onClick={() => setDeleting(client)}
+                    >
+                      <Icon name="trash" />
+                    </button>
+                  </td>
+                </tr>
+              );
+            })}
+          </tbody>
+        </table>
+      </div>
+    );
+  }
+
   return (
-    <Layout path="/clients" title="Clients">
+    <Layout path="/clients" title="Clients" actions={newButton('New client')}>
       <div className="page-head">
         <div>
           <h1>Clients</h1>
+          <p>Saved clients fill in automatically when you create an invoice.</p>
         </div>
       </div>
+      <div className="card">
+        <div className="toolbar">
+          <div className="search">
+            <Icon name="search" />
+            <input
+              className="input"
+              type="search"
+              placeholder="Search clients…"
+              aria-label="Search clients"
+              value={search}
+              onChange={(e) => setSearch(e.target.value)}
+            />
+          </div>
+        </div>
+        {body()}
+      </div>
+      {editing !== undefined ? (
+        <ClientForm client={editing} onClose={() => setEditing(undefined)} onSaved={() => bump()} />
+      ) : null}
+      {deleting ? (
+        <ConfirmDialog
+          title={`Delete ${deleting.name}?`}
+          message="The client will be removed from your list. Existing invoices keep the client's details and are not deleted."
+          onConfirm={() => remove(deleting)}
+          onClose={() => setDeleting(null)}
+        />
+      ) : null}
     </Layout>
   );
 }

@@ -1,0 +1,102 @@
+import { useRef, useState, type ChangeEvent } from 'react';
+import { formatDate, todayIso } from '../../core';
+import { getPlatform } from '../../platform';
+import { ConfirmDialog, Icon, errorMessage, showToast, useApp } from '../../shell';
+
+export const NOT_A_BACKUP = 'This file is not a valid backup.';
+
+// A parsed file waiting for the user's go-ahead; a box so that a file holding
+// JSON null is still "waiting".
+interface Pending {
+  data: unknown;
+}
+
+export function BackupTab() {
+  const { repo, settings, reloadSettings, bump } = useApp();
+  const chooser = useRef<HTMLInputElement>(null);
+  const [pending, setPending] = useState<Pending | null>(null);
+
+  const lastBackup = settings.last_backup_at ? formatDate(settings.last_backup_at.slice(0, 10)) : 'not yet';
+
+  async function saveBackup() {
+    try {
+      const data = await repo.exportData();
+      const text = JSON.stringify(data, null, 1);
+      const path = await getPlatform().saveFile(`invoice-backup-${todayIso()}.json`, text, {
+        name: 'Backup',
+        extensions: ['json'],
+      });
+      if (path) showToast('Backup saved');
+    } catch (e) {
+      // Not silent: a backup the user believes saved but is not would be found missing too late.
+      showToast(errorMessage(e), 'error');
+    }
+  }
+
+  async function picked(event: ChangeEvent<HTMLInputElement>) {
+    const file = event.target.files?.[0];
+    event.target.value = '';
+    if (!file) return;
+    let data: unknown;
+    try {
+      data = JSON.parse(await file.text());
+    } catch {
+      showToast(NOT_A_BACKUP, 'error');
+      return;
+    }
+    setPending({ data });
+  }
+
+  async function restore(data: unknown) {
+    // The dialog closes whether or not the restore went through, so nothing is rethrown.
+    try {
+      const counts = await repo.importData(data);
+      await reloadSettings();
+      bump();
+      showToast(`Restored ${counts.invoices} invoices, ${counts.clients} clients, ${counts.payments} payments`);
+    } catch (e) {
+      showToast(errorMessage(e), 'error');
+    }
+  }
+
+  return (
+    <section className="card settings-card" aria-label="Backup">
+      <div className="card-head">
+        <h2>Backup</h2>
+      </div>
+      <div className="card-body stack">
+        <p className="muted">
+          A backup is saved automatically once a day in the app's data folder. Last automatic backup:{' '}
+          <strong className="backup-when">{lastBackup}</strong>. Save a copy to a USB drive or cloud folder from time to time.
+        </p>
+        <div className="row backup-buttons">
+          <button type="button" className="btn btn-primary" onClick={saveBackup}>
+            <Icon name="download" />
+            Save backup file
+          </button>
+          <button type="button" className="btn" onClick={() => chooser.current?.click()}>
+            <Icon name="upload" />
+            Restore from backup
+          </button>
+          <input
+            ref={chooser}
+            type="file"
+            accept=".json,application/json"
+            hidden
+            aria-label="Backup file"
+            onChange={picked}
+          />
+        </div>
+      </div>
+      {pending ? (
+        <ConfirmDialog
+          title="Restore this backup?"
+          message="All clients, invoices and payments in this account will be replaced with the data from the backup file. Save a backup of the current data first if you might need it."
+          confirmLabel="Replace my data"
+          onConfirm={() => restore(pending.data)}
+          onClose={() => setPending(null)}
+        />
+      ) : null}
+    </section>
+  );
+}
