@@ -71,6 +71,16 @@ if(TARVELO_TESTING)
   target_link_libraries(test_host PRIVATE tarvelo_host_core GTest::gtest_main)
   gtest_discover_tests(test_host DISCOVERY_TIMEOUT 30)
 
+  # The same host that also accepts WebKitWebDriver, for the desktop tests
+  # only; the installed `tarvelo` never does (unless TARVELO_AUTOMATION).
+  add_executable(tarvelo-webdriver
+    ${TARVELO_HOST_SRC}/main.cpp
+    ${TARVELO_HOST_SRC}/lib.cpp
+    ${TARVELO_HOST_SRC}/platform/linux/gtkDesktop.cpp
+    ${TARVELO_HOST_SRC}/platform/linux/mainWindow.cpp)
+  target_link_libraries(tarvelo-webdriver PRIVATE tarvelo_host_core tarvelo_assets PkgConfig::GTK3 PkgConfig::WEBKIT2GTK)
+  target_compile_definitions(tarvelo-webdriver PRIVATE TARVELO_AUTOMATION=1)
+
   # The real window under Xvfb: boot, channel, database file, local storage
   # across a restart, exit on close, screenshot (see e2e/desktop/).
   find_program(XVFB_RUN xvfb-run)
@@ -79,6 +89,7 @@ if(TARVELO_TESTING)
     add_test(NAME desktop_smoke
       COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/e2e/desktop/smoke.py
               --host $<TARGET_FILE:tarvelo>
+              --webdriver-host $<TARGET_FILE:tarvelo-webdriver>
               --artifacts ${CMAKE_BINARY_DIR}/artifacts/desktop)
     set_tests_properties(desktop_smoke PROPERTIES TIMEOUT 240 RUN_SERIAL TRUE)
   endif()

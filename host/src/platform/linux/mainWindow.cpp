@@ -190,6 +190,8 @@ int run_main_window(const WindowSettings& window_settings, const WebViewSetup& s
     gtk_widget_set_size_request(view_widget, window_settings.min_width, window_settings.min_height);
     gtk_container_add(GTK_CONTAINER(window), view_widget);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    // window.close() from the page, or a WebDriver session closing its window.
+    g_signal_connect_swapped(view_widget, "close", G_CALLBACK(gtk_widget_destroy), window);
     desktop.set_parent(GTK_WINDOW(window));
 
     std::string start = state.own_origin + setup.start_path;

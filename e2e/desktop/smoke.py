@@ -1,0 +1,324 @@
+#!/usr/bin/env python3
+"""Desktop test of the real host under Xvfb, with a throw-away HOME and XDG
+folders.
+
+  1. The product `tarvelo` starts, its window is 1320x840, centred, no smaller
+     than 980x640; the page boots and opens the database through the command
+     channel, so "invoice-generator.db" appears in the application data folder;
+     a screenshot is kept; asking the window to close ends the process (status 0).
+  2. The WebDriver build (same host, automation allowed) is driven through
+     WebKitWebDriver: commands round-trip through the channel (results, exact
+     refusal texts, raw bytes to a file, a message without the key that never
+     runs), navigation away and new windows are refused, a value put in local
+     storage is still there after a restart, and closing the window ends the
+     process. The median round trip is measured here.
+
+Usage: smoke.py --host build/host/tarvelo --webdriver-host build/host/tarvelo-webdriver
+                --artifacts build/artifacts/desktop
+Re-runs itself under xvfb-run when there is no display.
+"""
+
+import argparse
+import os
+import secrets
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import webdriver  # noqa: E402
+import x11  # noqa: E402
+
+APP_ID = "com.tarvelo.invoicegenerator"
+TITLE = "Tarvelo Invoice Generator"
+DB = "sqlite:invoice-generator.db"
+
+failures = []
+
+
+def check(condition, what):
+    print(("ok   " if condition else "FAIL ") + what, flush=True)
+    if not condition:
+        failures.append(what)
+    return condition
+
+
+def wait_for(predicate, timeout, step=0.05):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(step)
+    return predicate()
+
+
+def screenshot(path):
+    path.parent.mkdir(parents=True, exist_ok=True)
+    result = subprocess.run(["import", "-window", "root", str(path)], capture_output=True)
+    if result.returncode == 0:
+        print(f"screenshot: {path}", flush=True)
+    else:
+        print(f"screenshot failed: {result.stderr.decode(errors='replace').strip()}", flush=True)
+
+
+def temporary_home():
+    root = Path(tempfile.mkdtemp(prefix="tarvelo-desktop-"))
+    env = dict(os.environ)
+    env.update({
+        "HOME": str(root / "home"),
+        "XDG_DATA_HOME": str(root / "home/data"),
+        "XDG_CONFIG_HOME": str(root / "home/config"),
+        "XDG_CACHE_HOME": str(root / "home/cache"),
+        "XDG_STATE_HOME": str(root / "home/state"),
+        "XDG_RUNTIME_DIR": str(root / "runtime"),
+        "NO_AT_BRIDGE": "1",
+    })
+    for name in ("home", "runtime"):
+        (root / name).mkdir(mode=0o700)
+    return root, env
+
+
+def product_window(host, env, artifacts):
+    data_dir = Path(env["XDG_DATA_HOME"]) / APP_ID
+    database = data_dir / "invoice-generator.db"
+    started = time.monotonic()
+    process = subprocess.Popen([host], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    try:
+        booted = wait_for(database.exists, 30)
+        boot_seconds = time.monotonic() - started
+        check(booted, "the page boots and opens invoice-generator.db in the application data folder")
+        window = wait_for(lambda: x11.find_window(TITLE), 10)
+        if check(window is not None, "a window titled 'Tarvelo Invoice Generator' is shown"):
+            wid, width, height, x, y = window
+            check((width, height) == (1320, 840), f"the window is 1320x840 (got {width}x{height})")
+            screen = subprocess.run(["xdpyinfo"], capture_output=True, text=True).stdout
+            dims = next((line.split()[1] for line in screen.splitlines() if "dimensions:" in line), "")
+            if dims:
+                sw, sh = (int(v) for v in dims.split("x"))
+                check((x, y) == ((sw - width) // 2, (sh - height) // 2), f"the window is centred (at {x},{y})")
+            hints = x11.window_property(wid, "WM_NORMAL_HINTS")
+            check("minimum size: 980 by 640" in hints, "the window cannot be made smaller than 980x640")
+            check('"main"' in x11.window_property(wid, "WM_WINDOW_ROLE"), "the window's label is main")
+        time.sleep(1.5)  # let the start page paint
+        screenshot(artifacts / "desktop-start.png")
+        if window:
+            x11.request_close(window[0])
+        try:
+            status = process.wait(15)
+            check(status == 0, f"closing the window ends the process with status 0 (got {status})")
+        except subprocess.TimeoutExpired:
+            check(False, "closing the window ends the process")
+        return boot_seconds
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+        output = process.stdout.read().decode(errors="replace") if process.stdout else ""
+        if output.strip():
+            print("host output:\n" + output[-4000:], flush=True)
+
+
+INVOKE = """
+const done = arguments[arguments.length - 1];
+const [cmd, args, options] = arguments;
+let payload = args;
+if (options && options.bytes) payload = new Uint8Array(options.bytes);
+window.__HOST_INTERNALS__.invoke(cmd, payload, options && options.headers ? { headers: options.headers } : undefined)
+  .then((value) => done({ ok: value === undefined ? null : value }), (error) => done({ error: error }));
+"""
+
+
+def invoke(session, cmd, args=None, headers=None, bytes_=None):
+    options = {}
+    if headers is not None:
+        options["headers"] = headers
+    if bytes_ is not None:
+        options["bytes"] = list(bytes_)
+    return session.execute_async(INVOKE, cmd, args if args is not None else {}, options or None)
+
+
+def children_of(pid):
+    found = []
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            fields = (entry / "stat").read_text().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[1]) == pid:
+            found.append(int(entry.name))
+    return found
+
+
+def process_alive(pid):
+    try:
+        state = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0]
+        return state != "Z"
+    except OSError:
+        return False
+
+
+def driven_window(host, env, artifacts):
+    data_dir = Path(env["XDG_DATA_HOME"]) / APP_ID
+    driver = webdriver.Driver(env=env)
+    round_trip_ms = None
+    page_load = None
+    try:
+        started = time.monotonic()
+        session = driver.new_session(host, ["--automation"])
+        session.timeouts(30000)
+        browser = [pid for pid in children_of(driver.process.pid) if process_alive(pid)]
+        check(len(browser) == 1, "WebKitWebDriver started one host process")
+        check(session.url() == "app://localhost/index.html", "the start page is app://localhost/index.html")
+        ready = wait_for(lambda: session.execute("return document.readyState") == "complete", 20)
+        check(ready, "the start page loads")
+        page_load = time.monotonic() - started
+        shape = session.execute("const h = window.__HOST_INTERNALS__;"
+                                "return [typeof h.invoke, h.key.length, h.os]")
+        check(shape == ["function", 20, "linux"], f"__HOST_INTERNALS__ has invoke, a 20-character key, os linux ({shape})")
+
+        loaded = invoke(session, "plugin:sql|load", {"db": DB})
+        check(loaded == {"ok": DB}, f"plugin:sql|load answers the name ({loaded})")
+        rows = invoke(session, "plugin:sql|select", {"db": DB, "query": "SELECT 1 AS one, 'é' AS two", "values": []})
+        check(rows == {"ok": [{"one": 1, "two": "é"}]}, f"plugin:sql|select returns rows ({rows})")
+
+        refusals = [
+            ("plugin:fs|remove", {"path": "x"}, "Command plugin:fs|remove not allowed by ACL"),
+            ("plugin:window|set_titel", {}, "Command plugin:window|set_titel not allowed by ACL"),
+            ("plugin:sql|execute", {"db": DB, "values": []}, "command execute missing required key query"),
+            ("plugin:path|resolve_directory", {"directory": "14"},
+             "invalid args `directory` for command `resolve_directory`: invalid type: string \"14\", expected an integer"),
+            ("plugin:opener|open_url", {"url": "file:///etc/passwd"}, "Not allowed to open url file:///etc/passwd"),
+        ]
+        for cmd, args, text in refusals:
+            answer = invoke(session, cmd, args)
+            check(answer == {"error": text}, f"{cmd} is refused with {text!r} ({answer})")
+
+        # Raw bytes with a path holding spaces and non-ASCII, relative to the data folder.
+        invoke(session, "plugin:fs|mkdir", {"path": "backups", "options": {"baseDir": 14, "recursive": True}})
+        payload = bytes(range(256)) + "%PDF é\r\n".encode()
+        name = "backups/Facture n° 1 – été.pdf"
+        from urllib.parse import quote
+        written = invoke(session, "plugin:fs|write_file", headers={"path": quote(name, safe=""), "options": '{"baseDir":14}'},
+                         bytes_=payload)
+        target = data_dir / name
+        check(written == {"ok": None} and target.exists() and target.read_bytes() == payload,
+              f"write_file stores raw bytes unchanged under a path with spaces and non-ASCII ({written})")
+        profile = Path(env["XDG_STATE_HOME"]) / APP_ID / "webview" / "evil.txt"
+        refused = invoke(session, "plugin:fs|write_text_file",
+                         headers={"path": quote(str(profile), safe="")}, bytes_=b"x")
+        check(refused == {"error": f"forbidden path: {profile}"} and not profile.exists(),
+              f"writing into the web-view profile is refused ({refused})")
+        folder = invoke(session, "plugin:path|resolve_directory", {"directory": 14})
+        check(folder == {"ok": str(data_dir)}, f"resolve_directory 14 is the application data folder ({folder})")
+
+        # A message without the key: nothing runs and it is never answered.
+        forged = data_dir / "forged.txt"
+        outcome = session.execute_async("""
+            const done = arguments[arguments.length - 1];
+            const message = JSON.stringify({ cmd: 'plugin:fs|write_text_file', body: btoa('x'),
+                                             headers: { path: encodeURIComponent(arguments[0]) } });
+            const answered = window.webkit.messageHandlers.tarvelo.postMessage(message).then(() => 'answered', () => 'rejected');
+            Promise.race([answered, new Promise((r) => setTimeout(() => r('pending'), 700))]).then(done);
+        """, str(forged))
+        check(outcome == "pending" and not forged.exists(), f"a message without the key runs nothing and is not answered ({outcome})")
+
+        # Several commands in flight at once all come back.
+        many = session.execute_async("""
+            const done = arguments[arguments.length - 1];
+            const calls = [];
+            for (let i = 0; i < 20; i++) calls.push(window.__HOST_INTERNALS__.invoke('plugin:path|join', { paths: ['a', String(i)] }));
+            Promise.all(calls).then((r) => done(r), (e) => done(String(e)));
+        """)
+        check(many == [f"a/{i}" for i in range(20)], "twenty commands in flight are each answered")
+
+        # The page's clock is coarse, so time batches of 20 sequential calls
+        # and take the median of the per-call averages.
+        batches = session.execute_async("""
+            const done = arguments[arguments.length - 1];
+            const h = window.__HOST_INTERNALS__;
+            (async () => {
+              const perCall = [];
+              for (let b = 0; b < 25; b++) {
+                const t = performance.now();
+                for (let i = 0; i < 20; i++) {
+                  await h.invoke('plugin:sql|select', { db: arguments[0], query: 'SELECT ? AS v', values: [i] });
+                }
+                perCall.push((performance.now() - t) / 20);
+              }
+              done(perCall);
+            })().catch((e) => done(String(e)));
+        """, DB)
+        if check(isinstance(batches, list) and len(batches) == 25, "500 sequential selects round-trip"):
+            round_trip_ms = statistics.median(batches)
+
+        # Fences: no navigation away, no new windows.
+        session.execute("window.location.href = 'https://example.com/'; return null")
+        time.sleep(1.0)
+        check(session.url().startswith("app://localhost/"), f"navigation away from app://localhost is refused ({session.url()})")
+        opened = session.execute("const w = window.open('https://example.com/'); return w === null")
+        check(opened, "window.open opens nothing")
+
+        token = secrets.token_hex(8)
+        session.execute("localStorage.setItem('desktop-smoke', arguments[0]); return null", token)
+        screenshot(artifacts / "desktop-driven.png")
+
+        session.close_window()
+        ended = wait_for(lambda: not any(process_alive(pid) for pid in browser), 15)
+        check(ended, "closing the window through WebDriver ends the host process")
+        session.delete()
+
+        session = driver.new_session(host, ["--automation"])
+        session.timeouts(30000)
+        wait_for(lambda: session.execute("return document.readyState") == "complete", 20)
+        kept = session.execute("return localStorage.getItem('desktop-smoke')")
+        check(kept == token, f"local storage survives a restart ({kept!r})")
+        session.close_window()
+        session.delete()
+    finally:
+        driver.stop()
+    return round_trip_ms, page_load
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--host", required=True)
+    parser.add_argument("--webdriver-host", required=True)
+    parser.add_argument("--artifacts", required=True)
+    options = parser.parse_args()
+
+    if not os.environ.get("TARVELO_DESKTOP_UNDER_XVFB"):
+        if not shutil.which("xvfb-run"):
+            print("xvfb-run is missing", file=sys.stderr)
+            return 1
+        env = dict(os.environ, TARVELO_DESKTOP_UNDER_XVFB="1")
+        command = ["xvfb-run", "-a", "-s", "-screen 0 1600x1000x24", sys.executable, __file__] + sys.argv[1:]
+        return subprocess.call(command, env=env)
+
+    artifacts = Path(options.artifacts)
+    root, env = temporary_home()
+    try:
+        boot = product_window(options.host, env, artifacts)
+        round_trip, page_load = driven_window(options.webdriver_host, env, artifacts)
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+    print(f"figure: start-up to the booted page opening its database: {boot * 1000:.0f} ms", flush=True)
+    if page_load is not None:
+        print(f"figure: host start to the start page loaded (WebDriver build): {page_load * 1000:.0f} ms", flush=True)
+    if round_trip is not None:
+        print(f"figure: median command round trip (plugin:sql|select): {round_trip:.3f} ms", flush=True)
+    if failures:
+        print(f"{len(failures)} check(s) failed", flush=True)
+        return 1
+    print("desktop smoke: all checks passed", flush=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
