@@ -173,6 +173,13 @@ ApiServer::ApiServer(const ServerConfig& config, std::unique_ptr<sql::SqlService
     m_http->new_task_queue = [] { return new httplib::ThreadPool(k_worker_threads); };
     m_http->set_payload_max_length(max_body_bytes);
     m_http->set_keep_alive_max_count(10000);
+    // httplib's default also sets SO_REUSEPORT, which lets a second server bind
+    // a port that is already listening and take half its connections. Keep only
+    // SO_REUSEADDR, so a restart can reuse a port still in TIME_WAIT.
+    m_http->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     install_routes();
 }
 
