@@ -1,4 +1,4 @@
-import { lazy, Suspense, type ReactElement } from 'react';
+import { lazy, Suspense, useDeferredValue, type ReactElement } from 'react';
 import type { DocType } from '../core';
 import { GoHome } from './GoHome';
 import { LoadingSpinner } from './LoadingSpinner';
@@ -46,6 +46,9 @@ export function screenFor(route: Route): ReactElement {
 
 export function ScreenRouter() {
   const route = useRoute();
+  // The shown screen follows the route through a deferred value: while the
+  // next screen's chunk loads, the current one stays instead of a spinner.
+  const shown = useDeferredValue(route);
   if (SIGN_IN_PATHS.has(route.path)) return <GoHome />;
-  return <Suspense fallback={<LoadingSpinner fullWindow />}>{screenFor(route)}</Suspense>;
+  return <Suspense fallback={<LoadingSpinner fullWindow />}>{screenFor(shown)}</Suspense>;
 }
