@@ -13,6 +13,7 @@ import {
   type Account,
   type RunningServer,
 } from './harness';
+import { MAKER_LINK_TEXT, MAKER_URL } from '../ui/buildSettings';
 
 let server: RunningServer;
 let browser: Browser;
@@ -71,6 +72,18 @@ describe('routes', () => {
     await see(page.locator('.avatar')).toHaveText('TP');
     await see(page.locator('.user-chip-name')).toHaveText(account.name);
     await see(page.locator('.user-chip-email')).toHaveText(account.email);
+  });
+
+  it("opens the maker's website from the footer in a new window, leaving the app where it is", async () => {
+    await go('/clients');
+    await context.route(`${MAKER_URL}**`, (route) => route.fulfill({ contentType: 'text/html', body: 'maker' }));
+    const popup = context.waitForEvent('page');
+    await page.getByRole('link', { name: MAKER_LINK_TEXT }).click();
+    const opened = await popup;
+    await opened.waitForLoadState();
+    expect(opened.url()).toBe(MAKER_URL);
+    expect(await currentRoute(page)).toBe('/clients');
+    await opened.close();
   });
 
   it('opens the new invoice route from the sidebar button', async () => {
