@@ -1,0 +1,243 @@
+// Data-core benchmark over one large account on a real tarvelo-server.
+//   cd ui && npx vite-node ../bench/data-core/main.ts -- [--scale F] [--rounds N] [--in-process PATH]
+// Each line of the table compares two operations timed alternately in this run;
+// the ratio is the figure to read, the medians only say what it was made of.
+// --in-process names the in-process-select helper (built by bench/run.sh); without
+// it the HTTP / in-process line is left out.
+import { spawn } from 'node:child_process';
+import { Agent, request } from 'node:http';
+import { mkdtemp, rm } from 'node:fs/promises';
+import { createInterface } from 'node:readline';
+import { loadavg, tmpdir } from 'node:os';
+import { basename, dirname, join } from 'node:path';
+import { parseArgs } from 'node:util';
+import { runMigrations } from '../../ui/core/schema';
+import { DataService } from '../../ui/core/dataService';
+import type { Sql } from '../../ui/platform/types';
+import { insertStatement, type Statement } from '../../ui/core/statements';
+import { newId } from '../../ui/core/text';
+import { startServer } from '../lib/server';
+import { eachCall, formatMs, median, sideBySide, type Side, table, timed } from '../lib/timing';
+import { generateAccount, LARGE_ACCOUNT, type AccountSize } from '../generate/account';
+
+const { values } = parseArgs({
+  args: process.argv.slice(2).filter((a) => a !== '--'),
+  options: {
+    scale: { type: 'string', default: '1' },
+    rounds: { type: 'string', default: '1' },
+    seed: { type: 'string', default: '1' },
+    'in-process': { type: 'string' },
+  },
+});
+const scale = Number(values.scale);
+/** Multiplies every round count: 0.5 for a quicker, noisier run. */
+const roundsFactor = Number(values.rounds);
+const rounds = (n: number) => Math.max(3, Math.round(n * roundsFactor));
+
+function sized(s: number): AccountSize {
+  const n = (x: number) => Math.max(1, Math.round(x * s));
+  return { documents: n(LARGE_ACCOUNT.documents), items: n(LARGE_ACCOUNT.items), payments: n(LARGE_ACCOUNT.payments), clients: n(LARGE_ACCOUNT.clients) };
+}
+
+/** The in-process helper as a Side: it times the statement itself, n times per request. */
+class InProcess {
+  private readonly child;
+  private readonly replies: AsyncIterator<string>;
+
+  constructor(binary: string, dbPath: string) {
+    this.child = spawn(binary, [dirname(dbPath), basename(dbPath)], { stdio: ['pipe', 'pipe', 'inherit'] });
+    this.replies = createInterface({ input: this.child.stdout })[Symbol.asyncIterator]();
+  }
+
+  side(query: string, params: unknown[]): Side {
+    return (reps) => this.ask({ query, values: params, n: reps });
+  }
+
+  async batch(statements: readonly Statement[]): Promise<number> {
+    const [ms] = await this.ask({ statements: statements.map((s) => ({ query: s.sql, values: s.params })) });
+    return ms;
+  }
+
+  private async ask(request: object): Promise<number[]> {
+    this.child.stdin.write(`${JSON.stringify(request)}\n`);
+    const next = await this.replies.next();
+    if (next.done) throw new Error('in-process helper ended');
+    const reply = JSON.parse(next.value) as { ms?: number[]; error?: string };
+    if (!reply.ms) throw new Error(`in-process helper: ${reply.error}`);
+    return reply.ms;
+  }
+
+  stop(): void {
+    this.child.stdin.end();
+  }
+}
+
+/**
+ * One POST of a select on a connection of the given agent (undefined: a new
+ * connection each time), for telling the HTTP hop's own cost from what
+ * keeping a connection open adds or saves.
+ */
+function rawSelect(baseUrl: string, cookie: string, agent: Agent | false, query: string): Side {
+  const body = JSON.stringify({ mode: 'all', sql: query, params: [] });
+  const once = () =>
+    new Promise<void>((done, fail) => {
+      const req = request(
+        new URL('/api/sql', baseUrl),
+        {
+          method: 'POST',
+          agent,
+          headers: { cookie, 'content-type': 'application/json', 'content-length': Buffer.byteLength(body) },
+        },
+        (res) => {
+          res.resume();
+          res.on('end', () => (res.statusCode === 200 ? done() : fail(new Error(`status ${res.statusCode}`))));
+        },
+      );
+      req.on('error', fail);
+      req.end(body);
+    });
+  return eachCall(once);
+}
+
+const BATCH_ROWS = 5000;
+const mb = (bytes: number) => bytes / (1024 * 1024);
+const jsonBytes = (value: unknown) => Buffer.byteLength(JSON.stringify(value));
+
+const dir = await mkdtemp(join(tmpdir(), 'tarvelo-data-core-bench-'));
+const dbPath = join(dir, 'bench.db');
+const server = await startServer(dbPath);
+let helper: InProcess | null = null;
+try {
+  const sql: Sql = server.sql;
+  await runMigrations(sql);
+  const size = sized(scale);
+  const [genMs, account] = await timed(() => generateAccount(sql, { seed: Number(values.seed), size }));
+  const repo = new DataService(sql, account.userId);
+  const user = account.userId;
+  const rowsMade = size.clients + size.documents + size.items + size.payments;
+  console.log(
+    `account: ${account.counts.invoices} invoices + ${account.counts.quotations} quotations, ` +
+      `${account.counts.items} items, ${account.counts.payments} payments, ${account.counts.clients} clients ` +
+      `(seed ${values.seed}); generated in ${(genMs / 1000).toFixed(1)} s ` +
+      `(${Math.round(rowsMade / (genMs / 1000))} rows/s through batches)`,
+  );
+
+  const lines: string[][] = [['comparison (A / B)', 'median A', 'median B', 'A/B', 'runs']];
+  const add = (label: string, r: { a: number[]; b: number[] }) => {
+    const [ma, mb2] = [median(r.a), median(r.b)];
+    lines.push([label, formatMs(ma), formatMs(mb2), (ma / mb2).toFixed(2), String(r.a.length)]);
+  };
+  const bare = (query: string, params: unknown[]) => eachCall(() => sql.select(query, params as never));
+
+  const invoicesBare = 'SELECT * FROM invoices WHERE user_id = ?';
+  add('listInvoices / bare SELECT * invoices', await sideBySide(eachCall(() => repo.listInvoices()), bare(invoicesBare, [user]), rounds(9)));
+
+  const paymentsBare = 'SELECT * FROM payments WHERE user_id = ?';
+  add('listPayments(100000) / bare SELECT * payments', await sideBySide(eachCall(() => repo.listPayments(100000)), bare(paymentsBare, [user]), rounds(9)));
+
+  let next = 0;
+  const someId = () => account.sampleDocumentIds[next++ % account.sampleDocumentIds.length];
+  add(
+    'getInvoice / one-row SELECT by id',
+    await sideBySide(
+      eachCall(() => repo.getInvoice(someId())),
+      eachCall(() => sql.select('SELECT * FROM invoices WHERE id = ? AND user_id = ?', [someId(), user])),
+      rounds(20),
+      10,
+    ),
+  );
+
+  const keepAlive = new Agent({ keepAlive: true, maxSockets: 1 });
+  add(
+    'SELECT 1: HTTP kept-alive / new connection',
+    await sideBySide(
+      rawSelect(server.baseUrl, server.cookie, keepAlive, 'SELECT 1 AS one'),
+      rawSelect(server.baseUrl, server.cookie, false, 'SELECT 1 AS one'),
+      rounds(10),
+      10,
+    ),
+  );
+  keepAlive.destroy();
+
+  if (values['in-process']) {
+    helper = new InProcess(values['in-process'], dbPath);
+    add('SELECT 1: HTTP / in-process service', await sideBySide(bare('SELECT 1 AS one', []), helper.side('SELECT 1 AS one', []), rounds(20), 25));
+    add('SELECT * invoices: HTTP / in-process', await sideBySide(bare(invoicesBare, [user]), helper.side(invoicesBare, [user]), rounds(7)));
+
+    // A restore is one large batch of inserts; this shows how much of its time
+    // the HTTP hop (JSON both ways, one request) takes. The rows go into one
+    // document and are removed again between runs, untimed.
+    const target = account.sampleDocumentIds[0];
+    const itemRows = () =>
+      Array.from({ length: BATCH_ROWS }, (_, i) =>
+        insertStatement('invoice_items', {
+          id: newId(), invoice_id: target, position: 1000 + i, name: 'Batch row', description: 'Inserted by the benchmark',
+          quantity: 1, unit_price: 12.5, discount: 0, discount_type: 'percent', tax_rate: 20, target_url: '', anchor_text: '', live_link: '',
+        }),
+      );
+    const cleanUp = () => sql.execute('DELETE FROM invoice_items WHERE invoice_id = ? AND position >= 1000', [target]);
+    const batchSide = (send: (statements: Statement[]) => Promise<number>): Side => async (reps) => {
+      const times: number[] = [];
+      for (let i = 0; i < reps; i++) {
+        times.push(await send(itemRows()));
+        await cleanUp();
+      }
+      return times;
+    };
+    const inProcess = helper;
+    add(
+      `batch of ${BATCH_ROWS} item inserts: HTTP / in-process`,
+      await sideBySide(
+        batchSide(async (statements) => (await timed(() => sql.batch(statements)))[0]),
+        batchSide((statements) => inProcess.batch(statements)),
+        rounds(5),
+      ),
+    );
+  }
+
+  // Sizes of what the lists carry, for reading the list lines above.
+  const listBytes = jsonBytes(await repo.listInvoices());
+  const bareBytes = jsonBytes(await sql.select(invoicesBare, [user]));
+
+  // Backup last: a restore gives every row a new id.
+  const exportMs: number[] = [];
+  const importMs: number[] = [];
+  let backupBytes = 0;
+  let restoreFailure = '';
+  for (let round = 0; round < rounds(3); round++) {
+    const [te, doc] = await timed(() => repo.exportData());
+    backupBytes = jsonBytes(doc);
+    exportMs.push(te);
+    try {
+      const [ti] = await timed(() => repo.importData(doc));
+      importMs.push(ti);
+    } catch (e) {
+      restoreFailure = e instanceof Error ? e.message : String(e);
+      break;
+    }
+  }
+  const exportMedian = median(exportMs);
+  const importMedian = median(importMs);
+  lines.push([
+    'importData / exportData (whole account)',
+    formatMs(importMedian),
+    formatMs(exportMedian),
+    (importMedian / exportMedian).toFixed(2),
+    String(importMs.length),
+  ]);
+
+  console.log('');
+  console.log(table(lines));
+  console.log('');
+  console.log(`listInvoices reply ${mb(listBytes).toFixed(1)} MB vs bare SELECT * ${mb(bareBytes).toFixed(1)} MB (as JSON)`);
+  console.log(
+    `backup document ${mb(backupBytes).toFixed(1)} MB (compact JSON): export ${(mb(backupBytes) / (exportMedian / 1000)).toFixed(1)} MB/s, ` +
+      `import ${(mb(backupBytes) / (importMedian / 1000)).toFixed(1)} MB/s`,
+  );
+  if (restoreFailure) console.log(`importData FAILED on this account: ${restoreFailure}`);
+  console.log(`load average (1, 5, 15 min): ${loadavg().map((x) => x.toFixed(2)).join(', ')}`);
+} finally {
+  helper?.stop();
+  await server.stop();
+  await rm(dir, { recursive: true, force: true });
+}

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Runs every benchmark of the project and prints their side-by-side ratios.
+#   bash bench/run.sh [--quick]
+# Expects the machine set up by scripts/setup.sh (Debian packages, ui/node_modules).
+# Builds what it needs in its own optimised tree (default build-bench/, or
+# $TARVELO_BENCH_BUILD): tarvelo-server, bench_sql and the in-process select helper.
+# $TARVELO_SERVER names a server binary to use instead of building one.
+# --quick: a tenth of the account and fewer rounds, for trying the command out.
+# Nothing here passes or fails on a time: read the ratios (see bench/README.md).
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${TARVELO_BENCH_BUILD:-$ROOT/build-bench}"
+JOBS="${TARVELO_BENCH_JOBS:-2}"
+QUICK=0
+[ "${1:-}" = "--quick" ] && QUICK=1
+
+section() { printf '\n== %s ==\n' "$1"; }
+
+section "machine"
+uptime
+echo "cores: $(nproc)"
+
+if [ ! -d "$ROOT/ui/node_modules" ]; then
+  echo "ui/node_modules is missing: run scripts/setup.sh first" >&2
+  exit 1
+fi
+# The server embeds the built interface.
+if [ ! -f "$ROOT/ui/dist/index.html" ]; then
+  (cd "$ROOT/ui" && npm run --silent build >/dev/null)
+fi
+
+section "build ($BUILD)"
+if [ ! -f "$BUILD/CMakeCache.txt" ]; then
+  mkdir -p "$BUILD"
+  cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DTARVELO_TESTING=OFF >"$BUILD/bench-configure.log" 2>&1 ||
+    { tail -30 "$BUILD/bench-configure.log"; exit 1; }
+fi
+build_target() {
+  cmake --build "$BUILD" -j"$JOBS" --target "$1" >"$BUILD/bench-build-$1.log" 2>&1
+}
+
+if [ -n "${TARVELO_SERVER:-}" ]; then
+  SERVER="$TARVELO_SERVER"
+  echo "server: $SERVER (from TARVELO_SERVER)"
+elif build_target tarvelo-server; then
+  SERVER="$BUILD/server/tarvelo-server"
+  echo "server: $SERVER"
+elif [ -x "$ROOT/build/server/tarvelo-server" ]; then
+  SERVER="$ROOT/build/server/tarvelo-server"
+  echo "server: building failed (see $BUILD/bench-build-tarvelo-server.log); using $SERVER"
+else
+  tail -20 "$BUILD/bench-build-tarvelo-server.log"
+  echo "server: cannot build tarvelo-server and no build/server/tarvelo-server exists" >&2
+  exit 1
+fi
+export TARVELO_SERVER="$SERVER"
+
+BENCH_SQL=""
+if build_target bench_sql; then
+  BENCH_SQL="$BUILD/bench/sql/bench_sql"
+else
+  echo "bench_sql: not built (needs libbenchmark-dev; log: $BUILD/bench-build-bench_sql.log)"
+fi
+
+# The in-process helper links the SQL service library of the same tree.
+HELPER="$BUILD/bench/in-process-select"
+HELPER_ARGS=()
+if build_target tarvelo_sql; then
+  SQL_LIBS="$BUILD/host/src/services/sql"
+  SRC="$ROOT/bench/data-core/inProcessSelect.cpp"
+  if [ ! -x "$HELPER" ] || [ "$SRC" -nt "$HELPER" ] || [ "$SQL_LIBS/libtarvelo_sql.a" -nt "$HELPER" ]; then
+    mkdir -p "$(dirname "$HELPER")"
+    g++ -std=c++20 -O2 -I"$ROOT/host/src" "$SRC" "$SQL_LIBS/libtarvelo_sql.a" "$SQL_LIBS/libtarvelo_core.a" \
+      -lsqlite3 -pthread -o "$HELPER"
+  fi
+  HELPER_ARGS=(--in-process "$HELPER")
+else
+  echo "in-process helper: tarvelo_sql did not build; the HTTP / in-process lines are left out"
+fi
+
+if [ -n "$BENCH_SQL" ]; then
+  section "SQL service (bench_sql; ratios at the end)"
+  # One run per case: its ratio lines look the cases up by their plain names.
+  if [ "$QUICK" = 1 ]; then "$BENCH_SQL" --benchmark_min_time=0.05; else "$BENCH_SQL"; fi
+fi
+
+section "PDF render (bench/pdf-render.mjs)"
+(cd "$ROOT" && node bench/pdf-render.mjs "$([ "$QUICK" = 1 ] && echo 3 || echo 7)")
+
+section "data core over a large account (bench/data-core)"
+DATA_ARGS=("${HELPER_ARGS[@]}")
+[ "$QUICK" = 1 ] && DATA_ARGS+=(--scale 0.1 --rounds 0.4)
+(cd "$ROOT/ui" && npx vite-node ../bench/data-core/main.ts -- "${DATA_ARGS[@]}")
+
+section "machine, after"
+uptime
