@@ -1,5 +1,7 @@
 // Data sets shared by the list tests and by anyone taking pictures of the screens.
+import { randomUUID } from 'node:crypto';
 import type { DataService } from '../../ui/core';
+import type { Sql, SqlValue } from '../../ui/platform/types';
 import { documentInput, monthsAgo } from './preparedAccount';
 
 /**
@@ -39,4 +41,64 @@ export async function seedDashboard(repo: DataService): Promise<void> {
   await repo.saveInvoice(
     documentInput({ currency: 'GBP', issue_date: monthsAgo(0, 1), client_name: 'Big Project Co', total: 3200 }),
   );
+}
+
+/**
+ * A small mixed book (default currency USD), issue dates all different:
+ * INV-0001 overpaid (Acme Corp, company Acme Ltd), "2024/17" overdue in GBP,
+ * INV-0002 partly paid, INV-0003 a draft, QT-0001 converted into INV-0004
+ * (issued today), QT-0002 open in EUR.
+ */
+export async function seedDocuments(repo: DataService): Promise<void> {
+  const overpaid = await repo.saveInvoice(
+    documentInput({ issue_date: '2025-01-10', client_name: 'Acme Corp', client_company: 'Acme Ltd', total: 100 }),
+  );
+  await repo.addPayment(overpaid.id, { amount: 100, date: '2025-01-12', method: 'Bank Transfer', reference: 'WIRE-77', note: '' });
+  await repo.addPayment(overpaid.id, { amount: 50, date: '2025-01-13', method: 'Cash', note: 'Paid twice by mistake', is_adjustment: true });
+  await repo.saveInvoice(
+    documentInput({ number: '2024/17', currency: 'GBP', issue_date: '2025-01-20', due_date: '2025-02-01', client_name: 'Beta LLC', total: 200 }),
+  );
+  const partial = await repo.saveInvoice(
+    documentInput({ issue_date: '2025-02-10', due_date: '2999-12-31', client_name: 'Gamma Gmbh', total: 300 }),
+  );
+  await repo.addPayment(partial.id, { amount: 100, date: '2025-02-11', method: 'PayPal', reference: '', note: '' });
+  await repo.saveInvoice(documentInput({ state: 'Draft', issue_date: '2025-03-01', client_name: 'Delta', total: 50 }));
+  const quotation = await repo.saveInvoice(
+    documentInput({ doc_type: 'quotation', issue_date: '2025-02-15', client_name: 'Acme Corp', total: 400 }),
+  );
+  await repo.convertQuotation(quotation.id);
+  await repo.saveInvoice(
+    documentInput({ doc_type: 'quotation', currency: 'EUR', issue_date: '2025-03-05', client_name: 'Zeta', total: 80 }),
+  );
+}
+
+/**
+ * `count` issued invoices, one per day from 2024-01-01, numbered INV-0001 on.
+ * The first goes through the data service; the rest are copies of its row made
+ * in one batch, since saving a hundred documents one by one is slow and
+ * proves nothing the list cares about.
+ */
+export async function seedMany(repo: DataService, sql: Sql, count: number): Promise<void> {
+  const { items: _items, payments: _payments, ...first } = await repo.saveInvoice(
+    documentInput({ issue_date: '2024-01-01', client_name: 'Client 1', total: 10 }),
+  );
+  const columns = Object.keys(first);
+  const changed: Record<string, (i: number) => string | number> = {
+    id: () => randomUUID(),
+    number: (i) => `INV-${String(i + 1).padStart(4, '0')}`,
+    issue_date: (i) => new Date(Date.UTC(2024, 0, 1) + i * 86400000).toISOString().slice(0, 10),
+    client_name: (i) => `Client ${i + 1}`,
+    grand_total: (i) => 10 + i,
+    subtotal: (i) => 10 + i,
+  };
+  const statements = [];
+  for (let i = 1; i < count; i += 1) {
+    const values = columns.map((column) => (changed[column] ? changed[column](i) : (first as Record<string, unknown>)[column]));
+    statements.push({
+      sql: `INSERT INTO invoices (${columns.join(', ')}) VALUES (${columns.map(() => '?').join(', ')})`,
+      params: values as SqlValue[],
+    });
+  }
+  await sql.batch(statements);
+  await repo.saveSettings({ ...(await repo.getSettings()), next_invoice_no: count + 1 });
 }

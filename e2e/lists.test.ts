@@ -1,0 +1,209 @@
+// The invoice and quotation lists over prepared accounts: search, filters,
+// paging, row actions, deletion and the CSV export read back by Python.
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Browser, Page } from 'playwright-core';
+import { currentRoute, launchBrowser, see, startServer, type RunningServer } from './harness';
+import { downloadFrom, openAs, prepareAccount, readCsvWithPython, type PreparedAccount } from './checks/preparedAccount';
+import { seedDocuments, seedMany } from './checks/seeds';
+import { todayIso } from '../ui/core';
+
+let server: RunningServer;
+let browser: Browser;
+
+beforeAll(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+function rows(page: Page) {
+  return page.getByTestId('doc-row');
+}
+
+async function numbers(page: Page): Promise<string[]> {
+  return rows(page).locator('td:first-child').allTextContents();
+}
+
+/** Waits for the table to settle on exactly these numbers, in this order. */
+async function expectNumbers(page: Page, expected: string[]): Promise<void> {
+  await expect.poll(() => numbers(page), { timeout: 15000, interval: 50 }).toEqual(expected);
+}
+
+describe('invoice list', () => {
+  let account: PreparedAccount;
+  let page: Page;
+
+  beforeAll(async () => {
+    account = await prepareAccount(server);
+    await seedDocuments(account.repo);
+    page = await openAs(browser, server, account, '/invoices');
+  });
+
+  it('lists the invoices newest first with their shown status and balance', async () => {
+    await expectNumbers(page, ['INV-0004', 'INV-0003', 'INV-0002', '2024/17', 'INV-0001']);
+    expect(await rows(page).locator('.badge').allTextContents()).toEqual(['Unpaid', 'Draft', 'Partially Paid', 'Overdue', 'Paid']);
+    // The overpaid invoice owes a negative amount.
+    await see(rows(page).last().locator('td').nth(6)).toHaveText('-$50.00');
+    const currencies = await page.getByLabel('Currency').locator('option').allTextContents();
+    expect(currencies).toEqual(['All currencies', 'USD', 'GBP']);
+  });
+
+  it.each([
+    ['  inv-00 ', ['INV-0004', 'INV-0003', 'INV-0002', 'INV-0001']],
+    ['ACME LTD', ['INV-0001']],
+    ['beta', ['2024/17']],
+  ])('searches %j trimmed and without regard to case in number, client and company', async (term, expected) => {
+    await page.getByLabel('Search').fill(term);
+    await expectNumbers(page, expected);
+    await page.getByRole('button', { name: 'Clear' }).click();
+    await expectNumbers(page, ['INV-0004', 'INV-0003', 'INV-0002', '2024/17', 'INV-0001']);
+    await see(page.getByRole('button', { name: 'Clear' })).toHaveCount(0);
+  });
+
+  it.each([
+    ['Overdue', ['2024/17']],
+    ['Draft', ['INV-0003']],
+    ['Paid', ['INV-0001']],
+  ])('filters by the status %s', async (status, expected) => {
+    await page.getByLabel('Status').selectOption(status);
+    await expectNumbers(page, expected);
+    await page.getByRole('button', { name: 'Clear' }).click();
+  });
+
+  it('finds nothing when the from date is after the to date', async () => {
+    await page.getByLabel('From date').fill('2025-03-01');
+    await page.getByLabel('To date').fill('2025-02-01');
+    await see(page.getByRole('heading', { name: 'No matches' })).toBeVisible();
+    await see(page.getByRole('button', { name: 'Export CSV' })).toBeDisabled();
+    await page.getByLabel('To date').fill('2025-03-01');
+    await expectNumbers(page, ['INV-0003']);
+    await page.getByRole('button', { name: 'Clear' }).click();
+    await expectNumbers(page, ['INV-0004', 'INV-0003', 'INV-0002', '2024/17', 'INV-0001']);
+  });
+
+  it('exports every filtered row, and only those, as CSV', async () => {
+    await page.getByLabel('Currency').selectOption('USD');
+    await expectNumbers(page, ['INV-0004', 'INV-0003', 'INV-0002', 'INV-0001']);
+    const converted = (await account.repo.listInvoices()).find((row) => row.number === 'INV-0004')!;
+    const file = await downloadFrom(page, () => page.getByRole('button', { name: 'Export CSV' }).click());
+    expect(file.name).toBe(`invoices-${todayIso()}.csv`);
+    await see(page.locator('.toast', { hasText: 'CSV exported' })).toBeVisible();
+    const csv = await readCsvWithPython(file.path);
+    expect(csv).toEqual({
+      bom: false,
+      crlfOnly: true,
+      finalLineBreak: false,
+      rows: [
+        ['Number', 'Client', 'Company', 'Date', 'Due', 'Currency', 'Status', 'Total', 'Paid', 'Balance'],
+        ['INV-0004', 'Acme Corp', '', converted.issue_date, converted.due_date, 'USD', 'Unpaid', '400', '0', '400'],
+        ['INV-0003', 'Delta', '', '2025-03-01', '', 'USD', 'Draft', '50', '0', '50'],
+        ['INV-0002', 'Gamma Gmbh', '', '2025-02-10', '2999-12-31', 'USD', 'Partially Paid', '300', '100', '200'],
+        ['INV-0001', 'Acme Corp', 'Acme Ltd', '2025-01-10', '', 'USD', 'Paid', '100', '150', '-50'],
+      ],
+    });
+    await page.getByRole('button', { name: 'Clear' }).click();
+  });
+
+  it('opens the editor from the row action without opening the row', async () => {
+    await expectNumbers(page, ['INV-0004', 'INV-0003', 'INV-0002', '2024/17', 'INV-0001']);
+    await rows(page).nth(1).getByRole('button', { name: 'Edit' }).click();
+    await expect.poll(() => currentRoute(page)).toMatch(/^\/invoices\/[0-9a-f-]{36}\/edit$/);
+    await page.goBack();
+    await rows(page).nth(1).locator('td').first().click();
+    await expect.poll(() => currentRoute(page)).toMatch(/^\/invoices\/[0-9a-f-]{36}$/);
+    await page.goBack();
+  });
+
+  it('names the payments in the delete message only when there are some, and deletes on confirmation', async () => {
+    await rows(page).last().getByRole('button', { name: 'Delete' }).click();
+    const dialog = page.getByRole('dialog');
+    await see(dialog.getByText('Delete INV-0001?')).toBeVisible();
+    await see(
+      dialog.getByText('This permanently deletes the invoice and all of its recorded payments. This cannot be undone.'),
+    ).toBeVisible();
+    await dialog.getByRole('button', { name: 'Cancel' }).click();
+    await see(dialog).toHaveCount(0);
+
+    await rows(page).nth(1).getByRole('button', { name: 'Delete' }).click();
+    await see(dialog.getByText('This permanently deletes the invoice. This cannot be undone.', { exact: true })).toBeVisible();
+    await dialog.getByRole('button', { name: 'Delete' }).click();
+    await see(page.locator('.toast', { hasText: 'INV-0003 deleted' })).toBeVisible();
+    await expectNumbers(page, ['INV-0004', 'INV-0002', '2024/17', 'INV-0001']);
+  });
+
+  it('opens the quotation list afresh, without the typed search', async () => {
+    await page.getByLabel('Search').fill('acme');
+    await expectNumbers(page, ['INV-0004', 'INV-0001']);
+    await page.getByRole('link', { name: 'Quotations' }).click();
+    await see(page.getByRole('heading', { name: 'Quotations', level: 1 })).toBeVisible();
+    await see(page.getByLabel('Search')).toHaveValue('');
+    await expectNumbers(page, ['QT-0002', 'QT-0001']);
+  });
+});
+
+describe('quotation list', () => {
+  let page: Page;
+
+  beforeAll(async () => {
+    const account = await prepareAccount(server);
+    await seedDocuments(account.repo);
+    page = await openAs(browser, server, account, '/quotations');
+  });
+
+  it('has no status filter and no balance column, and heads its date "Valid until"', async () => {
+    await expectNumbers(page, ['QT-0002', 'QT-0001']);
+    await see(page.getByLabel('Status')).toHaveCount(0);
+    const headings = (await page.locator('thead th').allTextContents()).map((text) => text.trim());
+    expect(headings).toEqual(['Number', 'Client', 'Date', 'Valid until', 'Status', 'Total', 'Actions']);
+    expect(await rows(page).locator('.badge').allTextContents()).toEqual(['Quotation', 'Converted']);
+  });
+
+  it('exports a converted quotation as "Quotation"', async () => {
+    const file = await downloadFrom(page, () => page.getByRole('button', { name: 'Export CSV' }).click());
+    expect(file.name).toBe(`quotations-${todayIso()}.csv`);
+    const csv = await readCsvWithPython(file.path);
+    expect(csv.rows.map((row) => [row[0], row[6]])).toEqual([
+      ['Number', 'Status'],
+      ['QT-0002', 'Quotation'],
+      ['QT-0001', 'Quotation'],
+    ]);
+  });
+
+  it('asks before deleting a quotation with its own message', async () => {
+    await rows(page).first().getByRole('button', { name: 'Delete' }).click();
+    await see(page.getByRole('dialog').getByText('This permanently deletes the quotation. This cannot be undone.')).toBeVisible();
+    await page.getByRole('dialog').getByRole('button', { name: 'Cancel' }).click();
+  });
+});
+
+describe('paging', () => {
+  let page: Page;
+
+  beforeAll(async () => {
+    const account = await prepareAccount(server);
+    await seedMany(account.repo, account.sql, 120);
+    page = await openAs(browser, server, account, '/invoices');
+  });
+
+  it('shows 50 rows at a time and says how many are left', async () => {
+    await see(rows(page)).toHaveCount(50);
+    await page.getByRole('button', { name: 'Show more (70 left)' }).click();
+    await see(rows(page)).toHaveCount(100);
+    await page.getByRole('button', { name: 'Show more (20 left)' }).click();
+    await see(rows(page)).toHaveCount(120);
+    await see(page.getByRole('button', { name: /^Show more/ })).toHaveCount(0);
+  });
+
+  it('keeps the shown count when the search changes, and exports every filtered row', async () => {
+    await page.getByLabel('Search').fill('client 1');
+    // Client 1, 10-19 and 100-120: 32 rows, all drawn since 150 may be shown now.
+    await see(rows(page)).toHaveCount(32);
+    const file = await downloadFrom(page, () => page.getByRole('button', { name: 'Export CSV' }).click());
+    const csv = await readCsvWithPython(file.path);
+    expect(csv.rows.length).toBe(33);
+  });
+});
