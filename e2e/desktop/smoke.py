@@ -83,6 +83,18 @@ def temporary_home():
     return root, env
 
 
+def failures_at_start(host, env):
+    no_display = {k: v for k, v in env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    result = subprocess.run([host], env=no_display, capture_output=True, text=True, timeout=30)
+    lines = result.stderr.strip().splitlines()
+    check(result.returncode != 0 and len(lines) == 1 and "display" in lines[0],
+          f"without a display: one line on stderr and a non-zero status ({result.returncode}, {lines})")
+    homeless = {k: v for k, v in env.items() if k != "HOME" and not k.startswith("XDG_")}
+    result = subprocess.run([host], env=homeless, capture_output=True, text=True, timeout=30)
+    check(result.returncode == 101 and "No App config path was found!" in result.stderr,
+          f"without a home folder: the fatal message and status 101 ({result.returncode}, {result.stderr.strip()})")
+
+
 def product_window(host, env, artifacts):
     data_dir = Path(env["XDG_DATA_HOME"]) / APP_ID
     database = data_dir / "invoice-generator.db"
@@ -142,6 +154,37 @@ def invoke(session, cmd, args=None, headers=None, bytes_=None):
     return session.execute_async(INVOKE, cmd, args if args is not None else {}, options or None)
 
 
+def save_dialog(session, home, artifacts):
+    """The save dialog shows, Enter confirms the suggested name without an
+    extension, the filter's extension is added, and the path is writable."""
+    session.execute("""
+        window.__dialog = undefined;
+        window.__HOST_INTERNALS__.invoke('plugin:dialog|save', { options: { defaultPath: arguments[0],
+            filters: [{ name: 'PDF', extensions: ['pdf'] }] } })
+          .then((path) => { window.__dialog = { ok: path }; }, (error) => { window.__dialog = { error }; });
+        return null;
+    """, "Report été")
+    dialog = wait_for(lambda: x11.find_window("Save As"), 15)
+    if not check(dialog is not None, "plugin:dialog|save shows a 'Save As' dialog"):
+        return
+    time.sleep(1.0)
+    screenshot(artifacts / "desktop-save-dialog.png")
+    wid, width, height, x, y = dialog
+    x11.press_key_over((x + width // 2, y + height // 2))
+    answer = wait_for(lambda: session.execute("return window.__dialog || null"), 15)
+    chosen = answer.get("ok") if isinstance(answer, dict) else None
+    if not check(isinstance(chosen, str) and chosen.endswith("/Report été.pdf"),
+                 f"confirming a name without extension returns it with .pdf added ({answer})"):
+        return
+    from urllib.parse import quote
+    written = invoke(session, "plugin:fs|write_file", headers={"path": quote(chosen, safe="")}, bytes_=b"%PDF-1.7")
+    check(written == {"ok": None} and Path(chosen).read_bytes() == b"%PDF-1.7",
+          f"the dialog's path outside the application folders is writable for the run ({written})")
+    neighbour = str(Path(chosen).with_name("other.pdf"))
+    refused = invoke(session, "plugin:fs|write_file", headers={"path": quote(neighbour, safe="")}, bytes_=b"x")
+    check(refused == {"error": f"forbidden path: {neighbour}"}, f"a path the dialog never returned is refused ({refused})")
+
+
 def children_of(pid):
     found = []
     for entry in Path("/proc").iterdir():
@@ -166,7 +209,7 @@ def process_alive(pid):
 
 def driven_window(host, env, artifacts):
     data_dir = Path(env["XDG_DATA_HOME"]) / APP_ID
-    driver = webdriver.Driver(env=env)
+    driver = webdriver.Driver(env=env, cwd=env["HOME"])
     round_trip_ms = None
     page_load = None
     try:
@@ -265,6 +308,17 @@ def driven_window(host, env, artifacts):
         opened = session.execute("const w = window.open('https://example.com/'); return w === null")
         check(opened, "window.open opens nothing")
 
+        inline = session.execute_async("""
+            const done = arguments[arguments.length - 1];
+            const script = document.createElement('script');
+            script.textContent = 'window.__inlineRan = true;';
+            document.head.appendChild(script);
+            setTimeout(() => done(window.__inlineRan === true), 200);
+        """)
+        check(inline is False, "the content security policy blocks an inline script")
+
+        save_dialog(session, data_dir.parent.parent / "home", artifacts)
+
         token = secrets.token_hex(8)
         session.execute("localStorage.setItem('desktop-smoke', arguments[0]); return null", token)
         screenshot(artifacts / "desktop-driven.png")
@@ -301,9 +355,12 @@ def main():
         command = ["xvfb-run", "-a", "-s", "-screen 0 1600x1000x24", sys.executable, __file__] + sys.argv[1:]
         return subprocess.call(command, env=env)
 
-    artifacts = Path(options.artifacts)
+    artifacts = Path(options.artifacts).resolve()
+    options.host = str(Path(options.host).resolve())
+    options.webdriver_host = str(Path(options.webdriver_host).resolve())
     root, env = temporary_home()
     try:
+        failures_at_start(options.host, env)
         boot = product_window(options.host, env, artifacts)
         round_trip, page_load = driven_window(options.webdriver_host, env, artifacts)
     finally:

@@ -22,11 +22,11 @@ class WebDriverError(Exception):
 class Driver:
     """Runs WebKitWebDriver on a free port for the life of the object."""
 
-    def __init__(self, executable="WebKitWebDriver", env=None):
+    def __init__(self, executable="WebKitWebDriver", env=None, cwd=None):
         self.port = free_port()
         self.process = subprocess.Popen(
             [executable, f"--port={self.port}"],
-            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            env=env, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.base = f"http://127.0.0.1:{self.port}"
         deadline = time.monotonic() + 20
         while True:

@@ -37,8 +37,6 @@ namespace tarvelo {
 namespace {
 
 constexpr const char* product_name = "Tarvelo Invoice Generator";
-constexpr const char* scheme = "app";
-constexpr const char* scheme_host = "localhost";
 constexpr std::size_t context_stack_size = 8 * 1024 * 1024;
 
 [[noreturn]] void fatal(const std::string& message) {
@@ -101,6 +99,10 @@ bool wants_automation(int argc, char** argv) {
 #else
     (void)argc;
     (void)argv;
+    // WebKit opens a remote inspector when these are set; in the product that
+    // would let any local program read the page, command key included.
+    g_unsetenv("WEBKIT_INSPECTOR_SERVER");
+    g_unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
 #endif
     return false;
 }
@@ -152,6 +154,7 @@ int run_desktop(int argc, char** argv) {
 
     AppContext context = build_context_on_big_stack(key.value());
 
+    bool automation = wants_automation(argc, argv);  // before any web context exists
     g_set_prgname(std::string(app_identifier).c_str());
     g_set_application_name(product_name);
     if (!gtk_init_check(&argc, &argv)) {
@@ -162,18 +165,18 @@ int run_desktop(int argc, char** argv) {
     }
 
     ipc::WorkerPool pool(4, 256);
-    std::string own_origin = std::string(scheme) + "://" + scheme_host;
+    std::string own_origin = std::string(ipc::own_scheme) + "://" + std::string(ipc::own_host);
     ipc::Dispatcher dispatcher(key.value(), own_origin, ipc::default_permissions, pool,
                                [&desktop](std::function<void()> task) { desktop.post_to_main(std::move(task)); });
     for (auto& plugin : plugins) dispatcher.add_plugin(std::move(plugin));
 
     platform::WebViewSetup setup;
-    setup.scheme = scheme;
-    setup.host = scheme_host;
+    setup.scheme = ipc::own_scheme;
+    setup.host = ipc::own_host;
     setup.start_path = "/index.html";
     setup.startup_script = context.startup_script;
     setup.profile_dir = *folders.webview_profile;
-    setup.automation = wants_automation(argc, argv);
+    setup.automation = automation;
     setup.serve = [&context](std::string_view path) -> std::optional<platform::ServedAsset> {
         auto asset = lookup_asset(context.assets, path);
         if (!asset) return std::nullopt;

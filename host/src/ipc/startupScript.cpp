@@ -5,11 +5,11 @@
 namespace tarvelo::ipc {
 
 namespace {
-// @KEY@, @OS@ and @HANDLER@ are replaced; none of them can hold a quote or a
+// @KEY@, @OS@, @HANDLER@, @SCHEME@ and @HOST@ are replaced; none of them can hold a quote or a
 // backslash (Z85 has neither), so plain substitution is safe.
 constexpr std::string_view script_template = R"JS((() => {
   'use strict';
-  if (window.top !== window) return;
+  if (window.top !== window || location.protocol !== '@SCHEME@:' || location.host !== '@HOST@') return;
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers['@HANDLER@'];
   if (!handler) return;
   const post = handler.postMessage.bind(handler);
@@ -63,6 +63,8 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 
 std::string startup_script(std::string_view key, std::string_view os_name) {
     std::string script(script_template);
+    replace_all(script, "@SCHEME@", own_scheme);
+    replace_all(script, "@HOST@", own_host);
     replace_all(script, "@HANDLER@", message_handler_name);
     replace_all(script, "@KEY@", key);
     replace_all(script, "@OS@", os_name);
