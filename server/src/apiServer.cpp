@@ -176,6 +176,9 @@ ApiServer::ApiServer(const ServerConfig& config, std::unique_ptr<sql::SqlService
     // httplib's default also sets SO_REUSEPORT, which lets a second server bind
     // a port that is already listening and take half its connections. Keep only
     // SO_REUSEADDR, so a restart can reuse a port still in TIME_WAIT.
+    // Headers and body leave in separate writes; without this, Nagle's
+    // algorithm meets the client's delayed ACK and a small reply waits ~40 ms.
+    m_http->set_tcp_nodelay(true);
     m_http->set_socket_options([](socket_t sock) {
         int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
