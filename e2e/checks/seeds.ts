@@ -102,3 +102,31 @@ export async function seedMany(repo: DataService, sql: Sql, count: number): Prom
   await sql.batch(statements);
   await repo.saveSettings({ ...(await repo.getSettings()), next_invoice_no: count + 1 });
 }
+
+/**
+ * Payments in two currencies: 650 bank transfers of 10.01 USD during 2024
+ * (written in one batch), a cash payment of 120 EUR on 2025-06-02 with a
+ * reference and a note, and on 2025-06-01 a settling transfer and a cash
+ * adjustment of 20 USD without a reference.
+ */
+export async function seedPayments(repo: DataService, sql: Sql, account: { userId: string }): Promise<{ bulk: number }> {
+  const bulkInvoice = await repo.saveInvoice(documentInput({ client_name: 'Bulk Buyer', total: 100000 }));
+  const bulk = 650;
+  const statements = [];
+  for (let i = 0; i < bulk; i += 1) {
+    const date = new Date(Date.UTC(2024, 0, 1) + (i % 366) * 86400000).toISOString().slice(0, 10);
+    statements.push({
+      sql: 'INSERT INTO payments (id, user_id, invoice_id, amount, date, method, reference, note, is_adjustment, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)',
+      params: [randomUUID(), account.userId, bulkInvoice.id, 10.01, date, 'Bank Transfer', `BULK-${i + 1}`, '', 0, new Date(Date.UTC(2025, 0, 1, 0, 0, i)).toISOString()],
+    });
+  }
+  await sql.batch(statements);
+  await repo.recalcPaid(bulkInvoice.id);
+
+  const euro = await repo.saveInvoice(documentInput({ currency: 'EUR', client_name: 'Euro Co', total: 500 }));
+  await repo.addPayment(euro.id, { amount: 120, date: '2025-06-02', method: 'Cash', reference: 'REF-XYZ-9', note: 'paid in the hallway' });
+  const small = await repo.saveInvoice(documentInput({ client_name: 'Adj Client', total: 50 }));
+  await repo.addPayment(small.id, { amount: 50, date: '2025-06-01', method: 'Bank Transfer', reference: 'SETTLE-1', note: '' });
+  await repo.addPayment(small.id, { amount: 20, date: '2025-06-01', method: 'Cash', note: 'Extra, "rush" fee, agreed', is_adjustment: true });
+  return { bulk };
+}
