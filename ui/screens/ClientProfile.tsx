@@ -133,7 +133,7 @@ export function ClientProfile({ id }: ClientProfileProps) {
           <EmptyState icon="invoice" title="No invoices for this client yet" />
         ) : (
           <div className="table-wrap">
-            <table className="table">
+            <table className="table client-table">
               <thead>
                 <tr>
                   <th>Number</th>
@@ -146,8 +146,8 @@ export function ClientProfile({ id }: ClientProfileProps) {
               <tbody>
                 {docs.map((doc) => (
                   <tr key={doc.id} className="clickable" data-testid="history-row" onClick={() => navigate(`/invoices/${doc.id}`)}>
-                    <td className="cell-strong">{doc.number}</td>
-                    <td className="muted">{formatDate(doc.issue_date)}</td>
+                    <td className="cell-strong nowrap">{doc.number}</td>
+                    <td className="muted nowrap">{formatDate(doc.issue_date)}</td>
                     <td>
                       <StatusBadge status={historyStatus(doc)} />
                     </td>

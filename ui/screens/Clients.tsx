@@ -78,16 +78,14 @@ export function Clients() {
     }
     return (
       <div className="table-wrap">
-        <table className="table">
+        <table className="table client-table">
           <thead>
             <tr>
               <th>Client</th>
               <th className="hide-narrow">Contact</th>
               <th className="table-money">Invoices</th>
               <th className="table-money">Outstanding</th>
-              <th className="cell-actions">
-                <span className="sr-only">Actions</span>
-              </th>
+              <th className="cell-actions" />
             </tr>
           </thead>
           <tbody>
