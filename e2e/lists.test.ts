@@ -143,6 +143,16 @@ describe('invoice list', () => {
     await see(page.getByLabel('Search')).toHaveValue('');
     await expectNumbers(page, ['QT-0002', 'QT-0001']);
   });
+
+  it('duplicates a row into a new draft and opens it in the editor', async () => {
+    await page.getByRole('link', { name: 'Invoices' }).click();
+    await expectNumbers(page, ['INV-0004', 'INV-0002', '2024/17', 'INV-0001']);
+    await rows(page).first().getByRole('button', { name: 'Duplicate' }).click();
+    await see(page.locator('.toast', { hasText: 'Duplicated as INV-0005' })).toBeVisible();
+    await expect.poll(() => currentRoute(page)).toMatch(/^\/invoices\/[0-9a-f-]{36}\/edit$/);
+    const copy = (await account.repo.listInvoices()).find((row) => row.number === 'INV-0005');
+    expect(copy).toMatchObject({ state: 'Draft', client_name: 'Acme Corp', grand_total: 400 });
+  });
 });
 
 describe('quotation list', () => {
