@@ -319,6 +319,13 @@ def driven_window(host, env, artifacts):
 
         save_dialog(session, data_dir.parent.parent / "home", artifacts)
 
+        # Client-side routes have no file of their own: the start page answers.
+        session.navigate("app://localhost/invoices/no-such-id/edit")
+        wait_for(lambda: session.execute("return document.readyState") == "complete", 20)
+        served = session.execute("return [location.pathname, document.title, typeof window.__HOST_INTERNALS__]")
+        check(served == ["/invoices/no-such-id/edit", TITLE, "object"],
+              f"a path without an asset is answered with the start page ({served})")
+
         token = secrets.token_hex(8)
         session.execute("localStorage.setItem('desktop-smoke', arguments[0]); return null", token)
         screenshot(artifacts / "desktop-driven.png")

@@ -78,6 +78,9 @@ class Session:
         """`script` ends by calling arguments[arguments.length - 1](result)."""
         return self.driver.request("POST", self._path("/execute/async"), {"script": script, "args": list(args)})
 
+    def navigate(self, url):
+        self.driver.request("POST", self._path("/url"), {"url": url})
+
     def url(self):
         return self.driver.request("GET", self._path("/url"))
 
