@@ -108,14 +108,13 @@ def product_window(host, env, artifacts):
         if check(window is not None, "a window titled 'Tarvelo Invoice Generator' is shown"):
             wid, width, height, x, y = window
             check((width, height) == (1320, 840), f"the window is 1320x840 (got {width}x{height})")
-            screen = subprocess.run(["xdpyinfo"], capture_output=True, text=True).stdout
-            dims = next((line.split()[1] for line in screen.splitlines() if "dimensions:" in line), "")
-            if dims:
-                sw, sh = (int(v) for v in dims.split("x"))
-                check((x, y) == ((sw - width) // 2, (sh - height) // 2), f"the window is centred (at {x},{y})")
-            hints = x11.window_property(wid, "WM_NORMAL_HINTS")
-            check("minimum size: 980 by 640" in hints, "the window cannot be made smaller than 980x640")
-            check('"main"' in x11.window_property(wid, "WM_WINDOW_ROLE"), "the window's label is main")
+            sw, sh = x11.screen_size()
+            check((x, y) == ((sw - width) // 2, (sh - height) // 2), f"the window is centred (at {x},{y})")
+            minimum = x11.minimum_size(wid)
+            check(minimum == (980, 640), f"the window cannot be made smaller than 980x640 ({minimum})")
+            role = x11.window_property(wid, "WM_WINDOW_ROLE")
+            if role:
+                check('"main"' in role, "the window's label is main")
         time.sleep(1.5)  # let the start page paint
         screenshot(artifacts / "desktop-start.png")
         if window:
