@@ -9,7 +9,8 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, Page } from 'playwright-core';
-import { AuthService, DataService, runMigrations, todayIso, type ClientRow, type DocumentInput, type Sql } from '../ui/core';
+import { AuthService, DataService, runMigrations, todayIso, type ClientRow, type DocumentInput } from '../ui/core';
+import type { Sql } from '../ui/platform';
 import { createWebPlatform } from '../ui/platform/web';
 import { launchBrowser, newCredentials, openApp, see, signIn, startServer, type RunningServer } from './harness';
 
