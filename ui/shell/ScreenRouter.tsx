@@ -1,18 +1,29 @@
-import { lazy, Suspense, useDeferredValue, type ReactElement } from 'react';
+import { lazy, Suspense, useEffect, type ReactElement } from 'react';
 import type { DocType } from '../core';
 import { GoHome } from './GoHome';
 import { LoadingSpinner } from './LoadingSpinner';
 import { pathSegments, useRoute, type Route } from './route';
 
-// Every screen is its own chunk, fetched the first time its route is shown.
-const Dashboard = lazy(() => import('../screens/Dashboard').then((m) => ({ default: m.Dashboard })));
-const Invoices = lazy(() => import('../screens/Invoices').then((m) => ({ default: m.Invoices })));
-const InvoiceEditor = lazy(() => import('../screens/InvoiceEditor').then((m) => ({ default: m.InvoiceEditor })));
-const InvoiceView = lazy(() => import('../screens/InvoiceView').then((m) => ({ default: m.InvoiceView })));
-const Clients = lazy(() => import('../screens/Clients').then((m) => ({ default: m.Clients })));
-const ClientProfile = lazy(() => import('../screens/ClientProfile').then((m) => ({ default: m.ClientProfile })));
-const Payments = lazy(() => import('../screens/Payments').then((m) => ({ default: m.Payments })));
-const Settings = lazy(() => import('../screens/Settings').then((m) => ({ default: m.Settings })));
+// Every screen is its own chunk. The loaders are kept so that the session can
+// warm them all once the first screen is up, and later navigation rarely waits.
+const loaders = {
+  Dashboard: () => import('../screens/Dashboard').then((m) => ({ default: m.Dashboard })),
+  Invoices: () => import('../screens/Invoices').then((m) => ({ default: m.Invoices })),
+  InvoiceEditor: () => import('../screens/InvoiceEditor').then((m) => ({ default: m.InvoiceEditor })),
+  InvoiceView: () => import('../screens/InvoiceView').then((m) => ({ default: m.InvoiceView })),
+  Clients: () => import('../screens/Clients').then((m) => ({ default: m.Clients })),
+  ClientProfile: () => import('../screens/ClientProfile').then((m) => ({ default: m.ClientProfile })),
+  Payments: () => import('../screens/Payments').then((m) => ({ default: m.Payments })),
+  Settings: () => import('../screens/Settings').then((m) => ({ default: m.Settings })),
+};
+const Dashboard = lazy(loaders.Dashboard);
+const Invoices = lazy(loaders.Invoices);
+const InvoiceEditor = lazy(loaders.InvoiceEditor);
+const InvoiceView = lazy(loaders.InvoiceView);
+const Clients = lazy(loaders.Clients);
+const ClientProfile = lazy(loaders.ClientProfile);
+const Payments = lazy(loaders.Payments);
+const Settings = lazy(loaders.Settings);
 const NotFound = lazy(() => import('./NotFound').then((m) => ({ default: m.NotFound })));
 
 const SIGN_IN_PATHS = new Set(['/login', '/register', '/forgot']);
@@ -46,9 +57,15 @@ export function screenFor(route: Route): ReactElement {
 
 export function ScreenRouter() {
   const route = useRoute();
-  // The shown screen follows the route through a deferred value: while the
-  // next screen's chunk loads, the current one stays instead of a spinner.
-  const shown = useDeferredValue(route);
+  // Showing the previous screen while the next one loads (a deferred route)
+  // let a quick back-and-forth bring back a stale copy of a list; the route is
+  // followed at once instead, and the chunks are warmed after the first paint.
+  useEffect(() => {
+    const timer = window.setTimeout(() => {
+      for (const load of Object.values(loaders)) load().catch(() => undefined);
+    }, 1500);
+    return () => window.clearTimeout(timer);
+  }, []);
   if (SIGN_IN_PATHS.has(route.path)) return <GoHome />;
-  return <Suspense fallback={<LoadingSpinner fullWindow />}>{screenFor(shown)}</Suspense>;
+  return <Suspense fallback={<LoadingSpinner fullWindow />}>{screenFor(route)}</Suspense>;
 }
