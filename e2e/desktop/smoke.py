@@ -316,6 +316,33 @@ def driven_window(host, env, artifacts):
         """)
         check(inline is False, "the content security policy blocks an inline script")
 
+        facilities = session.execute_async("""
+            const done = arguments[arguments.length - 1];
+            const png = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mP8/x8AAwMCAO+ip1sAAAAASUVORK5CYII=';
+            const load = (src) => new Promise((resolve) => {
+              const img = new Image();
+              img.onload = () => resolve(img.width === 1);
+              img.onerror = () => resolve(false);
+              img.src = src;
+            });
+            (async () => {
+              const blob = await (await new Promise((r) => {
+                const c = document.createElement('canvas'); c.width = c.height = 1; c.toBlob(r, 'image/png');
+              }));
+              done({
+                secure: window.isSecureContext,
+                subtle: typeof crypto.subtle?.deriveBits === 'function',
+                uuid: typeof crypto.randomUUID === 'function' && crypto.randomUUID().length === 36,
+                clipboard: typeof navigator.clipboard?.writeText === 'function',
+                dataImage: await load(png),
+                blobImage: await load(URL.createObjectURL(blob)),
+              });
+            })().catch((e) => done(String(e)));
+        """)
+        check(facilities == {"secure": True, "subtle": True, "uuid": True, "clipboard": True,
+                             "dataImage": True, "blobImage": True},
+              f"secure context, WebCrypto, UUIDs, clipboard, data: and blob: images ({facilities})")
+
         save_dialog(session, data_dir.parent.parent / "home", artifacts)
 
         # Client-side routes have no file of their own: the start page answers.
