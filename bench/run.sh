@@ -81,7 +81,9 @@ fi
 if [ -n "$BENCH_SQL" ]; then
   section "SQL service (bench_sql; ratios at the end)"
   # One run per case: its ratio lines look the cases up by their plain names.
-  if [ "$QUICK" = 1 ]; then "$BENCH_SQL" --benchmark_min_time=0.05; else "$BENCH_SQL"; fi
+  SQL_ARGS=(--benchmark_color=false)
+  [ "$QUICK" = 1 ] && SQL_ARGS+=(--benchmark_min_time=0.05)
+  "$BENCH_SQL" "${SQL_ARGS[@]}"
 fi
 
 section "PDF render (bench/pdf-render.mjs)"

@@ -212,7 +212,8 @@ try {
       const [ti] = await timed(() => repo.importData(doc));
       importMs.push(ti);
     } catch (e) {
-      restoreFailure = e instanceof Error ? e.message : String(e);
+      const cause = e instanceof Error && e.cause ? ` (${String(e.cause)})` : '';
+      restoreFailure = `${e instanceof Error ? e.message : String(e)}${cause}`;
       break;
     }
   }
@@ -235,6 +236,9 @@ try {
       `import ${(mb(backupBytes) / (importMedian / 1000)).toFixed(1)} MB/s`,
   );
   if (restoreFailure) console.log(`importData FAILED on this account: ${restoreFailure}`);
+  if (server.staleRetries() > 0) {
+    console.log(`requests sent again after the server had closed their idle kept-alive connection: ${server.staleRetries()}`);
+  }
   console.log(`load average (1, 5, 15 min): ${loadavg().map((x) => x.toFixed(2)).join(', ')}`);
 } finally {
   helper?.stop();

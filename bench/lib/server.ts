@@ -13,7 +13,22 @@ export interface BenchServer {
   cookie: string;
   sql: Sql;
   pid: number;
+  /** Requests sent again because their kept-alive connection had been closed by the server. */
+  staleRetries(): number;
   stop(): Promise<void>;
+}
+
+/**
+ * The server drops a kept-alive connection after 5 s idle; Node's fetch gives
+ * one up after 4 s, but only if its timer gets to run. A benchmark that keeps
+ * the event loop busy longer than that (importData building and serialising
+ * tens of MB) then sends on a closed socket and fetch fails with "other side
+ * closed" before the server has seen the request, so sending it again is safe.
+ */
+function closedBeforeSending(e: unknown): boolean {
+  const cause = e instanceof Error ? (e as Error & { cause?: { code?: string; message?: string } }).cause : undefined;
+  return e instanceof TypeError && (cause?.code === 'UND_ERR_SOCKET' || cause?.code === 'ECONNRESET') &&
+    /other side closed|ECONNRESET/.test(`${cause?.message} ${cause?.code}`);
 }
 
 const REPO = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -56,13 +71,20 @@ export async function startServer(dbPath: string): Promise<BenchServer> {
     const cookie = res.headers.getSetCookie()[0]?.split(';')[0].trim();
     if (!cookie) throw new Error(`no session cookie (status ${res.status})`);
     const origin = new URL(address).origin;
-    const withCookie: typeof fetch = (input, init) => {
+    let retries = 0;
+    const withCookie: typeof fetch = async (input, init) => {
       const headers = new Headers(init?.headers);
       headers.set('cookie', cookie);
-      return fetch(input, { ...init, headers });
+      try {
+        return await fetch(input, { ...init, headers });
+      } catch (e) {
+        if (!closedBeforeSending(e)) throw e;
+        retries++;
+        return fetch(input, { ...init, headers });
+      }
     };
     const sql = createWebPlatform({ baseUrl: origin, fetch: withCookie }).sql;
-    return { baseUrl: origin, cookie, sql, pid: child.pid ?? -1, stop };
+    return { baseUrl: origin, cookie, sql, pid: child.pid ?? -1, staleRetries: () => retries, stop };
   } catch (e) {
     await stop();
     const reason = e instanceof Error ? e.message : String(e);
