@@ -87,7 +87,7 @@ export function ClientProfile({ id }: ClientProfileProps) {
 
   return (
     <Layout path="/clients" title={client.name} actions={actions}>
-      <div className="page-head">
+      <div className="page-head profile-head">
         <button type="button" className="btn btn-ghost btn-sm back-link" onClick={() => navigate('/clients')}>
           <Icon name="arrowLeft" />
           Clients
