@@ -42,7 +42,13 @@ bool read_sql(const Json& holder, std::string& sql) {
 }
 
 JsonReply from_result(const Result<std::string>& result, bool with_rows) {
-    if (!result) return fail(k_bad_request, result.error().message);
+    if (!result) {
+        // A statement SQLite refused is the request's fault; a busy or closed
+        // connection is the server's.
+        const std::string& message = result.error().message;
+        const bool refused = message.starts_with("error returned from database:");
+        return fail(refused ? k_bad_request : 500, message);
+    }
     return rows(with_rows ? std::string_view(result.value()) : std::string_view("[]"));
 }
 

@@ -9,8 +9,9 @@
 //   {"mode": "batch", "statements": [{"sql": "...", "params": [...]}, ...]}
 //                                                      -> {"rows": []}, all or nothing
 // "params" may be absent or null (no values). Failures answer {"error": text}:
-// 400 for a malformed request or a statement the database refuses (the text is
-// the service's, shown to the user unchanged), 500 for anything else.
+// 400 for a malformed request or a statement the database refuses, 500 when the
+// service could not run it at all (busy, closed); the text is the service's,
+// shown to the user unchanged.
 
 #include "services/sql/sqlService.h"
 
