@@ -175,6 +175,7 @@ int run_desktop(int argc, char** argv) {
     setup.host = ipc::own_host;
     setup.start_path = "/index.html";
     setup.startup_script = context.startup_script;
+    setup.message_handler = std::string(ipc::message_handler_name);
     setup.profile_dir = *folders.webview_profile;
     setup.automation = automation;
     setup.serve = [&context](std::string_view path) -> std::optional<platform::ServedAsset> {

@@ -52,6 +52,25 @@ TEST(Wire, EncodesRepliesForTheStartUpScript) {
     EXPECT_EQ(encode_reply(make_error("bad \xff byte")), "{\"error\":\"bad \xef\xbf\xbd byte\"}");
 }
 
+TEST(Wire, OriginIsSchemeAndAuthorityAsWritten) {
+    struct Row {
+        const char* uri;
+        const char* origin;
+    };
+    const Row rows[] = {
+        {"app://localhost/index.html", "app://localhost"},
+        {"app://localhost/invoices/1/edit?x=1#top", "app://localhost"},
+        {"app://localhost", "app://localhost"},
+        {"app://localhost.evil.example/", "app://localhost.evil.example"},
+        {"app://localhost@evil.example/", "app://localhost@evil.example"},
+        {"app://localhost:80/", "app://localhost:80"},
+        {"https://example.com/app://localhost/", "https://example.com"},
+        {"about:blank", ""},
+        {"", ""},
+    };
+    for (const Row& row : rows) EXPECT_EQ(origin_of(row.uri), row.origin) << row.uri;
+}
+
 TEST(StartupScript, CarriesTheKeyAndTheSystemName) {
     std::string script = startup_script("abc.-:+=^!/*?&<>()[]", "linux");
     EXPECT_NE(script.find("const key = 'abc.-:+=^!/*?&<>()[]';"), std::string::npos);

@@ -44,6 +44,13 @@ std::string percent_decode(std::string_view text) {
     return out;
 }
 
+std::string origin_of(std::string_view uri) {
+    auto scheme_end = uri.find("://");
+    if (scheme_end == std::string_view::npos || scheme_end == 0) return {};
+    auto authority_end = uri.find_first_of("/?#", scheme_end + 3);
+    return std::string(uri.substr(0, authority_end == std::string_view::npos ? uri.size() : authority_end));
+}
+
 std::optional<Invocation> parse_message(std::string_view text, std::string origin) {
     Json message = Json::parse(text, nullptr, false);
     if (message.is_discarded() || !message.is_object()) return std::nullopt;

@@ -34,6 +34,10 @@ std::optional<Invocation> parse_message(std::string_view text, std::string origi
 
 std::string encode_reply(const Reply& reply);
 
+// "app://localhost" for "app://localhost/index.html?x": scheme and authority
+// as written; empty when the text has no "scheme://".
+std::string origin_of(std::string_view uri);
+
 // Percent-decoding of header values; a '%' not followed by two hex digits
 // stays as it is.
 std::string percent_decode(std::string_view text);

@@ -6,11 +6,14 @@
 #include <deque>
 #include <memory>
 
+#include "ipc/wire.h"
 #include "platform/linux/gtkDesktop.h"
 
 namespace tarvelo::platform {
 
 namespace {
+
+using ipc::origin_of;
 
 struct WindowState {
     const WebViewSetup* setup = nullptr;
@@ -130,13 +133,6 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 }  // namespace
 
-std::string origin_of(std::string_view uri) {
-    auto scheme_end = uri.find("://");
-    if (scheme_end == std::string_view::npos || scheme_end == 0) return {};
-    auto host_end = uri.find_first_of("/?#", scheme_end + 3);
-    return std::string(uri.substr(0, host_end == std::string_view::npos ? uri.size() : host_end));
-}
-
 int run_main_window(const WindowSettings& window_settings, const WebViewSetup& setup, GtkDesktop& desktop) {
     WindowState state;
     state.setup = &setup;
@@ -166,8 +162,10 @@ int run_main_window(const WindowSettings& window_settings, const WebViewSetup& s
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
-    g_signal_connect(content, "script-message-with-reply-received::tarvelo", G_CALLBACK(on_message), &state);
-    webkit_user_content_manager_register_script_message_handler_with_reply(content, "tarvelo", nullptr);
+    std::string signal = "script-message-with-reply-received::" + setup.message_handler;
+    g_signal_connect(content, signal.c_str(), G_CALLBACK(on_message), &state);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, setup.message_handler.c_str(),
+                                                                           nullptr);
 
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_enable_developer_extras(settings, setup.automation);

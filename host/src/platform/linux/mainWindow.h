@@ -39,6 +39,7 @@ struct WebViewSetup {
     std::string host;    // "localhost": pages live at app://localhost/
     std::string start_path;
     std::string startup_script;
+    std::string message_handler;  // window.webkit.messageHandlers.<name>
     std::filesystem::path profile_dir;
     std::function<std::optional<ServedAsset>(std::string_view path)> serve;
     MessageHandler on_message;
@@ -51,8 +52,5 @@ class GtkDesktop;
 // loop until the window is closed. `on_created` gets the GtkWindow* so
 // dialogs can be parented.
 int run_main_window(const WindowSettings& window, const WebViewSetup& setup, GtkDesktop& desktop);
-
-// "app://localhost" for "app://localhost/index.html?x"; empty when the text has no origin.
-std::string origin_of(std::string_view uri);
 
 }  // namespace tarvelo::platform
