@@ -38,6 +38,18 @@ export function RevenueChart({ months, currency }: RevenueChartProps) {
         role="img"
         aria-label="Monthly revenue"
       >
+        {/* Whole-height bands under everything, so a month without bars still shows its figures. */}
+        {months.map((month, j) => (
+          <rect
+            key={month.key}
+            x={LEFT + BAND * j}
+            y={0}
+            width={BAND}
+            height={BASELINE}
+            className={hover === j ? 'chart-band chart-band-lit' : 'chart-band'}
+            onMouseEnter={() => setHover(j)}
+          />
+        ))}
         {grid.map((value) => (
           <line
             key={value}
@@ -50,25 +62,14 @@ export function RevenueChart({ months, currency }: RevenueChartProps) {
           />
         ))}
         {months.map((month, j) => {
-          const start = LEFT + BAND * j;
-          const u = start + BAND / 2;
-          const invoicedTop = y(month.invoiced);
-          const receivedTop = y(month.received);
+          const u = LEFT + BAND * j + BAND / 2;
           return (
             <g key={month.key} onMouseEnter={() => setHover(j)}>
-              {/* The whole band reacts, so a month with no bars still shows its figures. */}
-              <rect x={start} y={0} width={BAND} height={BASELINE} fill="transparent" />
               {month.invoiced > 0 ? (
-                <path
-                  d={barPath(u - 1 - BAR, invoicedTop, BAR)}
-                  className="chart-bar chart-bar-invoiced"
-                />
+                <path d={barPath(u - 1 - BAR, y(month.invoiced), BAR)} className="chart-bar chart-bar-invoiced" />
               ) : null}
               {month.received > 0 ? (
-                <path
-                  d={barPath(u + 1, receivedTop, BAR)}
-                  className="chart-bar chart-bar-received"
-                />
+                <path d={barPath(u + 1, y(month.received), BAR)} className="chart-bar chart-bar-received" />
               ) : null}
             </g>
           );
