@@ -1,41 +1,11 @@
 import { navigate } from '../shell';
 import { Layout } from '../shell/Layout';
-import { AccountTab } from './settings/AccountTab';
-import { BackupTab } from './settings/BackupTab';
-import { BusinessTab } from './settings/BusinessTab';
-import { DefaultsTab } from './settings/DefaultsTab';
+import { TabContent } from './settings/TabContent';
+import { TABS, tabKey } from './settings/tabs';
 import './settings/settings.css';
 
 export interface SettingsProps {
   tab: string;
-}
-
-const TABS = [
-  { key: 'business', label: 'Business profile' },
-  { key: 'invoice', label: 'Invoice defaults' },
-  { key: 'backup', label: 'Backup & data' },
-  { key: 'account', label: 'Account & security' },
-] as const;
-
-type TabKey = (typeof TABS)[number]['key'];
-
-function tabKey(tab: string): TabKey {
-  return TABS.find((t) => t.key === tab)?.key ?? 'business';
-}
-
-// Each tab is its own component, so moving to another tab drops the one
-// left behind with its unsaved edits, a pending restore or a shown key.
-function TabContent({ tab }: { tab: TabKey }) {
-  switch (tab) {
-    case 'invoice':
-      return <DefaultsTab />;
-    case 'backup':
-      return <BackupTab />;
-    case 'account':
-      return <AccountTab />;
-    default:
-      return <BusinessTab />;
-  }
 }
 
 export function Settings({ tab }: SettingsProps) {
@@ -63,6 +33,8 @@ export function Settings({ tab }: SettingsProps) {
         ))}
       </div>
       <div role="tabpanel" aria-label={TABS.find((t) => t.key === current)?.label}>
+        {/* Keyed by tab: moving to another tab drops the one left behind with its
+            unsaved edits, a pending restore or a shown key. */}
         <TabContent key={current} tab={current} />
       </div>
     </Layout>
