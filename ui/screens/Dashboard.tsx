@@ -5,7 +5,7 @@ import { Icon, LoadingSpinner, navigate, useApp } from '../shell';
 import { Layout } from '../shell/Layout';
 import { RecentInvoices } from './dashboard/RecentInvoices';
 import { RecentPayments } from './dashboard/RecentPayments';
-import { RevenueChart } from './dashboard/RevenueChart';
+import { RevenueCard } from './dashboard/RevenueCard';
 import { StatCards } from './dashboard/StatCards';
 import { computeFigures, currencyChoices, greeting, monthlySeries, preferredCurrency } from './dashboard/figures';
 import './dashboard/dashboard.css';
@@ -89,27 +89,7 @@ export function Dashboard() {
       {data && figures ? (
         <>
           <StatCards figures={figures} currency={currency} />
-          <section className="card dash-chart-card" aria-label="Revenue">
-            <div className="card-head">
-              <div className="dash-chart-title">
-                <h2>Monthly revenue</h2>
-                <span className="faint small">Last 12 months · {currency}</span>
-              </div>
-              <div className="chart-legend small">
-                <span>
-                  <span className="legend-dot legend-invoiced" aria-hidden="true" />
-                  Invoiced
-                </span>
-                <span>
-                  <span className="legend-dot legend-received" aria-hidden="true" />
-                  Received
-                </span>
-              </div>
-            </div>
-            <div className="dash-chart-body">
-              <RevenueChart months={months} currency={currency} />
-            </div>
-          </section>
+          <RevenueCard months={months} currency={currency} />
           <div className="grid-dash dash-lists">
             <RecentInvoices invoices={data.rows.filter((row) => row.doc_type === 'invoice')} />
             <RecentPayments payments={data.payments} />

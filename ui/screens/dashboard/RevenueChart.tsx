@@ -10,16 +10,16 @@ const PLOT_HEIGHT = 202;
 const BAND = 54.5;
 const BAR = Math.min(14, BAND / 3);
 
-/**
- * Bars of invoiced and received sums per month. The drawing is 720 by 240
- * units, stretched to the card's width at 240 px, so one unit of height is
- * one pixel and label positions can be taken straight from the plot.
- */
 export interface RevenueChartProps {
   months: MonthSum[];
   currency: string;
 }
 
+/**
+ * Bars of invoiced and received sums per month. The drawing is 720 by 240
+ * units, stretched to the card's width at 240 px, so one unit of height is
+ * one pixel and label positions can be taken straight from the plot.
+ */
 export function RevenueChart({ months, currency }: RevenueChartProps) {
   const [hover, setHover] = useState<number | null>(null);
   const peak = Math.max(0, ...months.flatMap((m) => [m.invoiced, m.received]));

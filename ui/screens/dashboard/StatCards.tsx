@@ -2,6 +2,7 @@ import { formatMoney } from '../../core';
 import { Icon } from '../../shell';
 import type { Figures } from './figures';
 import { StatCard } from '../lists/StatCard';
+import { StatDot } from './StatDot';
 
 export interface StatCardsProps {
   figures: Figures;
@@ -14,18 +15,14 @@ export function StatCards({ figures, currency }: StatCardsProps) {
     <div className="stats-row dash-stats">
       <StatCard lead={<Icon name="invoice" size={15} />} label="Total invoices" value={figures.count} sub="Excluding drafts" />
       <StatCard lead={<Icon name="trending" size={15} />} label="Total invoiced" value={money(figures.total)} sub="All time" />
-      <StatCard lead={<Dot tone="green" />} label="Paid" value={money(figures.paid)} sub={`${figures.collected}% collected`} />
-      <StatCard lead={<Dot tone="amber" />} label="Pending" value={money(figures.pending)} sub="Not yet due" />
+      <StatCard lead={<StatDot tone="green" />} label="Paid" value={money(figures.paid)} sub={`${figures.collected}% collected`} />
+      <StatCard lead={<StatDot tone="amber" />} label="Pending" value={money(figures.pending)} sub="Not yet due" />
       <StatCard
-        lead={<Dot tone="red" />}
+        lead={<StatDot tone="red" />}
         label="Overdue"
         value={money(figures.overdue)}
         sub={`${figures.overdueCount}${figures.overdueCount === 1 ? ' invoice' : ' invoices'}`}
       />
     </div>
   );
-}
-
-function Dot({ tone }: { tone: 'green' | 'amber' | 'red' }) {
-  return <span className={`stat-dot stat-dot-${tone}`} aria-hidden="true" />;
 }
