@@ -9,7 +9,7 @@ export interface PaymentsTableProps {
 export function PaymentsTable({ rows }: PaymentsTableProps) {
   return (
     <div className="table-wrap">
-      <table className="table">
+      <table className="table pay-table">
         <thead>
           <tr>
             <th>Date</th>
