@@ -18,7 +18,7 @@ import { insertStatement, type Statement } from '../../ui/core/statements';
 import { newId } from '../../ui/core/text';
 import { startServer } from '../lib/server';
 import { eachCall, formatMs, median, sideBySide, type Side, table, timed } from '../lib/timing';
-import { generateAccount, LARGE_ACCOUNT, type AccountSize } from '../generate/account';
+import { generateAccount, scaledSize } from '../generate/account';
 
 const { values } = parseArgs({
   args: process.argv.slice(2).filter((a) => a !== '--'),
@@ -33,11 +33,6 @@ const scale = Number(values.scale);
 /** Multiplies every round count: 0.5 for a quicker, noisier run. */
 const roundsFactor = Number(values.rounds);
 const rounds = (n: number) => Math.max(3, Math.round(n * roundsFactor));
-
-function sized(s: number): AccountSize {
-  const n = (x: number) => Math.max(1, Math.round(x * s));
-  return { documents: n(LARGE_ACCOUNT.documents), items: n(LARGE_ACCOUNT.items), payments: n(LARGE_ACCOUNT.payments), clients: n(LARGE_ACCOUNT.clients) };
-}
 
 /** The in-process helper as a Side: it times the statement itself, n times per request. */
 class InProcess {
@@ -110,7 +105,7 @@ let helper: InProcess | null = null;
 try {
   const sql: Sql = server.sql;
   await runMigrations(sql);
-  const size = sized(scale);
+  const size = scaledSize(scale);
   const [genMs, account] = await timed(() => generateAccount(sql, { seed: Number(values.seed), size }));
   const repo = new DataService(sql, account.userId);
   const user = account.userId;
@@ -163,6 +158,17 @@ try {
     helper = new InProcess(values['in-process'], dbPath);
     add('SELECT 1: HTTP / in-process service', await sideBySide(bare('SELECT 1 AS one', []), helper.side('SELECT 1 AS one', []), rounds(20), 25));
     add('SELECT * invoices: HTTP / in-process', await sideBySide(bare(invoicesBare, [user]), helper.side(invoicesBare, [user]), rounds(7)));
+
+    // getInvoice's payments read, as written and with the account condition
+    // kept out of index choice: far above 1 means the planner walks the
+    // account's (user_id, date) index instead of the invoice's payments.
+    const paymentsOfOne = (userTerm: string) =>
+      `SELECT * FROM payments WHERE invoice_id = ? AND ${userTerm} = ? ORDER BY date DESC, created_at DESC`;
+    const paidDoc = (await sql.select<{ id: string }>('SELECT invoice_id AS id FROM payments WHERE user_id = ? LIMIT 1', [user]))[0].id;
+    add(
+      "getInvoice's payments query / same with +user_id (in-process)",
+      await sideBySide(helper.side(paymentsOfOne('user_id'), [paidDoc, user]), helper.side(paymentsOfOne('+user_id'), [paidDoc, user]), rounds(10), 5),
+    );
 
     // A restore is one large batch of inserts; this shows how much of its time
     // the HTTP hop (JSON both ways, one request) takes. The rows go into one

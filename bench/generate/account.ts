@@ -23,6 +23,17 @@ export interface AccountSize {
 
 export const LARGE_ACCOUNT: AccountSize = { documents: 10000, items: 50000, payments: 20000, clients: 500 };
 
+/** The large account with every count multiplied by `scale` (at least 1 of each). */
+export function scaledSize(scale: number): AccountSize {
+  const n = (x: number) => Math.max(1, Math.round(x * scale));
+  return {
+    documents: n(LARGE_ACCOUNT.documents),
+    items: n(LARGE_ACCOUNT.items),
+    payments: n(LARGE_ACCOUNT.payments),
+    clients: n(LARGE_ACCOUNT.clients),
+  };
+}
+
 export interface GenerateOptions {
   seed?: number;
   size?: AccountSize;

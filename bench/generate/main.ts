@@ -6,12 +6,7 @@ import { parseArgs } from 'node:util';
 import { resolve } from 'node:path';
 import { runMigrations } from '../../ui/core/schema';
 import { startServer } from '../lib/server';
-import { checkAccount, generateAccount, LARGE_ACCOUNT, type AccountSize } from './account';
-
-export function scaledSize(scale: number): AccountSize {
-  const n = (x: number) => Math.max(1, Math.round(x * scale));
-  return { documents: n(LARGE_ACCOUNT.documents), items: n(LARGE_ACCOUNT.items), payments: n(LARGE_ACCOUNT.payments), clients: n(LARGE_ACCOUNT.clients) };
-}
+import { checkAccount, generateAccount, scaledSize } from './account';
 
 const { values } = parseArgs({
   args: process.argv.slice(2).filter((a) => a !== '--'),

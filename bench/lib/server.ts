@@ -23,12 +23,18 @@ export interface BenchServer {
  * one up after 4 s, but only if its timer gets to run. A benchmark that keeps
  * the event loop busy longer than that (importData building and serialising
  * tens of MB) then sends on a closed socket and fetch fails with "other side
- * closed" before the server has seen the request, so sending it again is safe.
+ * closed" (or EPIPE / ECONNRESET while writing) before the server has read a
+ * whole request, and the server acts only on whole requests, so sending it
+ * again is safe.
  */
 function closedBeforeSending(e: unknown): boolean {
   const cause = e instanceof Error ? (e as Error & { cause?: { code?: string; message?: string } }).cause : undefined;
-  return e instanceof TypeError && (cause?.code === 'UND_ERR_SOCKET' || cause?.code === 'ECONNRESET') &&
-    /other side closed|ECONNRESET/.test(`${cause?.message} ${cause?.code}`);
+  if (!(e instanceof TypeError) || !cause) return false;
+  return (
+    (cause.code === 'UND_ERR_SOCKET' && /other side closed/.test(String(cause.message))) ||
+    cause.code === 'EPIPE' ||
+    cause.code === 'ECONNRESET'
+  );
 }
 
 const REPO = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
