@@ -118,6 +118,13 @@ describe('invoice list', () => {
     await page.goBack();
   });
 
+  it("downloads a row's PDF and stays on the list", async () => {
+    const file = await downloadFrom(page, () => rows(page).first().getByRole('button', { name: 'Download PDF' }).click());
+    expect(file.name).toMatch(/INV-0004.*\.pdf$/);
+    await see(page.locator('.toast', { hasText: 'PDF saved: ' })).toBeVisible();
+    expect(await currentRoute(page)).toBe('/invoices');
+  });
+
   it('names the payments in the delete message only when there are some, and deletes on confirmation', async () => {
     await rows(page).last().getByRole('button', { name: 'Delete' }).click();
     const dialog = page.getByRole('dialog');
