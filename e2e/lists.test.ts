@@ -198,10 +198,11 @@ describe('quotation list', () => {
 });
 
 describe('paging', () => {
+  let account: PreparedAccount;
   let page: Page;
 
   beforeAll(async () => {
-    const account = await prepareAccount(server);
+    account = await prepareAccount(server);
     await seedMany(account.repo, account.sql, 120);
     page = await openAs(browser, server, account, '/invoices');
   });
@@ -222,5 +223,15 @@ describe('paging', () => {
     const file = await downloadFrom(page, () => page.getByRole('button', { name: 'Export CSV' }).click());
     const csv = await readCsvWithPython(file.path);
     expect(csv.rows.length).toBe(33);
+  });
+
+  it('leaves out the date, due and balance columns in a narrow window', async () => {
+    const narrow = await openAs(browser, server, account, '/invoices', { viewport: { width: 700, height: 800 } });
+    await see(rows(narrow)).toHaveCount(50);
+    const shown = await narrow.locator('thead th').evaluateAll((cells) =>
+      cells.filter((cell) => (cell as HTMLElement).offsetParent !== null).map((cell) => cell.textContent?.trim()),
+    );
+    expect(shown).toEqual(['Number', 'Client', 'Status', 'Total', 'Actions']);
+    await narrow.context().close();
   });
 });
