@@ -169,9 +169,23 @@ describe('restoring', () => {
     await signIn(page, server, other.credentials);
     await openBackupTab();
     const before = await counts(other.repo);
+    // Toasts are counted as they appear, since an earlier one may already be gone.
+    await page.evaluate(() => {
+      (window as unknown as { refusals: number }).refusals = 0;
+      new MutationObserver((records) => {
+        for (const record of records) {
+          for (const node of Array.from(record.addedNodes)) {
+            if (node instanceof HTMLElement && node.textContent === 'This file is not a valid backup.') {
+              (window as unknown as { refusals: number }).refusals += 1;
+            }
+          }
+        }
+      }).observe(document.body, { childList: true, subtree: true });
+    });
+    const refusals = () => page.evaluate(() => (window as unknown as { refusals: number }).refusals);
     for (let attempt = 1; attempt <= 2; attempt += 1) {
       await pick('notes.json', 'this is { not json');
-      await see(toast('This file is not a valid backup.')).toHaveCount(attempt);
+      await expect.poll(refusals).toBe(attempt);
       await see(page.getByRole('dialog')).toHaveCount(0);
     }
     expect(await counts(other.repo)).toEqual(before);

@@ -45,6 +45,22 @@ beforeAll(async () => {
   repo = new DataService(prepared.sql, registration.user.id);
   ({ page } = await openApp(browser, server));
   await signIn(page, server, account);
+  // Toasts are counted as they appear: one of an earlier save may still be up
+  // when the next save is made. Route changes keep this document.
+  await page.evaluate(() => {
+    const counts: Record<string, number> = {};
+    (window as unknown as { toastCounts: Record<string, number> }).toastCounts = counts;
+    new MutationObserver((records) => {
+      for (const record of records) {
+        for (const node of Array.from(record.addedNodes)) {
+          if (node instanceof HTMLElement && node.classList.contains('toast')) {
+            const text = node.textContent ?? '';
+            counts[text] = (counts[text] ?? 0) + 1;
+          }
+        }
+      }
+    }).observe(document.body, { childList: true, subtree: true });
+  });
 });
 
 afterAll(async () => {
@@ -69,6 +85,17 @@ function toast(text: string) {
 }
 
 const stored = (): Promise<SettingsRow> => repo.getSettings();
+
+function toastCount(text: string): Promise<number> {
+  return page.evaluate((t) => (window as unknown as { toastCounts: Record<string, number> }).toastCounts[t] ?? 0, text);
+}
+
+/** Presses a save button and waits for its "Settings saved", which follows the reload of the session's settings. */
+async function saveSettingsWith(button: string): Promise<void> {
+  const before = await toastCount('Settings saved');
+  await page.getByRole('button', { name: button }).click();
+  await expect.poll(() => toastCount('Settings saved')).toBe(before + 1);
+}
 
 describe('tabs', () => {
   it('opens the tab the query names, and the business profile for anything else', async () => {
@@ -106,13 +133,13 @@ describe('invoice defaults', () => {
   it.each(cases)('%s set to %j: %s', async (label, text, message, column, after) => {
     await openTab('invoice');
     await page.getByLabel(label, { exact: true }).fill(text);
-    await page.getByRole('button', { name: 'Save defaults' }).click();
     if (message !== 'saved') {
+      await page.getByRole('button', { name: 'Save defaults' }).click();
       await see(page.getByRole('alert')).toHaveText(message);
       // The form keeps what was typed.
       await see(page.getByLabel(label, { exact: true })).toHaveValue(text);
     } else {
-      await see(toast('Settings saved')).toBeVisible();
+      await saveSettingsWith('Save defaults');
       await see(page.getByRole('alert')).toHaveCount(0);
     }
     expect((await stored())[column]).toBe(after);
@@ -125,8 +152,7 @@ describe('invoice defaults', () => {
     await page.getByLabel('Invoice template').selectOption('minimal');
     await page.getByLabel(/Show guest posting fields/).check();
     await page.getByLabel('Default invoice notes').fill('IBAN PK00 0000');
-    await page.getByRole('button', { name: 'Save defaults' }).click();
-    await see(toast('Settings saved')).toBeVisible();
+    await saveSettingsWith('Save defaults');
     expect(await stored()).toMatchObject({
       default_currency: 'EUR',
       template: 'minimal',
@@ -142,8 +168,7 @@ describe('each tab saves its own copy', () => {
     await page.getByLabel('Invoice number prefix').fill('BILL-');
     await page.getByRole('tab', { name: 'Business profile' }).click();
     await page.getByLabel('Business name').fill('Harbor Works');
-    await page.getByRole('button', { name: 'Save profile' }).click();
-    await see(toast('Settings saved')).toBeVisible();
+    await saveSettingsWith('Save profile');
     expect(await stored()).toMatchObject({ business_name: 'Harbor Works', invoice_prefix: 'INV-' });
     // The sidebar shows the new name at once.
     await see(page.locator('.brand-name')).toHaveText('Harbor Works');
@@ -151,14 +176,11 @@ describe('each tab saves its own copy', () => {
     // Saved on its tab, then the other tab opened and saved: the copy was taken after the save.
     await page.getByRole('tab', { name: 'Invoice defaults' }).click();
     await page.getByLabel('Invoice number prefix').fill('BILL-');
-    await page.getByRole('button', { name: 'Save defaults' }).click();
-    await see(toast('Settings saved')).toHaveCount(1);
-    await expect.poll(async () => (await stored()).invoice_prefix).toBe('BILL-');
+    await saveSettingsWith('Save defaults');
     await page.getByRole('tab', { name: 'Business profile' }).click();
     await page.getByLabel('Phone').fill('+92 42 1234567');
-    await page.getByRole('button', { name: 'Save profile' }).click();
-    await expect.poll(async () => (await stored()).phone).toBe('+92 42 1234567');
-    expect((await stored()).invoice_prefix).toBe('BILL-');
+    await saveSettingsWith('Save profile');
+    expect(await stored()).toMatchObject({ phone: '+92 42 1234567', invoice_prefix: 'BILL-' });
   });
 });
 
@@ -182,15 +204,14 @@ describe('business profile', () => {
     await chooser.setInputFiles({ name: 'logo.png', mimeType: 'image/png', buffer: PNG });
     await see(page.getByRole('img', { name: 'Business logo' })).toBeVisible();
     expect((await stored()).logo).toBe('');
-    await page.getByRole('button', { name: 'Save profile' }).click();
-    await see(toast('Settings saved')).toBeVisible();
-    await expect.poll(async () => (await stored()).logo.slice(0, 22)).toBe('data:image/png;base64,');
+    await saveSettingsWith('Save profile');
+    expect((await stored()).logo.slice(0, 22)).toBe('data:image/png;base64,');
     await see(page.locator('img.brand-logo')).toHaveCount(1);
 
     await page.getByRole('button', { name: 'Remove' }).click();
     await see(page.getByRole('img', { name: 'Business logo' })).toHaveCount(0);
-    await page.getByRole('button', { name: 'Save profile' }).click();
-    await expect.poll(async () => (await stored()).logo).toBe('');
+    await saveSettingsWith('Save profile');
+    expect((await stored()).logo).toBe('');
   });
 });
 
