@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
             auto res = client.Get(script);
             must(res && res->status == 200, "asset");
         });
-        std::printf("%-22s %10.1fus %10.1fus   (%s, unpacked on each request)\n", "GET main script",
+        std::printf("%-22s %10.1fus %10.1fus   (%s)\n", "GET main script",
                     asset.median_us, asset.p90_us, script.c_str());
     }
 

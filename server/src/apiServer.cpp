@@ -45,17 +45,20 @@ bool is_reading(const Request& req) { return req.method == "GET" || req.method =
 // Bodies go out through a content provider with a known length: httplib then
 // sends them as they are, instead of compressing every reply anew for clients
 // that accept Brotli or gzip (which costs far more than the statement did).
-void set_body(Response& res, std::string body, const std::string& content_type) {
-    if (body.empty()) {
+void set_body(Response& res, std::shared_ptr<const std::string> shared, const std::string& content_type) {
+    if (shared->empty()) {
         res.set_content(std::string(), content_type);
         return;
     }
-    auto shared = std::make_shared<const std::string>(std::move(body));
     const std::size_t size = shared->size();
     res.set_content_provider(size, content_type,
                              [shared](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                                  return sink.write(shared->data() + offset, length);
                              });
+}
+
+void set_body(Response& res, std::string body, const std::string& content_type) {
+    set_body(res, std::make_shared<const std::string>(std::move(body)), content_type);
 }
 
 void reply_json(Response& res, int status, std::string body) {
@@ -170,6 +173,11 @@ ApiServer::ApiServer(const ServerConfig& config, std::unique_ptr<sql::SqlService
       m_db_name(std::move(db_name)),
       m_sql(std::move(sql)),
       m_http(std::make_unique<httplib::Server>()) {
+    m_unpacked.reserve(m_assets.size());
+    for (const auto& entry : m_assets) {
+        auto bytes = decompress_asset(entry);
+        m_unpacked.push_back(bytes ? std::make_shared<const std::string>(std::move(*bytes)) : nullptr);
+    }
     m_http->new_task_queue = [] { return new httplib::ThreadPool(k_worker_threads); };
     m_http->set_payload_max_length(max_body_bytes);
     m_http->set_keep_alive_max_count(10000);
@@ -289,22 +297,23 @@ bool ApiServer::has_session(const Request& req) const {
 }
 
 void ApiServer::serve_asset(const Request& req, Response& res) const {
-    auto asset = lookup_asset(m_assets, req.path);
-    if (!asset) {
+    const AssetEntry* entry = find_asset(m_assets, req.path);
+    const auto& bytes = entry ? m_unpacked[static_cast<std::size_t>(entry - m_assets.data())] : nullptr;
+    if (!bytes) {
         res.status = 404;
         set_body(res, "Not found\n", "text/plain; charset=utf-8");
         return;
     }
     res.status = 200;
     res.set_header("X-Content-Type-Options", "nosniff");
-    if (is_html_path(asset->path)) {
+    if (is_html_path(entry->path)) {
         res.set_header("Content-Security-Policy", m_csp);
         res.set_header("Cache-Control", "no-cache");
-    } else if (asset->path.starts_with("/assets/")) {
+    } else if (entry->path.starts_with("/assets/")) {
         // Built file names carry a content hash: a changed file has a new name.
         res.set_header("Cache-Control", "public, max-age=31536000, immutable");
     }
-    set_body(res, std::move(asset->bytes), std::string(asset->content_type));
+    set_body(res, bytes, std::string(entry->content_type));
 }
 
 void ApiServer::serve_sql(const Request& req, Response& res) const {

@@ -86,6 +86,10 @@ private:
     std::vector<std::string> m_own_hosts;  // accepted Host header values, lower case
     std::vector<std::string> m_own_origins;
     std::span<const AssetEntry> m_assets;
+    // Unpacked once at start, by index into m_assets (null when damaged): the
+    // interface is under a megabyte, and unpacking its main script costs more
+    // than a whole SQL round trip.
+    std::vector<std::shared_ptr<const std::string>> m_unpacked;
     std::string m_csp;
     std::string m_token;
     std::string m_session;
