@@ -164,8 +164,7 @@ Result<std::unique_ptr<ApiServer>> ApiServer::start(const ServerConfig& config) 
 
 ApiServer::ApiServer(const ServerConfig& config, std::unique_ptr<sql::SqlService> sql,
                      std::string db_name)
-    : m_host(config.host),
-      m_assets(config.assets),
+    : m_assets(config.assets),
       // The page talks only to its own origin; no start-up scripts are injected here.
       m_csp(content_security_policy({}, "'self'")),
       m_token(random_hex(32)),
@@ -181,12 +180,12 @@ ApiServer::ApiServer(const ServerConfig& config, std::unique_ptr<sql::SqlService
     m_http->new_task_queue = [] { return new httplib::ThreadPool(k_worker_threads); };
     m_http->set_payload_max_length(max_body_bytes);
     m_http->set_keep_alive_max_count(10000);
-    // httplib's default also sets SO_REUSEPORT, which lets a second server bind
-    // a port that is already listening and take half its connections. Keep only
-    // SO_REUSEADDR, so a restart can reuse a port still in TIME_WAIT.
     // Headers and body leave in separate writes; without this, Nagle's
     // algorithm meets the client's delayed ACK and a small reply waits ~40 ms.
     m_http->set_tcp_nodelay(true);
+    // httplib's default also sets SO_REUSEPORT, which lets a second server bind
+    // a port that is already listening and take half its connections. Keep only
+    // SO_REUSEADDR, so a restart can reuse a port still in TIME_WAIT.
     m_http->set_socket_options([](socket_t sock) {
         int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);

@@ -80,7 +80,6 @@ private:
     void serve_asset(const httplib::Request& req, httplib::Response& res) const;
     void serve_sql(const httplib::Request& req, httplib::Response& res) const;
 
-    std::string m_host;
     int m_port = 0;
     std::string m_origin;
     std::vector<std::string> m_own_hosts;  // accepted Host header values, lower case
