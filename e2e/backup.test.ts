@@ -9,10 +9,9 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, Page } from 'playwright-core';
-import { AuthService, DataService, runMigrations, todayIso, type ClientRow, type DocumentInput } from '../ui/core';
-import type { Sql } from '../ui/platform';
-import { createWebPlatform } from '../ui/platform/web';
-import { launchBrowser, newCredentials, openApp, see, signIn, startServer, type RunningServer } from './harness';
+import { todayIso, type ClientRow, type DataService, type DocumentInput } from '../ui/core';
+import { openAs, prepareAccount, type PreparedAccount } from './checks/preparedAccount';
+import { launchBrowser, see, startServer, type RunningServer } from './harness';
 
 const CHECKER = join(dirname(fileURLToPath(import.meta.url)), 'checks', 'backup_links.py');
 
@@ -36,28 +35,9 @@ function readBackup(path: string): Summary {
 let server: RunningServer;
 let browser: Browser;
 let page: Page;
-let sql: Sql;
 let dir: string;
-let owner: { credentials: ReturnType<typeof newCredentials>; repo: DataService };
-let other: { credentials: ReturnType<typeof newCredentials>; repo: DataService };
-
-async function connect(target: RunningServer): Promise<Sql> {
-  const res = await fetch(target.entryUrl, { redirect: 'manual' });
-  await res.arrayBuffer();
-  const cookie = res.headers.getSetCookie()[0].split(';')[0];
-  const db = createWebPlatform({
-    baseUrl: target.origin,
-    fetch: (input, init) => fetch(input, { ...init, headers: { ...(init?.headers as Record<string, string>), cookie } }),
-  }).sql;
-  await runMigrations(db);
-  return db;
-}
-
-async function newAccount() {
-  const credentials = newCredentials();
-  const { user } = await new AuthService(sql).register(credentials.name, credentials.email, credentials.password);
-  return { credentials, repo: new DataService(sql, user.id) };
-}
+let owner: PreparedAccount;
+let other: PreparedAccount;
 
 function doc(client: ClientRow, over: Partial<DocumentInput>): DocumentInput {
   return {
@@ -85,10 +65,9 @@ async function counts(repo: DataService) {
 beforeAll(async () => {
   server = await startServer();
   browser = await launchBrowser();
-  sql = await connect(server);
   dir = await mkdtemp(join(tmpdir(), 'tarvelo-backup-'));
 
-  owner = await newAccount();
+  owner = await prepareAccount(server);
   const repo = owner.repo;
   await repo.saveSettings({ business_name: 'Café Ünal Studio', next_invoice_no: 1, default_due_days: 14 });
   const cafe = await repo.saveClient({ name: 'Café Ünal', email: 'cafe@unal.example' });
@@ -101,11 +80,9 @@ beforeAll(async () => {
   await repo.addPayment(converted.id, { amount: 50, date: '2026-02-05', method: 'PayPal', reference: 'PP-1' });
   await repo.saveInvoice(doc(bolt, { state: 'Draft', currency: 'EUR' }));
 
-  other = await newAccount();
+  other = await prepareAccount(server);
   const stray = await other.repo.saveClient({ name: 'Someone Else' });
   await other.repo.saveInvoice(doc(stray, {}));
-
-  ({ page } = await openApp(browser, server));
 });
 
 afterAll(async () => {
@@ -132,7 +109,7 @@ let saved: Summary;
 
 describe('saving a backup file', () => {
   it('writes every row, indented by one space, as Python reads it', async () => {
-    await signIn(page, server, owner.credentials);
+    page = await openAs(browser, server, owner, '/settings?tab=backup');
     await openBackupTab();
     const [download] = await Promise.all([
       page.waitForEvent('download'),
@@ -165,8 +142,8 @@ describe('restoring', () => {
   }
 
   it('turns away a file that is not JSON at once, also when picked twice', async () => {
-    await page.getByRole('button', { name: 'Log out' }).click();
-    await signIn(page, server, other.credentials);
+    await page.context().close();
+    page = await openAs(browser, server, other, '/settings?tab=backup');
     await openBackupTab();
     const before = await counts(other.repo);
     // Toasts are counted as they appear, since an earlier one may already be gone.

@@ -4,29 +4,14 @@
 // through the data services, so only the screens are clicked.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, Page } from 'playwright-core';
-import { AuthService, DataService, runMigrations, type ClientRow, type DocumentInput } from '../ui/core';
-import { createWebPlatform } from '../ui/platform/web';
-import { currentRoute, launchBrowser, newCredentials, openApp, see, selectRows, signIn, startServer, type RunningServer } from './harness';
+import type { ClientRow, DataService, DocumentInput } from '../ui/core';
+import { openAs, prepareAccount } from './checks/preparedAccount';
+import { currentRoute, launchBrowser, see, selectRows, startServer, type RunningServer } from './harness';
 
 let server: RunningServer;
 let browser: Browser;
 let page: Page;
 let repo: DataService;
-
-/** A data service for a new account on the test server, used from the test process itself. */
-async function accountWithService(target: RunningServer) {
-  const res = await fetch(target.entryUrl, { redirect: 'manual' });
-  await res.arrayBuffer();
-  const cookie = res.headers.getSetCookie()[0].split(';')[0];
-  const sql = createWebPlatform({
-    baseUrl: target.origin,
-    fetch: (input, init) => fetch(input, { ...init, headers: { ...(init?.headers as Record<string, string>), cookie } }),
-  }).sql;
-  await runMigrations(sql);
-  const credentials = newCredentials();
-  const { user } = await new AuthService(sql).register(credentials.name, credentials.email, credentials.password);
-  return { credentials, repo: new DataService(sql, user.id) };
-}
 
 function invoiceFor(client: ClientRow, over: Partial<DocumentInput> & { total: number }): DocumentInput {
   const { total, ...rest } = over;
@@ -53,7 +38,7 @@ let bolt: ClientRow;
 beforeAll(async () => {
   server = await startServer();
   browser = await launchBrowser();
-  const prepared = await accountWithService(server);
+  const prepared = await prepareAccount(server);
   repo = prepared.repo;
 
   acme = await repo.saveClient({ name: 'Acme Studio', company: 'Acme Ltd', email: 'ops@acme.example', phone: '+92 300 1234567', address: '1 Main St\nLahore' });
@@ -71,8 +56,7 @@ beforeAll(async () => {
   const paid = await repo.saveInvoice(invoiceFor(bolt, { total: 40, currency: 'GBP' }));
   await repo.addPayment(paid.id, { amount: 45, date: '2026-01-11', method: 'Other', is_adjustment: 1, note: 'tip for rush' });
 
-  ({ page } = await openApp(browser, server));
-  await signIn(page, server, prepared.credentials);
+  page = await openAs(browser, server, prepared, '/clients');
 });
 
 afterAll(async () => {
