@@ -6,6 +6,8 @@
 namespace tarvelo::ipc {
 
 namespace {
+enum class Answer { Changes, Rows };
+
 Result<JsonText> pass_through(Result<std::string> reply) {
     if (!reply) return reply.error();
     return JsonText{std::move(reply.value())};
@@ -42,8 +44,8 @@ Plugin make_sql_plugin(sql::SqlService& service) {
         if (!options) return options.error();
         return pass_through(service.load(db.value(), options.value().value_or(Json::object())));
     };
-    auto statement = [&service](bool rows) {
-        return [&service, rows](const CommandInput& in) -> Result<JsonText> {
+    auto statement = [&service](Answer answer) {
+        return [&service, answer](const CommandInput& in) -> Result<JsonText> {
             ArgReader args(in);
             auto db = args.string("db");
             if (!db) return db.error();
@@ -51,12 +53,12 @@ Plugin make_sql_plugin(sql::SqlService& service) {
             if (!query) return query.error();
             auto values = args.array("values");
             if (!values) return values.error();
-            return pass_through(rows ? service.select(db.value(), query.value(), values.value())
+            return pass_through(answer == Answer::Rows ? service.select(db.value(), query.value(), values.value())
                                      : service.execute(db.value(), query.value(), values.value()));
         };
     };
-    plugin.operations["execute"] = statement(false);
-    plugin.operations["select"] = statement(true);
+    plugin.operations["execute"] = statement(Answer::Changes);
+    plugin.operations["select"] = statement(Answer::Rows);
     plugin.operations["batch"] = [&service](const CommandInput& in) -> Result<JsonText> {
         ArgReader args(in);
         auto db = args.string("db");
