@@ -3,7 +3,7 @@
 // Each line of the table compares two operations timed alternately in this run;
 // the ratio is the figure to read, the medians only say what it was made of.
 // --in-process names the in-process-select helper (built by bench/run.sh); without
-// it the HTTP / in-process line is left out.
+// it the in-process lines are left out.
 import { spawn } from 'node:child_process';
 import { Agent, request } from 'node:http';
 import { mkdtemp, rm } from 'node:fs/promises';
@@ -68,7 +68,7 @@ class InProcess {
 }
 
 /**
- * One POST of a select on a connection of the given agent (undefined: a new
+ * One POST of a select on a connection of the given agent (false: a new
  * connection each time), for telling the HTTP hop's own cost from what
  * keeping a connection open adds or saves.
  */
@@ -242,6 +242,7 @@ try {
       `import ${(mb(backupBytes) / (importMedian / 1000)).toFixed(1)} MB/s`,
   );
   if (restoreFailure) console.log(`importData FAILED on this account: ${restoreFailure}`);
+  if (server.lastFailure()) console.log(`last failed request: ${server.lastFailure()}`);
   if (server.staleRetries() > 0) {
     console.log(`requests sent again after the server had closed their idle kept-alive connection: ${server.staleRetries()}`);
   }

@@ -15,6 +15,8 @@ export interface BenchServer {
   pid: number;
   /** Requests sent again because their kept-alive connection had been closed by the server. */
   staleRetries(): number;
+  /** How the last failed request went: its error, body size and time until it failed. */
+  lastFailure(): string;
   stop(): Promise<void>;
 }
 
@@ -27,6 +29,8 @@ export interface BenchServer {
  * whole request, and the server acts only on whole requests, so sending it
  * again is safe.
  */
+const MAX_ATTEMPTS = 3;
+
 function closedBeforeSending(e: unknown): boolean {
   const cause = e instanceof Error ? (e as Error & { cause?: { code?: string; message?: string } }).cause : undefined;
   if (!(e instanceof TypeError) || !cause) return false;
@@ -78,19 +82,33 @@ export async function startServer(dbPath: string): Promise<BenchServer> {
     if (!cookie) throw new Error(`no session cookie (status ${res.status})`);
     const origin = new URL(address).origin;
     let retries = 0;
+    let failure = '';
+    const send = async (input: Parameters<typeof fetch>[0], init: RequestInit) => {
+      const started = performance.now();
+      try {
+        return await fetch(input, init);
+      } catch (e) {
+        const bytes = typeof init.body === 'string' ? Buffer.byteLength(init.body) : 0;
+        const cause = e instanceof Error && e.cause ? ` (${String(e.cause)})` : '';
+        failure = `${String(e)}${cause} after ${Math.round(performance.now() - started)} ms, body ${(bytes / 1048576).toFixed(1)} MB`;
+        throw e;
+      }
+    };
     const withCookie: typeof fetch = async (input, init) => {
       const headers = new Headers(init?.headers);
       headers.set('cookie', cookie);
-      try {
-        return await fetch(input, { ...init, headers });
-      } catch (e) {
-        if (!closedBeforeSending(e)) throw e;
-        retries++;
-        return fetch(input, { ...init, headers });
+      // Every idle connection in the pool may have gone stale during the same pause.
+      for (let attempt = 1; ; attempt++) {
+        try {
+          return await send(input, { ...init, headers });
+        } catch (e) {
+          if (attempt === MAX_ATTEMPTS || !closedBeforeSending(e)) throw e;
+          retries++;
+        }
       }
     };
     const sql = createWebPlatform({ baseUrl: origin, fetch: withCookie }).sql;
-    return { baseUrl: origin, cookie, sql, pid: child.pid ?? -1, staleRetries: () => retries, stop };
+    return { baseUrl: origin, cookie, sql, pid: child.pid ?? -1, staleRetries: () => retries, lastFailure: () => failure, stop };
   } catch (e) {
     await stop();
     const reason = e instanceof Error ? e.message : String(e);
