@@ -81,9 +81,10 @@ fi
 if [ -n "$BENCH_SQL" ]; then
   section "SQL service (bench_sql; ratios at the end)"
   # One run per case: its ratio lines look the cases up by their plain names.
-  SQL_ARGS=(--benchmark_color=false)
+  SQL_ARGS=()
   [ "$QUICK" = 1 ] && SQL_ARGS+=(--benchmark_min_time=0.05)
-  "$BENCH_SQL" "${SQL_ARGS[@]}"
+  # Its reporter colours the table whatever --benchmark_color says; keep logs plain.
+  "$BENCH_SQL" "${SQL_ARGS[@]}" | sed 's/\x1b\[[0-9;]*m//g'
 fi
 
 section "PDF render (bench/pdf-render.mjs)"
