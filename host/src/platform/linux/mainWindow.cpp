@@ -22,6 +22,7 @@ struct WindowState {
     // Replies of dropped messages are kept unanswered (a rejected promise
     // would tell a forger something); bounded so forgers cannot grow it.
     std::deque<std::shared_ptr<void>> unanswered;
+    int reloads_after_crash = 0;
 };
 
 // Owns one pending reply and the message value whose JS context it answers in.
@@ -121,6 +122,17 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     }
 }
 
+// A crashed page would leave an empty window; reload it a few times, then
+// leave the window as it is with the reason on stderr.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+    auto* state = static_cast<WindowState*>(data);
+    const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit" : "crashed";
+    g_printerr("tarvelo: the page's web process %s\n", why);
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || state->reloads_after_crash >= 3) return;
+    state->reloads_after_crash++;
+    webkit_web_view_reload(view);
+}
+
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
 WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
@@ -181,6 +193,7 @@ int run_main_window(const WindowSettings& window_settings, const WebViewSetup& s
     state.view = WEBKIT_WEB_VIEW(view_widget);
     g_signal_connect(view_widget, "decide-policy", G_CALLBACK(on_decide_policy), &state);
     g_signal_connect(view_widget, "create", G_CALLBACK(on_create), &state);
+    g_signal_connect(view_widget, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &state);
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_widget_set_name(window, window_settings.label.c_str());
