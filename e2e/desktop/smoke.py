@@ -117,6 +117,17 @@ def product_window(host, env, artifacts):
                 check('"main"' in role, "the window's label is main")
         time.sleep(1.5)  # let the start page paint
         screenshot(artifacts / "desktop-start.png")
+
+        # A web process that dies is replaced and the page loaded again.
+        web = [pid for pid in children_of(process.pid) if "WebKitWebProcess" in command_line(pid)]
+        if check(len(web) == 1, "the page runs in one web process"):
+            os.kill(web[0], 9)
+            replaced = wait_for(lambda: [pid for pid in children_of(process.pid)
+                                         if "WebKitWebProcess" in command_line(pid) and pid != web[0]
+                                         and process_alive(pid)], 15)
+            check(bool(replaced) and process.poll() is None, "after its web process dies the page is loaded again")
+            time.sleep(4)
+            screenshot(artifacts / "desktop-after-web-process-crash.png")
         if window:
             x11.request_close(window[0])
         try:
@@ -196,6 +207,13 @@ def children_of(pid):
         if int(fields[1]) == pid:
             found.append(int(entry.name))
     return found
+
+
+def command_line(pid):
+    try:
+        return Path(f"/proc/{pid}/cmdline").read_bytes().replace(b"\0", b" ").decode(errors="replace")
+    except OSError:
+        return ""
 
 
 def process_alive(pid):
