@@ -28,12 +28,17 @@ target_include_directories(tarvelo_host_core PUBLIC ${TARVELO_HOST_SRC})
 target_link_libraries(tarvelo_host_core
   PUBLIC tarvelo_core tarvelo_sql nlohmann_json::nlohmann_json PkgConfig::GLIB2 Threads::Threads)
 
+file(READ ${CMAKE_CURRENT_SOURCE_DIR}/data/${TARVELO_APP_ID}.svg TARVELO_ICON_SVG)
+configure_file(${TARVELO_HOST_SRC}/platform/linux/appIcon.h.in
+               ${CMAKE_CURRENT_BINARY_DIR}/generated/platform/linux/appIcon.h @ONLY)
+
 add_executable(tarvelo
   ${TARVELO_HOST_SRC}/main.cpp
   ${TARVELO_HOST_SRC}/lib.cpp
   ${TARVELO_HOST_SRC}/platform/linux/gtkDesktop.cpp
   ${TARVELO_HOST_SRC}/platform/linux/mainWindow.cpp)
 target_link_libraries(tarvelo PRIVATE tarvelo_host_core tarvelo_assets PkgConfig::GTK3 PkgConfig::WEBKIT2GTK)
+target_include_directories(tarvelo PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
 if(TARVELO_AUTOMATION)
   # Lets WebKitWebDriver drive the window; never part of a product build.
   target_compile_definitions(tarvelo PRIVATE TARVELO_AUTOMATION=1)
@@ -80,6 +85,7 @@ if(TARVELO_TESTING)
     ${TARVELO_HOST_SRC}/platform/linux/mainWindow.cpp)
   target_link_libraries(tarvelo-webdriver PRIVATE tarvelo_host_core tarvelo_assets PkgConfig::GTK3 PkgConfig::WEBKIT2GTK)
   target_compile_definitions(tarvelo-webdriver PRIVATE TARVELO_AUTOMATION=1)
+  target_include_directories(tarvelo-webdriver PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
 
   # The real window under Xvfb: boot, channel, database file, local storage
   # across a restart, exit on close, screenshot (see e2e/desktop/).

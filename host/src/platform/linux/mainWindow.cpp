@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "ipc/wire.h"
+#include "platform/linux/appIcon.h"
 #include "platform/linux/gtkDesktop.h"
 
 namespace tarvelo::platform {
@@ -133,6 +134,22 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
     webkit_web_view_reload(view);
 }
 
+// The installed icon theme's copy when there is one, else the built-in logo.
+void set_window_icon(GtkWindow* window, const std::string& icon_name) {
+    if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), icon_name.c_str())) {
+        gtk_window_set_icon_name(window, icon_name.c_str());
+        return;
+    }
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_mime_type("image/svg+xml", nullptr);
+    if (!loader) return;
+    gdk_pixbuf_loader_set_size(loader, 256, 256);
+    bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(app_icon_svg.data()),
+                                      app_icon_svg.size(), nullptr);
+    ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
+    if (GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr) gtk_window_set_icon(window, pixbuf);
+    g_object_unref(loader);
+}
+
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
 WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
@@ -199,7 +216,7 @@ int run_main_window(const WindowSettings& window_settings, const WebViewSetup& s
     gtk_widget_set_name(window, window_settings.label.c_str());
     gtk_window_set_role(GTK_WINDOW(window), window_settings.label.c_str());
     gtk_window_set_title(GTK_WINDOW(window), window_settings.title.c_str());
-    gtk_window_set_icon_name(GTK_WINDOW(window), window_settings.icon_name.c_str());
+    set_window_icon(GTK_WINDOW(window), window_settings.icon_name);
     gtk_window_set_default_size(GTK_WINDOW(window), window_settings.width, window_settings.height);
     gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
     gtk_window_set_resizable(GTK_WINDOW(window), TRUE);
