@@ -79,6 +79,9 @@ protected:
         m_dispatcher.add_plugin(std::move(echo));
     }
 
+    // Workers may still be returning from a task that referred to the dispatcher.
+    ~DispatcherTest() override { m_pool.stop(); }
+
     Dispatched send(Invocation invocation, Answer& answer) {
         return m_dispatcher.dispatch(std::move(invocation), [&answer](Reply reply) {
             answer.arrived = true;

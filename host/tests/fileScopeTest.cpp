@@ -54,6 +54,7 @@ TEST_F(FileScopeTest, AllowsOnlyCanonicalPathsInsideTheApplicationFolders) {
         {"prefix that is not a parent", fs::path(d.string() + "-other") / "x.txt", false},
         {"outside", out / "x.txt", false},
         {"relative", "backups/x.json", false},
+        {"NUL inside", fs::path(d.string() + "/x.txt" + std::string(1, '\0') + "/../y.txt"), false},
         {"spaces and non-ASCII inside", d / "Rechnungen März/Ünïcødé file €.pdf", true},
         {"config folder", *m_temp.folders.config / "x.json", true},
         {"cache folder not in this scope", *m_temp.folders.cache / "x", false},

@@ -8,6 +8,9 @@ namespace fs = std::filesystem;
 
 std::optional<fs::path> canonical_form(const fs::path& path) {
     if (!path.is_absolute()) return std::nullopt;
+    // The kernel would stop reading at a NUL, so the checked and the opened
+    // path would differ.
+    if (path.native().find('\0') != std::string::npos) return std::nullopt;
     std::error_code error;
     fs::path canonical = fs::weakly_canonical(path, error);
     if (error) return std::nullopt;
