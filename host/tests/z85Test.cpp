@@ -9,7 +9,7 @@
 namespace tarvelo::ipc {
 namespace {
 
-TEST(Z85, EncodesTheZeroMqSpecificationVector) {
+TEST(Z85, EncodesTheZeroMqReferenceVector) {
     const std::array<std::uint8_t, 8> bytes{0x86, 0x4F, 0xD2, 0x6F, 0xB5, 0x59, 0xF7, 0x5B};
     EXPECT_EQ(z85_encode(bytes), "HelloWorld");
 }
