@@ -202,3 +202,51 @@ TEST(Permissions, ListTheInterfacesCommandsAndNothingElse) {
 
 }  // namespace
 }  // namespace tarvelo::ipc
+
+namespace tarvelo::ipc {
+namespace {
+
+TEST(DispatcherQueue, RefusesWhenEveryWorkerAndQueueSlotIsTaken) {
+    std::mutex mutex;
+    std::condition_variable gate;
+    bool open = false;
+    bool started = false;
+    WorkerPool pool(1, 1);
+    MainQueue main;
+    static constexpr std::array<std::string_view, 1> permissions{"plugin:slow|wait"};
+    Dispatcher dispatcher(key, origin, permissions, pool, [&main](auto task) { main.post(std::move(task)); });
+    dispatcher.add_plugin(Plugin{"slow", {{"wait", [&](const CommandInput&) -> Result<JsonText> {
+                                               std::unique_lock lock(mutex);
+                                               started = true;
+                                               gate.notify_all();
+                                               gate.wait(lock, [&] { return open; });
+                                               return json_null();
+                                           }}}});
+    std::vector<Reply> replies;
+    auto record = [&replies](Reply reply) { replies.push_back(std::move(reply)); };
+    auto call = [] { return Invocation{key, origin, "plugin:slow|wait", Json::object(), {}, {}}; };
+
+    EXPECT_EQ(dispatcher.dispatch(call(), record), Dispatched::Queued);
+    {
+        // The worker holds the first call, so the second one waits in the queue.
+        std::unique_lock lock(mutex);
+        gate.wait(lock, [&] { return started; });
+    }
+    EXPECT_EQ(dispatcher.dispatch(call(), record), Dispatched::Queued);
+    EXPECT_EQ(dispatcher.dispatch(call(), record), Dispatched::Refused);
+    main.run(1);
+    ASSERT_EQ(replies.size(), 1u);
+    ASSERT_FALSE(replies[0]);
+    EXPECT_EQ(replies[0].error().message, "the host is busy: too many commands in flight");
+    {
+        std::lock_guard lock(mutex);
+        open = true;
+    }
+    gate.notify_all();
+    main.run(2);
+    EXPECT_EQ(replies.size(), 3u);
+    pool.stop();
+}
+
+}  // namespace
+}  // namespace tarvelo::ipc
