@@ -104,7 +104,7 @@ def product_window(host, env, artifacts):
         booted = wait_for(database.exists, 30)
         boot_seconds = time.monotonic() - started
         check(booted, "the page boots and opens invoice-generator.db in the application data folder")
-        window = wait_for(lambda: x11.find_window(TITLE), 10)
+        window = wait_for(main_window, 10)
         if check(window is not None, "a window titled 'Tarvelo Invoice Generator' is shown"):
             wid, width, height, x, y = window
             check((width, height) == (1320, 840), f"the window is 1320x840 (got {width}x{height})")
@@ -143,6 +143,38 @@ def product_window(host, env, artifacts):
         output = process.stdout.read().decode(errors="replace") if process.stdout else ""
         if output.strip():
             print("host output:\n" + output[-4000:], flush=True)
+
+
+def main_window():
+    """The main window once it exists (GTK also makes a tiny leader window with the same title)."""
+    found = x11.find_window(TITLE)
+    return found if found and found[1] >= 980 else None
+
+
+def product_refuses_automation(host, env):
+    """The product binary neither accepts --automation nor opens WebKit's
+    remote inspector when the environment asks for one."""
+    port = webdriver.free_port()
+    inspected = dict(env, WEBKIT_INSPECTOR_SERVER=f"127.0.0.1:{port}", WEBKIT_INSPECTOR_HTTP_SERVER=f"127.0.0.1:{port}")
+    process = subprocess.Popen([host, "--automation"], env=inspected, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        window = wait_for(main_window, 30)
+        check(window is not None, "the product binary started with --automation opens its window as usual")
+        time.sleep(1.5)
+        import socket
+        try:
+            with socket.create_connection(("127.0.0.1", port), timeout=2):
+                listening = True
+        except OSError:
+            listening = False
+        check(not listening, "the product binary opens no remote inspector")
+        if window:
+            x11.request_close(window[0])
+        process.wait(15)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
 
 
 INVOKE = """
@@ -413,6 +445,7 @@ def main():
     try:
         failures_at_start(options.host, env)
         boot = product_window(options.host, env, artifacts)
+        product_refuses_automation(options.host, env)
         round_trip, page_load = driven_window(options.webdriver_host, env, artifacts)
     finally:
         shutil.rmtree(root, ignore_errors=True)
