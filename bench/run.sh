@@ -3,7 +3,8 @@
 #   bash bench/run.sh [--quick]
 # Expects the machine set up by scripts/setup.sh (Debian packages, ui/node_modules).
 # Builds what it needs in its own optimised tree (default build-bench/, or
-# $TARVELO_BENCH_BUILD): tarvelo-server, bench_sql and the in-process select helper.
+# $TARVELO_BENCH_BUILD): tarvelo-server, bench_sql, bench_server and the in-process
+# select helper.
 # $TARVELO_SERVER names a server binary to use instead of building one.
 # --quick: a tenth of the account and fewer rounds, for trying the command out.
 # Nothing here passes or fails on a time: read the ratios (see bench/README.md).
@@ -62,6 +63,13 @@ else
   echo "bench_sql: not built (needs libbenchmark-dev; log: $BUILD/bench-build-bench_sql.log)"
 fi
 
+BENCH_SERVER=""
+if build_target bench_server; then
+  BENCH_SERVER="$BUILD/bench/server/bench_server"
+else
+  echo "bench_server: not built (log: $BUILD/bench-build-bench_server.log)"
+fi
+
 # The in-process helper links the SQL service library of the same tree.
 HELPER="$BUILD/bench/in-process-select"
 HELPER_ARGS=()
@@ -85,6 +93,11 @@ if [ -n "$BENCH_SQL" ]; then
   [ "$QUICK" = 1 ] && SQL_ARGS+=(--benchmark_min_time=0.05)
   # Its reporter colours the table whatever --benchmark_color says; keep logs plain.
   "$BENCH_SQL" "${SQL_ARGS[@]}" | sed 's/\x1b\[[0-9;]*m//g'
+fi
+
+if [ -n "$BENCH_SERVER" ]; then
+  section "HTTP round trip in C++ (bench_server, bench/server)"
+  "$BENCH_SERVER" "$([ "$QUICK" = 1 ] && echo 200 || echo 1000)"
 fi
 
 section "PDF render (bench/pdf-render.mjs)"
