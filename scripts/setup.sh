@@ -10,7 +10,7 @@ APT_PACKAGES=(
   libsqlite3-dev sqlite3 libbrotli-dev libssl-dev nlohmann-json3-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
-  xvfb xauth dbus-x11 chromium qpdf poppler-utils python3 curl
+  xvfb xauth dbus-x11 chromium qpdf poppler-utils python3 curl imagemagick librsvg2-bin
   fonts-dejavu-core
 )
 

@@ -1,0 +1,57 @@
+// Pictures of every main screen in both themes and a narrow window, for people
+// to look at after a change:
+//   SHOTS_DIR=/tmp/shots npx vitest run -c tools/shots.config.ts
+// It runs under Vitest only because the harness does; it checks nothing and is
+// not part of the test command (the default config never includes it).
+import { mkdir } from 'node:fs/promises';
+import { test } from 'vitest';
+import { resolve } from 'node:path';
+import { launchBrowser, startServer } from '../harness';
+import { openAs, prepareAccount } from '../checks/preparedAccount';
+import { seedDashboard, seedDocuments } from '../checks/seeds';
+
+const out = resolve(process.env.SHOTS_DIR ?? 'artifacts/screens');
+
+async function main(): Promise<void> {
+  await mkdir(out, { recursive: true });
+  const server = await startServer();
+  const browser = await launchBrowser();
+  try {
+    const account = await prepareAccount(server, 'Ayesha Khan');
+    await seedDashboard(account.repo);
+    await seedDocuments(account.repo);
+    const [first] = await account.repo.listInvoices();
+    const [client] = await account.repo.listClients();
+    const routes: [string, string][] = [
+      ['dashboard', '/'],
+      ['invoices', '/invoices'],
+      ['quotations', '/quotations'],
+      ['editor-new', '/invoices/new'],
+      ['view', `/invoices/${first.id}`],
+      ['clients', '/clients'],
+      ['client-profile', `/clients/${client.id}`],
+      ['payments', '/payments'],
+      ['settings', '/settings'],
+    ];
+    const looks = [
+      { tag: 'light', colorScheme: 'light' as const, viewport: { width: 1320, height: 840 } },
+      { tag: 'dark', colorScheme: 'dark' as const, viewport: { width: 1320, height: 840 } },
+      { tag: 'narrow', colorScheme: 'light' as const, viewport: { width: 700, height: 900 } },
+    ];
+    for (const look of looks) {
+      for (const [name, route] of routes) {
+        const page = await openAs(browser, server, account, route, look);
+        await page.waitForLoadState('networkidle');
+        await page.waitForTimeout(400);
+        await page.screenshot({ path: resolve(out, `${name}-${look.tag}.png`), fullPage: look.tag !== 'narrow' });
+        await page.context().close();
+      }
+    }
+    console.log(`screenshots written to ${out}`);
+  } finally {
+    await browser.close();
+    await server.stop();
+  }
+}
+
+test('pictures of the main screens', main, 600_000);
