@@ -77,7 +77,9 @@ export async function getInvoice(ctx: DataContext, id: string | null | undefined
     [row.id],
   );
   const payments = await ctx.db.select<PaymentRow>(
-    'SELECT * FROM payments WHERE invoice_id = ? AND user_id = ? ORDER BY date DESC, created_at DESC',
+    // The unary + keeps SQLite on the per-invoice index: with the plain column
+    // it prefers (user_id, date), which walks every payment of the account.
+    'SELECT * FROM payments WHERE invoice_id = ? AND +user_id = ? ORDER BY date DESC, created_at DESC',
     [row.id, ctx.userId],
   );
   return { ...row, items, payments };
