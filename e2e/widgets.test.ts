@@ -73,7 +73,7 @@ describe('ConfirmDialog', () => {
     await page.evaluate(() => (window as unknown as { releaseConfirm: () => void }).releaseConfirm());
     await see(page.getByRole('button', { name: 'Delete', exact: true })).toBeEnabled();
     await see(page.getByRole('dialog', { name: 'Delete thing?' })).toBeVisible();
-    await see(page.locator('.toast-error')).toHaveText('Could not delete');
+    await see(page.locator('.toast-error')).toHaveCount(0);
   });
 });
 

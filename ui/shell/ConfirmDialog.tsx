@@ -1,12 +1,14 @@
 import { useState, type ReactNode } from 'react';
 import { Modal } from './Modal';
-import { errorMessage, showToast } from './toast';
 
 export interface ConfirmDialogProps {
   title: ReactNode;
   message: ReactNode;
   confirmLabel?: string;
-  /** The action; a rejection keeps the dialog open and is shown as an error toast. */
+  /**
+   * The action. A rejection keeps the dialog open with its button usable again;
+   * the screens that need to say more (a restore) catch their own failures.
+   */
   onConfirm: () => unknown | Promise<unknown>;
   onClose: () => void;
 }
@@ -18,9 +20,8 @@ export function ConfirmDialog({ title, message, confirmLabel = 'Delete', onConfi
     setBusy(true);
     try {
       await onConfirm();
-    } catch (error) {
+    } catch {
       setBusy(false);
-      showToast(errorMessage(error), 'error');
       return;
     }
     setBusy(false);
