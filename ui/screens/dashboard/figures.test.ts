@@ -85,6 +85,8 @@ describe('figures', () => {
 
   it.each([
     [1, 8, 13], // 12.5 % rounds up
+    [23, 40, 58], // 57.5 %: a float quotient lands just under the half
+    [0.29, 2, 15], // 14.5 %
     [1, 3, 33],
     [0, 0, 0],
   ])('collects %d of %d as %d %%', (paid, total, percent) => {

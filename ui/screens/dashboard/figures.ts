@@ -78,7 +78,8 @@ export function computeFigures(rows: readonly InvoiceListRow[], currency: string
     pending: pending / 100,
     overdue: overdue / 100,
     overdueCount,
-    collected: total === 0 ? 0 : Math.floor((paid / total) * 100 + 0.5),
+    // Whole cents keep the half exact: 23 of 40 is 57.5 %, which a float quotient puts just under.
+    collected: total === 0 ? 0 : Math.floor((200 * paid + total) / (2 * total)),
   };
 }
 
