@@ -1,5 +1,5 @@
-import { describe, expect, it } from 'vitest';
-import { parseRoute, pathSegments } from './route';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { navigate, parseRoute, pathSegments } from './route';
 import { screenFor } from './ScreenRouter';
 
 describe('parseRoute', () => {
@@ -51,5 +51,36 @@ describe('route table', () => {
     const element = screenFor(parseRoute(hash));
     expect(element.key).toBe(key);
     expect(element.props).toEqual(props);
+  });
+});
+
+describe('navigate', () => {
+  afterEach(() => {
+    vi.unstubAllGlobals();
+  });
+
+  // [current fragment, target route, fragment written or null when none]
+  it.each([
+    ['', '/', null],
+    ['#', '/', null],
+    ['#/', '/', null],
+    ['#/clients', '/clients', null],
+    ['', '/clients', '/clients'],
+    ['#/clients', '/clients/c1', '/clients/c1'],
+    ['#/login', '/', '/'],
+    ['#/settings?tab=backup', '/settings', '/settings'],
+  ])('from %j to %j writes %j', (current, route, written) => {
+    const writes: string[] = [];
+    const location = {
+      get hash() {
+        return current;
+      },
+      set hash(value: string) {
+        writes.push(value);
+      },
+    };
+    vi.stubGlobal('window', { location });
+    navigate(route);
+    expect(writes).toEqual(written === null ? [] : [written]);
   });
 });

@@ -27,7 +27,10 @@ export function pathSegments(path: string): string[] {
 
 /** Shows `route` (such as "/invoices/abc/edit"), adding one history entry. */
 export function navigate(route: string): void {
-  if (window.location.hash === `#${route}`) return;
+  // An empty fragment already shows "/": going there must not add a history
+  // entry (the first sign-in of a start would otherwise leave one behind).
+  const shown = window.location.hash.replace(/^#/, '') || '/';
+  if (shown === route) return;
   window.location.hash = route;
 }
 
