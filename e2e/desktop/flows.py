@@ -1,0 +1,453 @@
+#!/usr/bin/env python3
+"""The main flows in the real desktop window, driven the way a person uses it:
+clicks and typing through WebKitWebDriver on `tarvelo-webdriver`, the GTK save
+dialog through XTest, under Xvfb with a throw-away HOME and XDG folders.
+
+  1. Register -> the recovery key card -> tick -> "Continue to set up my
+     business" -> the business tab of the settings; the business name is saved.
+  2. Every sidebar entry shows its screen and heading.
+  3. A new invoice with two items is saved and its view shows the total;
+     a partial payment is recorded against it.
+  4. "Download PDF" opens the save dialog; a name typed without extension is
+     saved with ".pdf" added, and the file is a PDF that qpdf accepts.
+  5. The theme is switched to dark; after the window is closed and started
+     again the user is still signed in and the theme is still dark.
+
+Screenshots of the window land in the artifacts folder: desktop-flow-*.png.
+
+Usage: flows.py --webdriver-host build/host/tarvelo-webdriver --artifacts build/artifacts/desktop
+Re-runs itself under xvfb-run when there is no display.
+"""
+
+import argparse
+import ctypes
+import os
+import re
+import shutil
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import webdriver  # noqa: E402
+import x11  # noqa: E402
+from smoke import children_of, process_alive, temporary_home  # noqa: E402
+
+TITLE = "Tarvelo Invoice Generator"
+ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
+WAIT = 15.0
+
+
+class FlowFailed(Exception):
+    pass
+
+
+def check(condition, what):
+    """Each step needs the one before it, so the first failure ends the run."""
+    print(("ok   " if condition else "FAIL ") + what, flush=True)
+    if not condition:
+        raise FlowFailed(what)
+
+
+# Finds elements the way a person reads the screen: a control by its label,
+# a button, link or tab by its visible name, only among what is shown.
+FIND = """
+const [kind, text, scope] = arguments;
+const root = scope || document;
+const shown = (el) => el.getClientRects().length > 0 && getComputedStyle(el).visibility !== 'hidden';
+const squash = (s) => (s || '').replace(/\\s+/g, ' ').trim();
+const nameOf = (el) => {
+  if (el.getAttribute('aria-label')) return squash(el.getAttribute('aria-label'));
+  const ids = el.getAttribute('aria-labelledby');
+  if (ids) return squash(ids.split(' ').map((id) => document.getElementById(id)?.textContent).join(' '));
+  return squash(el.textContent);
+};
+const roles = {
+  button: 'button, [role=button]',
+  link: 'a[href], [role=link]',
+  tab: '[role=tab]',
+  dialog: '[role=dialog]',
+  region: 'section[aria-label], [role=region]',
+};
+if (kind === 'label') {
+  for (const el of root.querySelectorAll('input, select, textarea')) {
+    if (shown(el) && el.getAttribute('aria-label') === text) return el;
+  }
+  for (const label of root.querySelectorAll('label')) {
+    if (squash(label.textContent) !== text || !label.control) continue;
+    // A box styled away is ticked through its caption, as a person does.
+    return shown(label.control) ? label.control : label;
+  }
+  return null;
+}
+return [...root.querySelectorAll(roles[kind])].find((el) => shown(el) && nameOf(el) === text) || null;
+"""
+
+
+class Window:
+    """The page in the desktop window, with waiting look-ups and real input."""
+
+    def __init__(self, session):
+        self.session = session
+
+    def js(self, script, *args):
+        return self.session.execute(script, *args)
+
+    def wait(self, predicate, what, timeout=WAIT):
+        deadline = time.monotonic() + timeout
+        while True:
+            value = predicate()
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                check(False, what)
+            time.sleep(0.05)
+
+    def find(self, kind, text, within=None):
+        return self.js(FIND, kind, text, within)
+
+    def get(self, kind, text, within=None, timeout=WAIT):
+        return self.wait(lambda: self.find(kind, text, within), f"the {kind} {text!r} is shown", timeout)
+
+    def _element(self, ref, tail, body):
+        return self.session.driver.request("POST", self.session._path(f"/element/{ref[ELEMENT]}{tail}"), body)
+
+    def click(self, ref):
+        # A toast or a closing dialog may lie over the target for a moment.
+        deadline = time.monotonic() + 5
+        while True:
+            try:
+                return self._element(ref, "/click", {})
+            except webdriver.WebDriverError as error:
+                if "intercepted" not in str(error) and "not interactable" not in str(error):
+                    raise
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.1)
+
+    def type(self, ref, text):
+        """Replaces what the field holds: to its end, erase, then type.
+        (WebKitWebDriver drops a Control+A chord sent to an element.)"""
+        self.click(ref)
+        held = len(self.js("return arguments[0].value", ref) or "")
+        self._element(ref, "/value", {"text": "\uE010" + "\uE003" * held + text})
+        value = self.js("return arguments[0].value", ref)
+        check(value == text, f"the field now holds {text!r} (got {value!r})")
+
+    def press(self, kind, text, within=None):
+        self.click(self.get(kind, text, within))
+
+    def fill(self, label, text, within=None):
+        self.type(self.get("label", label, within), text)
+
+    def text(self, selector):
+        return self.js("const el = document.querySelector(arguments[0]);"
+                       "return el ? el.textContent.replace(/\\s+/g, ' ').trim() : null", selector)
+
+    def see_text(self, selector, expected, timeout=WAIT):
+        self.wait(lambda: self.text(selector) == expected,
+                  f"{selector} shows {expected!r} (shows {self.text(selector)!r})", timeout)
+        print(f"ok   {selector} shows {expected!r}", flush=True)
+
+    def route(self):
+        return self.js("return location.hash.replace(/^#/, '') || '/'")
+
+    def toast(self, text):
+        self.wait(lambda: self.js("return [...document.querySelectorAll('.toast')]"
+                                  ".some((t) => t.textContent.trim() === arguments[0])", text),
+                  f"the toast {text!r} shows")
+        print(f"ok   the toast {text!r} shows", flush=True)
+
+    def painted(self):
+        """Two animation frames, then a moment for Xvfb to take the pixels."""
+        self.session.execute_async("const done = arguments[arguments.length - 1];"
+                                   "requestAnimationFrame(() => requestAnimationFrame(() => done(null)));")
+        time.sleep(0.4)
+
+
+# Reads through the page's own command channel, as the interface itself does.
+STORED = """
+const done = arguments[arguments.length - 1];
+window.__HOST_INTERNALS__.invoke('plugin:sql|select', { db: 'sqlite:invoice-generator.db', query: arguments[0], values: [] })
+  .then((rows) => done({ ok: rows }), (error) => done({ error: String(error) }));
+"""
+
+
+def window_screenshot(path):
+    """The main window alone (GTK also makes a tiny leader window with the same title)."""
+    path.parent.mkdir(parents=True, exist_ok=True)
+    found = x11.find_window(TITLE)
+    # The web view paints through its own surface, which a grab of the window
+    # alone misses: grab the screen and cut the window out.
+    crop = ["-crop", f"{found[1]}x{found[2]}+{found[3]}+{found[4]}", "+repage"] if found and found[1] >= 980 else []
+    result = subprocess.run(["import", "-window", "root", *crop, str(path)], capture_output=True)
+    if result.returncode == 0:
+        print(f"screenshot: {path}", flush=True)
+    else:
+        print(f"screenshot failed: {result.stderr.decode(errors='replace').strip()}", flush=True)
+
+
+def x_keys(point, keys):
+    """Moves the pointer to `point` (focus follows it without a window manager)
+    and presses each key through XTest; "ctrl+a" holds Control for the key."""
+    x = ctypes.cdll.LoadLibrary("libX11.so.6")
+    xtst = ctypes.cdll.LoadLibrary("libXtst.so.6")
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XStringToKeysym.restype = ctypes.c_ulong
+    x.XStringToKeysym.argtypes = [ctypes.c_char_p]
+    x.XKeysymToKeycode.restype = ctypes.c_ubyte
+    x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+    xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+    display = x.XOpenDisplay(None)
+    if not display:
+        raise RuntimeError("cannot open the X display")
+    try:
+        xtst.XTestFakeMotionEvent(display, -1, point[0], point[1], 0)
+        x.XSync(display, 0)
+        names = {"-": b"minus", ".": b"period", " ": b"space"}
+        for key in keys:
+            held = []
+            if key.startswith("ctrl+"):
+                held.append(x.XKeysymToKeycode(display, x.XStringToKeysym(b"Control_L")))
+                key = key[len("ctrl+"):]
+            sym = names.get(key, key.encode())
+            code = x.XKeysymToKeycode(display, x.XStringToKeysym(sym))
+            if not code:
+                raise RuntimeError(f"no key for {key!r}")
+            for modifier in held:
+                xtst.XTestFakeKeyEvent(display, modifier, 1, 0)
+            xtst.XTestFakeKeyEvent(display, code, 1, 0)
+            xtst.XTestFakeKeyEvent(display, code, 0, 0)
+            for modifier in held:
+                xtst.XTestFakeKeyEvent(display, modifier, 0, 0)
+            x.XSync(display, 0)
+            time.sleep(0.01)
+    finally:
+        x.XCloseDisplay(display)
+
+
+def register(w, person):
+    w.wait(lambda: w.find("button", "Sign in") or w.find("button", "Create account"), "the start page shows a sign-in form")
+    w.press("link", "Create one")
+    w.get("button", "Create account")
+    w.fill("Full name", person["name"])
+    w.fill("Email", person["email"])
+    w.fill("Password", person["password"])
+    w.fill("Confirm password", person["password"])
+    w.press("button", "Create account")
+    key = w.wait(lambda: w.text("[data-testid=recovery-key]"), "the recovery key card shows the key")
+    check(bool(re.fullmatch(r"[A-Z0-9]{4}(-[A-Z0-9]{4})+", key)), f"the recovery key reads as groups of four ({key})")
+    proceed = w.get("button", "Continue to set up my business")
+    check(w.js("return arguments[0].disabled", proceed), "continuing waits for the tick")
+    w.press("label", "I have saved my recovery key")
+    w.wait(lambda: not w.js("return arguments[0].disabled", proceed), "the tick enables continuing")
+    w.click(proceed)
+    w.get("button", "Log out")
+    w.see_text(".topbar-title", "Settings")
+    check(w.route() == "/settings", f"registration lands on /settings ({w.route()})")
+    tab = w.get("tab", "Business profile")
+    check(w.js("return arguments[0].getAttribute('aria-selected')", tab) == "true", "the business tab is selected")
+    w.fill("Business name", person["business"])
+    w.press("button", "Save profile")
+    w.toast("Settings saved")
+    w.see_text(".brand-name", person["business"])
+
+
+def every_screen(w, person, artifacts):
+    first = person["name"].split(" ")[0]
+    headings = [
+        ("Dashboard", "/", lambda h: h.endswith(first)),
+        ("Invoices", "/invoices", lambda h: h == "Invoices"),
+        ("Quotations", "/quotations", lambda h: h == "Quotations"),
+        ("Payments", "/payments", lambda h: h == "Payments"),
+        ("Clients", "/clients", lambda h: h == "Clients"),
+        ("Settings", "/settings", lambda h: h == "Settings"),
+    ]
+    for label, route, heading_ok in headings:
+        w.press("link", label, w.js("return document.querySelector('.sidebar')"))
+        w.see_text(".topbar-title", label)
+        heading = w.wait(lambda: w.text(".page-head h1"), f"the {label} screen shows its heading")
+        check(heading_ok(heading) and w.route() == route, f"{label}: heading {heading!r} at {w.route()}")
+        if label == "Dashboard":
+            check(w.js("return document.documentElement.dataset.theme") == "light", "the window starts light")
+            w.painted()
+            window_screenshot(artifacts / "desktop-flow-dashboard-light.png")
+
+
+def new_invoice(w):
+    w.press("button", "New invoice")
+    w.get("label", "Item 1 name")
+    check(w.js("return arguments[0].value", w.get("label", "Invoice number")) == "INV-0001", "the first number is INV-0001")
+    w.fill("Client name *", "Northwind Traders")
+    w.fill("Item 1 name", "Website design")
+    w.fill("Item 1 quantity", "2")
+    w.fill("Item 1 price", "450")
+    w.press("button", "Add item")
+    w.fill("Item 2 name", "Hosting for a year")
+    w.fill("Item 2 price", "120.50")
+    summary = w.get("region", "Summary")
+    w.wait(lambda: "$1,020.50" in w.js("return arguments[0].textContent", summary), "the editor's summary totals $1,020.50")
+    w.press("button", "Save invoice")
+    w.wait(lambda: re.fullmatch(r"/invoices/[0-9a-f-]{36}", w.route()), "saving opens the invoice's view")
+    w.toast("INV-0001 saved")
+    w.see_text(".topbar-title", "INV-0001")
+    w.see_text(".paper-grand dd", "$1,020.50")
+    w.see_text("[aria-label='Payment status'] .iv-totals dd", "$1,020.50")
+
+
+def record_payment(w):
+    w.press("button", "Record payment", w.get("region", "Payment status"))
+    dialog = w.get("dialog", "Record payment")
+    amount = w.get("label", "Amount (USD)", dialog)
+    check(w.js("return arguments[0].value", amount) == "1020.5", "the amount offered is the balance")
+    w.type(amount, "400")
+    w.press("button", "Record payment", dialog)
+    w.toast("Payment of $400.00 recorded")
+    w.wait(lambda: not w.find("dialog", "Record payment"), "the payment dialog closes")
+    w.see_text("[data-testid=side-remaining]", "$620.50")
+    w.see_text("[aria-label='Payment status'] .badge", "Partially Paid")
+    w.see_text("[data-testid=paper-balance]", "$620.50")
+    rows = w.js("return document.querySelectorAll('[data-testid=payment-row]').length")
+    check(rows == 1, f"the payment history lists one payment ({rows})")
+    stored = w.session.execute_async(STORED, "SELECT number, grand_total, amount_paid FROM invoices")
+    check(stored == {"ok": [{"number": "INV-0001", "grand_total": 1020.5, "amount_paid": 400}]},
+          f"the database file holds the invoice and the payment ({stored})")
+
+
+def download_pdf(w, root, artifacts):
+    w.press("button", "Download PDF")
+    dialog = w.wait(lambda: x11.find_window("Save As"), "\"Download PDF\" shows the 'Save As' dialog")
+    time.sleep(1.0)  # the file chooser fills its folder view before it takes keys reliably
+    subprocess.run(["import", "-window", "root", str(artifacts / "desktop-flow-save-dialog.png")], capture_output=True)
+    wid, width, height, x, y = dialog
+    name = "northwind-march"
+    x_keys((x + width // 2, y + height // 2), ["ctrl+a", *name, "Return"])
+    w.toast(f"PDF saved: {name}.pdf")
+    found = w.wait(lambda: [p for p in root.rglob(f"{name}*") if p.is_file()], "the PDF is written")
+    check([p.name for p in found] == [f"{name}.pdf"], f"one file, with .pdf added ({[str(p) for p in found]})")
+    data = found[0].read_bytes()
+    check(data.startswith(b"%PDF-"), f"the file starts with %PDF- ({data[:8]!r}, {len(data)} bytes)")
+    qpdf = subprocess.run(["qpdf", "--check", str(found[0])], capture_output=True, text=True)
+    check(qpdf.returncode == 0, f"qpdf --check accepts it ({qpdf.returncode}: {(qpdf.stdout + qpdf.stderr).strip()[-300:]})")
+    if shutil.which("pdftotext"):
+        text = subprocess.run(["pdftotext", str(found[0]), "-"], capture_output=True, text=True).stdout
+        check("INV-0001" in text and "Northwind Traders" in text and "1,020.50" in text,
+              "the PDF names the invoice, the client and the total")
+
+
+def dark_theme(w, artifacts):
+    w.press("button", "Dark mode")
+    w.wait(lambda: w.js("return document.documentElement.dataset.theme") == "dark", "the theme turns dark")
+    w.get("button", "Light mode")
+    w.painted()
+    window_screenshot(artifacts / "desktop-flow-invoice-dark.png")
+    w.press("link", "Settings", w.js("return document.querySelector('.sidebar')"))
+    w.see_text(".topbar-title", "Settings")
+    w.get("label", "Business name")
+    w.painted()
+    window_screenshot(artifacts / "desktop-flow-settings-dark.png")
+
+
+def after_restart(w, person):
+    w.get("button", "Log out", timeout=30)
+    print("ok   still signed in after the restart", flush=True)
+    check(w.js("return document.documentElement.dataset.theme") == "dark", "the theme is still dark")
+    w.see_text(".user-chip-name", person["name"])
+    w.see_text(".brand-name", person["business"])
+    w.press("link", "Invoices", w.js("return document.querySelector('.sidebar')"))
+    w.wait(lambda: "INV-0001" in (w.text(".content") or ""), "the saved invoice is listed after the restart")
+
+
+def start(driver, host):
+    session = driver.new_session(host, ["--automation"])
+    session.timeouts(30000)
+    hosts = [pid for pid in children_of(driver.process.pid) if process_alive(pid)]
+    w = Window(session)
+    w.wait(lambda: w.js("return document.readyState") == "complete", "the start page loads", 30)
+    return session, hosts, w
+
+
+def run(host, env, root, artifacts):
+    person = {"name": "Ada Lovelace", "email": "ada@example.com", "password": "engine1843",
+              "business": "Analytical Studio"}
+    driver = webdriver.Driver(env=env, cwd=env["HOME"])
+    session = None
+    timings = {}
+    try:
+        started = time.monotonic()
+        session, hosts, w = start(driver, host)
+        try:
+            for name, step in [
+                ("register", lambda: register(w, person)),
+                ("every screen", lambda: every_screen(w, person, artifacts)),
+                ("new invoice", lambda: new_invoice(w)),
+                ("payment", lambda: record_payment(w)),
+                ("pdf", lambda: download_pdf(w, root, artifacts)),
+                ("theme", lambda: dark_theme(w, artifacts)),
+            ]:
+                began = time.monotonic()
+                step()
+                timings[name] = time.monotonic() - began
+        except (FlowFailed, webdriver.WebDriverError):
+            window_screenshot(artifacts / "desktop-flow-failure.png")
+            raise
+
+        began = time.monotonic()
+        session.close_window()
+        w.wait(lambda: not any(process_alive(pid) for pid in hosts), "closing the window ends the host process")
+        session.delete()
+        session, hosts, w = start(driver, host)
+        try:
+            after_restart(w, person)
+        except (FlowFailed, webdriver.WebDriverError):
+            window_screenshot(artifacts / "desktop-flow-failure.png")
+            raise
+        timings["restart"] = time.monotonic() - began
+        timings["whole flow"] = time.monotonic() - started
+        session.close_window()
+        session.delete()
+        session = None
+        return timings
+    finally:
+        if session is not None:
+            session.delete()
+        driver.stop()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--webdriver-host", required=True)
+    parser.add_argument("--artifacts", required=True)
+    options = parser.parse_args()
+
+    if not os.environ.get("TARVELO_DESKTOP_UNDER_XVFB"):
+        if not shutil.which("xvfb-run"):
+            print("xvfb-run is missing", file=sys.stderr)
+            return 1
+        env = dict(os.environ, TARVELO_DESKTOP_UNDER_XVFB="1")
+        command = ["xvfb-run", "-a", "-s", "-screen 0 1600x1000x24", sys.executable, __file__] + sys.argv[1:]
+        return subprocess.call(command, env=env)
+
+    artifacts = Path(options.artifacts).resolve()
+    host = str(Path(options.webdriver_host).resolve())
+    root, env = temporary_home()
+    try:
+        timings = run(host, env, root, artifacts)
+    except (FlowFailed, webdriver.WebDriverError) as error:
+        print(f"desktop flows failed: {error}", flush=True)
+        return 1
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+    for name, seconds in timings.items():
+        print(f"figure: {name}: {seconds * 1000:.0f} ms", flush=True)
+    print("desktop flows: all checks passed", flush=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
