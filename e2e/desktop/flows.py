@@ -11,7 +11,9 @@ dialog through XTest, under Xvfb with a throw-away HOME and XDG folders.
   4. "Download PDF" opens the save dialog; a name typed without extension is
      saved with ".pdf" added, and the file is a PDF that qpdf accepts.
   5. The theme is switched to dark; after the window is closed and started
-     again the user is still signed in and the theme is still dark.
+     again the user is still signed in and the theme is still dark. The same
+     holds after logging out and signing in again through the form with
+     "Keep me signed in" ticked.
 
 Screenshots of the window land in the artifacts folder: desktop-flow-*.png.
 
@@ -363,6 +365,20 @@ def after_restart(w, person):
     w.wait(lambda: "INV-0001" in (w.text(".content") or ""), "the saved invoice is listed after the restart")
 
 
+def sign_in_again(w, person):
+    """Out, and back in through the form with "Keep me signed in" as offered."""
+    w.press("button", "Log out")
+    w.wait(lambda: w.text(".auth-card h1") == "Welcome back", "logging out shows the sign-in form")
+    check(w.route() == "/login", f"logging out lands on /login ({w.route()})")
+    w.fill("Email", person["email"])
+    w.fill("Password", person["password"])
+    keep = w.get("label", "Keep me signed in")
+    check(w.js("return arguments[0].checked", keep) is True, "\"Keep me signed in\" is ticked by default")
+    w.press("button", "Sign in")
+    w.get("button", "Log out")
+    w.see_text(".topbar-title", "Dashboard")
+
+
 def start(driver, host):
     session = driver.new_session(host, ["--automation"])
     session.timeouts(30000)
@@ -397,17 +413,24 @@ def run(host, env, root, artifacts):
             window_screenshot(artifacts / "desktop-flow-failure.png")
             raise
 
-        began = time.monotonic()
-        session.close_window()
-        w.wait(lambda: not any(process_alive(pid) for pid in hosts), "closing the window ends the host process")
-        session.delete()
-        session, hosts, w = start(driver, host)
+        def restart():
+            nonlocal session, hosts, w
+            session.close_window()
+            w.wait(lambda: not any(process_alive(pid) for pid in hosts), "closing the window ends the host process")
+            session.delete()
+            session, hosts, w = start(driver, host)
+
         try:
+            began = time.monotonic()
+            restart()
+            after_restart(w, person)
+            timings["restart"] = time.monotonic() - began
+            sign_in_again(w, person)
+            restart()
             after_restart(w, person)
         except (FlowFailed, webdriver.WebDriverError):
             window_screenshot(artifacts / "desktop-flow-failure.png")
             raise
-        timings["restart"] = time.monotonic() - began
         timings["whole flow"] = time.monotonic() - started
         session.close_window()
         session.delete()
