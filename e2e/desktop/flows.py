@@ -9,7 +9,9 @@ dialog through XTest, under Xvfb with a throw-away HOME and XDG folders.
   3. A new invoice with two items is saved and its view shows the total;
      a partial payment is recorded against it.
   4. "Download PDF" opens the save dialog; a name typed without extension is
-     saved with ".pdf" added, and the file is a PDF that qpdf accepts.
+     saved with ".pdf" added, and the file is a PDF that qpdf accepts. Saving
+     under that name again asks first: "Cancel" keeps the file, "Replace"
+     writes it again.
   5. The theme is switched to dark; after the window is closed and started
      again the user is still signed in and the theme is still dark. The same
      holds after logging out and signing in again through the form with
@@ -190,9 +192,64 @@ def window_screenshot(path):
         print(f"screenshot failed: {result.stderr.decode(errors='replace').strip()}", flush=True)
 
 
+class _Attributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+                ("border_width", ctypes.c_int), ("depth", ctypes.c_int), ("visual", ctypes.c_void_p),
+                ("root", ctypes.c_ulong), ("class_", ctypes.c_int), ("bit_gravity", ctypes.c_int),
+                ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong),
+                ("map_installed", ctypes.c_int), ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+                ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+
+
+def shown_windows():
+    """(title, x, y, width, height) of every top-level window on screen."""
+    x = ctypes.cdll.LoadLibrary("libX11.so.6")
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XDefaultRootWindow.restype = ctypes.c_ulong
+    x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                             ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                             ctypes.POINTER(ctypes.c_uint)]
+    x.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
+    x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(_Attributes)]
+    x.XFree.argtypes = [ctypes.c_void_p]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x.XOpenDisplay(None)
+    if not display:
+        return []
+    try:
+        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+        children = ctypes.POINTER(ctypes.c_ulong)()
+        count = ctypes.c_uint()
+        x.XQueryTree(display, x.XDefaultRootWindow(display), ctypes.byref(root), ctypes.byref(parent),
+                     ctypes.byref(children), ctypes.byref(count))
+        found = []
+        for i in range(count.value):
+            attributes = _Attributes()
+            if not x.XGetWindowAttributes(display, children[i], ctypes.byref(attributes)):
+                continue
+            if attributes.map_state != 2 or attributes.width < 50:  # IsViewable; skips GTK's helper windows
+                continue
+            name = ctypes.c_char_p()
+            title = ""
+            if x.XFetchName(display, children[i], ctypes.byref(name)) and name.value:
+                title = name.value.decode(errors="replace")
+                x.XFree(name)
+            found.append((title, attributes.x, attributes.y, attributes.width, attributes.height))
+        if children:
+            x.XFree(children)
+        return found
+    finally:
+        x.XCloseDisplay(display)
+
+
 def x_keys(point, keys):
     """Moves the pointer to `point` (focus follows it without a window manager)
-    and presses each key through XTest; "ctrl+a" holds Control for the key."""
+    and presses each key through XTest; "ctrl+a" holds Control for the key,
+    "alt+r" holds Alt."""
     x = ctypes.cdll.LoadLibrary("libX11.so.6")
     xtst = ctypes.cdll.LoadLibrary("libXtst.so.6")
     x.XOpenDisplay.restype = ctypes.c_void_p
@@ -212,11 +269,13 @@ def x_keys(point, keys):
         xtst.XTestFakeMotionEvent(display, -1, point[0], point[1], 0)
         x.XSync(display, 0)
         names = {"-": b"minus", ".": b"period", " ": b"space"}
+        modifiers = {"ctrl+": b"Control_L", "alt+": b"Alt_L"}
         for key in keys:
             held = []
-            if key.startswith("ctrl+"):
-                held.append(x.XKeysymToKeycode(display, x.XStringToKeysym(b"Control_L")))
-                key = key[len("ctrl+"):]
+            for prefix, modifier in modifiers.items():
+                if key.startswith(prefix) and len(key) > len(prefix):
+                    held.append(x.XKeysymToKeycode(display, x.XStringToKeysym(modifier)))
+                    key = key[len(prefix):]
             sym = names.get(key, key.encode())
             code = x.XKeysymToKeycode(display, x.XStringToKeysym(sym))
             if not code:
@@ -342,6 +401,54 @@ def download_pdf(w, root, artifacts):
               "the PDF names the invoice, the client and the total")
 
 
+def save_over(w, root, artifacts):
+    """Typing the same name again without extension: the host asks before
+    replacing the file with the added extension; "Cancel" leaves it alone,
+    "Replace" writes it again."""
+    target = root / "home" / "northwind-march.pdf"
+    before = target.stat()
+    # Toasts from the earlier save may still be on screen: count the new ones.
+    watch = """
+        window.__newToasts?.observer.disconnect();
+        const seen = { texts: [], observer: new MutationObserver((records) => {
+          for (const r of records) for (const n of r.addedNodes) seen.texts.push(n.textContent.trim());
+        }) };
+        seen.observer.observe(document.querySelector('.toast-area'), { childList: true });
+        window.__newToasts = seen;
+        return null;
+    """
+    new_toasts = "return window.__newToasts.texts"
+    for answer in ("Escape", "alt+r"):
+        w.js(watch)
+        w.press("button", "Download PDF")
+        dialog = w.wait(lambda: x11.find_window("Save As"), "\"Download PDF\" shows the 'Save As' dialog again")
+        time.sleep(1.0)  # as above: the chooser settles before it takes keys
+        _, width, height, x, y = dialog
+        x_keys((x + width // 2, y + height // 2), ["ctrl+a", *"northwind-march", "Return"])
+        question = w.wait(lambda: [s for s in shown_windows() if not s[0] and s[3] < 900],
+                          "the host asks before replacing northwind-march.pdf")[0]
+        if answer == "Escape":
+            time.sleep(0.3)  # the question paints before the grab
+            subprocess.run(["import", "-window", "root", str(artifacts / "desktop-flow-replace-question.png")],
+                           capture_output=True)
+        _, qx, qy, qw, qh = question
+        x_keys((qx + qw // 2, qy + qh // 2), [answer])
+        w.wait(lambda: not [s for s in shown_windows() if not s[0] and s[3] < 900], "the question closes")
+        w.wait(lambda: w.find("button", "Download PDF") and
+               not w.js("return arguments[0].disabled", w.find("button", "Download PDF")),
+               "the download is over")
+        if answer == "Escape":
+            after = target.stat()
+            check((after.st_mtime_ns, after.st_size) == (before.st_mtime_ns, before.st_size)
+                  and w.js(new_toasts) == [],
+                  f"cancelling the question leaves the file alone and reports nothing ({w.js(new_toasts)})")
+        else:
+            w.wait(lambda: target.stat().st_mtime_ns != before.st_mtime_ns, "replacing writes the file again")
+            check(target.read_bytes().startswith(b"%PDF-"), "the replaced file is a PDF")
+            w.wait(lambda: w.js(new_toasts) == ["PDF saved: northwind-march.pdf"], "replacing reports the save")
+            print("ok   \"Replace\" writes the file again and says so", flush=True)
+
+
 def dark_theme(w, artifacts):
     w.press("button", "Dark mode")
     w.wait(lambda: w.js("return document.documentElement.dataset.theme") == "dark", "the theme turns dark")
@@ -404,6 +511,7 @@ def run(host, env, root, artifacts):
                 ("new invoice", lambda: new_invoice(w)),
                 ("payment", lambda: record_payment(w)),
                 ("pdf", lambda: download_pdf(w, root, artifacts)),
+                ("replace pdf", lambda: save_over(w, root, artifacts)),
                 ("theme", lambda: dark_theme(w, artifacts)),
             ]:
                 began = time.monotonic()
