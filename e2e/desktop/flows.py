@@ -15,7 +15,8 @@ dialog through XTest, under Xvfb with a throw-away HOME and XDG folders.
   5. The theme is switched to dark; after the window is closed and started
      again the user is still signed in and the theme is still dark. The same
      holds after logging out and signing in again through the form with
-     "Keep me signed in" ticked.
+     "Keep me signed in" ticked. The day's automatic backup is in the
+     application data folder.
 
 Screenshots of the window land in the artifacts folder: desktop-flow-*.png.
 
@@ -25,6 +26,7 @@ Re-runs itself under xvfb-run when there is no display.
 
 import argparse
 import ctypes
+import json
 import os
 import re
 import shutil
@@ -38,6 +40,7 @@ import webdriver  # noqa: E402
 import x11  # noqa: E402
 from smoke import children_of, process_alive, temporary_home  # noqa: E402
 
+APP_ID = "com.tarvelo.invoicegenerator"
 TITLE = "Tarvelo Invoice Generator"
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
 WAIT = 15.0
@@ -486,6 +489,20 @@ def sign_in_again(w, person):
     w.see_text(".topbar-title", "Dashboard")
 
 
+def daily_backup(w, data_dir):
+    """The automatic backup of the day, written a moment after sign-in into the
+    application data folder through the file commands."""
+    files = w.wait(lambda: sorted((data_dir / "backups").glob("backup-ada_example_com-*.json")),
+                   "the daily backup is written under backups/ in the application data folder")
+    check(len(files) == 1, f"one backup for the day ({[f.name for f in files]})")
+    backup = json.loads(files[0].read_text())
+    check(backup.get("version") == 1 and isinstance(backup.get("settings"), dict)
+          and isinstance(backup.get("invoices"), list), f"the backup holds the account's data ({sorted(backup)})")
+    stored = w.session.execute_async(STORED, "SELECT last_backup_at FROM settings")
+    rows = stored.get("ok") if isinstance(stored, dict) else None
+    check(bool(rows) and bool(rows[0]["last_backup_at"]), f"the backup time is kept in the settings ({stored})")
+
+
 def start(driver, host):
     session = driver.new_session(host, ["--automation"])
     session.timeouts(30000)
@@ -536,6 +553,7 @@ def run(host, env, root, artifacts):
             sign_in_again(w, person)
             restart()
             after_restart(w, person)
+            daily_backup(w, Path(env["XDG_DATA_HOME"]) / APP_ID)
         except (FlowFailed, webdriver.WebDriverError):
             window_screenshot(artifacts / "desktop-flow-failure.png")
             raise
