@@ -108,7 +108,7 @@ class Window:
             if value:
                 return value
             if time.monotonic() > deadline:
-                check(False, what)
+                check(False, what() if callable(what) else what)
             time.sleep(0.05)
 
     def find(self, kind, text, within=None):
@@ -154,7 +154,7 @@ class Window:
 
     def see_text(self, selector, expected, timeout=WAIT):
         self.wait(lambda: self.text(selector) == expected,
-                  f"{selector} shows {expected!r} (shows {self.text(selector)!r})", timeout)
+                  lambda: f"{selector} shows {expected!r} (shows {self.text(selector)!r})", timeout)
         print(f"ok   {selector} shows {expected!r}", flush=True)
 
     def route(self):
@@ -252,7 +252,7 @@ def shown_windows():
 def x_keys(point, keys):
     """Moves the pointer to `point` (focus follows it without a window manager)
     and presses each key through XTest; "ctrl+a" holds Control for the key,
-    "alt+r" holds Alt."""
+    "alt+r" holds Alt. Shift is never pressed: lower case, digits, "-", "."."""
     x = ctypes.cdll.LoadLibrary("libX11.so.6")
     xtst = ctypes.cdll.LoadLibrary("libXtst.so.6")
     x.XOpenDisplay.restype = ctypes.c_void_p
@@ -587,8 +587,10 @@ def main():
     root, env = temporary_home()
     try:
         timings = run(host, env, root, artifacts)
-    except (FlowFailed, webdriver.WebDriverError) as error:
-        print(f"desktop flows failed: {error}", flush=True)
+    except (FlowFailed, webdriver.WebDriverError, OSError) as error:
+        # OSError covers a WebDriver request that timed out (a host that
+        # refuses automation never answers the new session).
+        print(f"desktop flows failed: {error!r}", flush=True)
         return 1
     finally:
         shutil.rmtree(root, ignore_errors=True)
