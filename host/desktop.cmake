@@ -101,9 +101,10 @@ if(TARVELO_TESTING)
 
     # The main flows clicked through in the real window: register, every
     # screen, an invoice with a payment, the PDF through the save dialog, the
-    # theme and the session across a restart (see e2e/desktop/flows.py).
+    # theme and the session across a restart, printing (see e2e/desktop/flows.py).
     add_test(NAME desktop_flows
       COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/e2e/desktop/flows.py
+              --host $<TARGET_FILE:tarvelo>
               --webdriver-host $<TARGET_FILE:tarvelo-webdriver>
               --artifacts ${CMAKE_BINARY_DIR}/artifacts/desktop)
     set_tests_properties(desktop_flows PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)

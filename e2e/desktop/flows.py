@@ -18,9 +18,16 @@ dialog through XTest, under Xvfb with a throw-away HOME and XDG folders.
      "Keep me signed in" ticked. The day's automatic backup is in the
      application data folder.
 
-Screenshots of the window land in the artifacts folder: desktop-flow-*.png.
+Screenshots of the window land in the artifacts folder (desktop-flow-*.png),
+with the printout (desktop-flow-printout.pdf).
 
-Usage: flows.py --webdriver-host build/host/tarvelo-webdriver --artifacts build/artifacts/desktop
+  6. The product binary, which takes no automation, is clicked through XTest
+     to the invoice and "Print": GTK's print dialog shows, and printing to a
+     file gives the paper alone.
+
+Usage: flows.py --host build/host/tarvelo --webdriver-host build/host/tarvelo-webdriver
+                --artifacts build/artifacts/desktop
+(without --host the printing step is skipped)
 Re-runs itself under xvfb-run when there is no display.
 """
 
@@ -61,7 +68,8 @@ def check(condition, what):
 # a button, link or tab by its visible name, only among what is shown.
 FIND = """
 const [kind, text, scope] = arguments;
-const root = scope || document;
+// A scope named by selector is looked up afresh: screens draw their own frame.
+const root = (typeof scope === 'string' ? document.querySelector(scope) : scope) || document;
 const shown = (el) => el.getClientRects().length > 0 && getComputedStyle(el).visibility !== 'hidden';
 const squash = (s) => (s || '').replace(/\\s+/g, ' ').trim();
 const nameOf = (el) => {
@@ -90,6 +98,9 @@ if (kind === 'label') {
 }
 return [...root.querySelectorAll(roles[kind])].find((el) => shown(el) && nameOf(el) === text) || null;
 """
+
+
+CENTRE = "const r = arguments[0].getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]"
 
 
 class Window:
@@ -141,6 +152,18 @@ class Window:
         self._element(ref, "/value", {"text": "\uE010" + "\uE003" * held + text})
         value = self.js("return arguments[0].value", ref)
         check(value == text, f"the field now holds {text!r} (got {value!r})")
+
+    def centre(self, kind, text, within=None):
+        """The element's centre in the page; looked up again if it was drawn anew meanwhile."""
+        def measure():
+            try:
+                found = self.find(kind, text, within)
+                return self.js(CENTRE, found) if found else None
+            except webdriver.WebDriverError as error:
+                if "stale" not in str(error):
+                    raise
+                return None
+        return self.wait(measure, f"the {kind} {text!r} is shown")
 
     def press(self, kind, text, within=None):
         self.click(self.get(kind, text, within))
@@ -295,6 +318,30 @@ def x_keys(point, keys):
         x.XCloseDisplay(display)
 
 
+def x_click(point):
+    """A left click at `point` through XTest."""
+    x = ctypes.cdll.LoadLibrary("libX11.so.6")
+    xtst = ctypes.cdll.LoadLibrary("libXtst.so.6")
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+    xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+    display = x.XOpenDisplay(None)
+    if not display:
+        raise RuntimeError("cannot open the X display")
+    try:
+        xtst.XTestFakeMotionEvent(display, -1, int(point[0]), int(point[1]), 0)
+        x.XSync(display, 0)
+        time.sleep(0.05)  # the pointer's enter event first, or GTK may drop the press
+        xtst.XTestFakeButtonEvent(display, 1, 1, 0)
+        xtst.XTestFakeButtonEvent(display, 1, 0, 0)
+        x.XSync(display, 0)
+    finally:
+        x.XCloseDisplay(display)
+
+
 def register(w, person):
     w.wait(lambda: w.find("button", "Sign in") or w.find("button", "Create account"), "the start page shows a sign-in form")
     w.press("link", "Create one")
@@ -333,7 +380,7 @@ def every_screen(w, person, artifacts):
         ("Settings", "/settings", lambda h: h == "Settings"),
     ]
     for label, route, heading_ok in headings:
-        w.press("link", label, w.js("return document.querySelector('.sidebar')"))
+        w.press("link", label, ".sidebar")
         w.see_text(".topbar-title", label)
         heading = w.wait(lambda: w.text(".page-head h1"), f"the {label} screen shows its heading")
         check(heading_ok(heading) and w.route() == route, f"{label}: heading {heading!r} at {w.route()}")
@@ -458,7 +505,7 @@ def dark_theme(w, artifacts):
     w.get("button", "Light mode")
     w.painted()
     window_screenshot(artifacts / "desktop-flow-invoice-dark.png")
-    w.press("link", "Settings", w.js("return document.querySelector('.sidebar')"))
+    w.press("link", "Settings", ".sidebar")
     w.see_text(".topbar-title", "Settings")
     w.get("label", "Business name")
     w.painted()
@@ -471,7 +518,7 @@ def after_restart(w, person):
     check(w.js("return document.documentElement.dataset.theme") == "dark", "the theme is still dark")
     w.see_text(".user-chip-name", person["name"])
     w.see_text(".brand-name", person["business"])
-    w.press("link", "Invoices", w.js("return document.querySelector('.sidebar')"))
+    w.press("link", "Invoices", ".sidebar")
     w.wait(lambda: "INV-0001" in (w.text(".content") or ""), "the saved invoice is listed after the restart")
 
 
@@ -503,6 +550,90 @@ def daily_backup(w, data_dir):
     check(bool(rows) and bool(rows[0]["last_backup_at"]), f"the backup time is kept in the settings ({stored})")
 
 
+def print_places(w):
+    """Where "Invoices", the INV-0001 row and "Print" sit in the window. The
+    product binary takes no automation, so its print dialog is reached by
+    clicking these places with XTest; the window and layout are the same."""
+    w.press("link", "Invoices", ".sidebar")
+    w.see_text(".topbar-title", "Invoices")
+    invoices = w.centre("link", "Invoices", ".sidebar")
+    # The list draws again once its rows arrive, so the cell is looked up
+    # afresh each time it is used.
+    cell = ("const td = [...document.querySelectorAll('.content td')].find((c) => c.textContent.trim() === 'INV-0001');"
+            "if (!td) return null; const r = td.getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2];")
+    w.wait(lambda: w.js(cell), "INV-0001 is listed")
+    time.sleep(0.5)  # nothing tells when the list has stopped drawing; let it settle
+    row = w.wait(lambda: w.js(cell), "INV-0001 is still listed")
+    w.js("document.elementFromPoint(arguments[0], arguments[1]).click(); return null", *row)
+    w.wait(lambda: re.fullmatch(r"/invoices/[0-9a-f-]{36}", w.route()), "a click on the row opens the invoice")
+    return {"invoices": invoices, "row": row, "print": w.centre("button", "Print")}
+
+
+def print_in_product(host, env, places, artifacts):
+    """"Print" in the product window opens GTK's print dialog; printing to a
+    file gives the paper alone, as the print rules ask."""
+    output = Path(env["HOME"]) / "output.pdf"  # GTK's "Print to File" default, in the working folder
+    process = subprocess.Popen([host], env=env, cwd=env["HOME"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        found = None
+        deadline = time.monotonic() + 30
+        while not (found and found[1] >= 980) and time.monotonic() < deadline:
+            found = x11.find_window(TITLE)
+            time.sleep(0.1)
+        check(bool(found) and found[1] >= 980, "the product window opens")
+        at = lambda name: (found[3] + places[name][0], found[4] + places[name][1])  # noqa: E731
+
+        def print_dialog():
+            return [s for s in shown_windows() if s[0] == "Print"]
+
+        # Nothing in the page can be asked here, so each click gets a moment
+        # and the whole path is tried again when the dialog does not come.
+        dialog = []
+        for attempt in range(4):
+            time.sleep(1.5)
+            for place in ("invoices", "row"):
+                x_click(at(place))
+                time.sleep(1.0)
+            x_click(at("print"))
+            deadline = time.monotonic() + 5
+            while not dialog and time.monotonic() < deadline:
+                dialog = print_dialog()
+                time.sleep(0.1)
+            if dialog:
+                break
+        check(bool(dialog), "\"Print\" in the product window opens the print dialog")
+        time.sleep(1.0)  # the dialog lists its printers before it takes a choice
+        subprocess.run(["import", "-window", "root", str(artifacts / "desktop-flow-print-dialog.png")], capture_output=True)
+        _, dx, dy, _, _ = dialog[0]
+        x_click((dx + 80, dy + 86))  # the first printer: "Print to File"
+        x_keys((dx + 80, dy + 86), ["alt+p"])
+        sizes = []
+
+        def settled():
+            sizes.append(output.stat().st_size if output.exists() else 0)
+            return len(sizes) > 4 and sizes[-1] > 0 and len(set(sizes[-5:])) == 1
+
+        deadline = time.monotonic() + 30
+        while not settled() and time.monotonic() < deadline:
+            time.sleep(0.2)
+        check(output.exists() and output.read_bytes().startswith(b"%PDF-"), "printing to a file writes a PDF")
+        qpdf = subprocess.run(["qpdf", "--check", str(output)], capture_output=True, text=True)
+        check(qpdf.returncode == 0, f"qpdf --check accepts the printout ({qpdf.returncode})")
+        shutil.copy(output, artifacts / "desktop-flow-printout.pdf")
+        text = " ".join(subprocess.run(["pdftotext", str(output), "-"], capture_output=True, text=True).stdout.split())
+        check("INV-0001" in text and "Northwind Traders" in text and "$1,020.50" in text,
+              "the printout shows the invoice")
+        check(not any(word in text for word in ("Record payment", "Download PDF", "Dashboard", "Payment history")),
+              "the printout holds the paper alone, without the window around it")
+        x11.request_close(found[0])
+        status = process.wait(15)
+        check(status == 0, f"closing the product window ends it with status 0 ({status})")
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+
+
 def start(driver, host):
     session = driver.new_session(host, ["--automation"])
     session.timeouts(30000)
@@ -512,7 +643,7 @@ def start(driver, host):
     return session, hosts, w
 
 
-def run(host, env, root, artifacts):
+def run(host, product, env, root, artifacts):
     person = {"name": "Ada Lovelace", "email": "ada@example.com", "password": "engine1843",
               "business": "Analytical Studio"}
     driver = webdriver.Driver(env=env, cwd=env["HOME"])
@@ -554,13 +685,25 @@ def run(host, env, root, artifacts):
             restart()
             after_restart(w, person)
             daily_backup(w, Path(env["XDG_DATA_HOME"]) / APP_ID)
+            places = print_places(w)
         except (FlowFailed, webdriver.WebDriverError):
             window_screenshot(artifacts / "desktop-flow-failure.png")
             raise
-        timings["whole flow"] = time.monotonic() - started
         session.close_window()
+        w.wait(lambda: not any(process_alive(pid) for pid in hosts), "closing the window ends the host process")
         session.delete()
         session = None
+        if product:
+            began = time.monotonic()
+            try:
+                print_in_product(product, env, places, artifacts)
+            except FlowFailed:
+                window_screenshot(artifacts / "desktop-flow-failure.png")
+                raise
+            timings["print"] = time.monotonic() - began
+        else:
+            print("skipped: printing in the product window (no --host given)", flush=True)
+        timings["whole flow"] = time.monotonic() - started
         return timings
     finally:
         if session is not None:
@@ -570,6 +713,7 @@ def run(host, env, root, artifacts):
 
 def main():
     parser = argparse.ArgumentParser()
+    parser.add_argument("--host", help="the product binary, for printing (it takes no automation)")
     parser.add_argument("--webdriver-host", required=True)
     parser.add_argument("--artifacts", required=True)
     options = parser.parse_args()
@@ -583,10 +727,12 @@ def main():
         return subprocess.call(command, env=env)
 
     artifacts = Path(options.artifacts).resolve()
+    (artifacts / "desktop-flow-failure.png").unlink(missing_ok=True)  # from an earlier run
     host = str(Path(options.webdriver_host).resolve())
+    product = str(Path(options.host).resolve()) if options.host else None
     root, env = temporary_home()
     try:
-        timings = run(host, env, root, artifacts)
+        timings = run(host, product, env, root, artifacts)
     except (FlowFailed, webdriver.WebDriverError, OSError) as error:
         # OSError covers a WebDriver request that timed out (a host that
         # refuses automation never answers the new session).
