@@ -45,7 +45,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import webdriver  # noqa: E402
 import x11  # noqa: E402
-from smoke import children_of, process_alive, temporary_home  # noqa: E402
+from smoke import children_of, command_line, process_alive, temporary_home  # noqa: E402
 
 APP_ID = "com.tarvelo.invoicegenerator"
 TITLE = "Tarvelo Invoice Generator"
@@ -62,6 +62,18 @@ def check(condition, what):
     print(("ok   " if condition else "FAIL ") + what, flush=True)
     if not condition:
         raise FlowFailed(what)
+
+
+def wait_until(predicate, what, timeout=WAIT):
+    """The predicate's first true value; a failed check once the time is up."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            check(False, what() if callable(what) else what)
+        time.sleep(0.05)
 
 
 # Finds elements the way a person reads the screen: a control by its label,
@@ -113,14 +125,7 @@ class Window:
         return self.session.execute(script, *args)
 
     def wait(self, predicate, what, timeout=WAIT):
-        deadline = time.monotonic() + timeout
-        while True:
-            value = predicate()
-            if value:
-                return value
-            if time.monotonic() > deadline:
-                check(False, what() if callable(what) else what)
-            time.sleep(0.05)
+        return wait_until(predicate, what, timeout)
 
     def find(self, kind, text, within=None):
         return self.js(FIND, kind, text, within)
@@ -401,8 +406,8 @@ def new_invoice(w):
     w.press("button", "Add item")
     w.fill("Item 2 name", "Hosting for a year")
     w.fill("Item 2 price", "120.50")
-    summary = w.get("region", "Summary")
-    w.wait(lambda: "$1,020.50" in w.js("return arguments[0].textContent", summary), "the editor's summary totals $1,020.50")
+    w.get("region", "Summary")
+    w.wait(lambda: "$1,020.50" in (w.text("[aria-label=Summary]") or ""), "the editor's summary totals $1,020.50")
     w.press("button", "Save invoice")
     w.wait(lambda: re.fullmatch(r"/invoices/[0-9a-f-]{36}", w.route()), "saving opens the invoice's view")
     w.toast("INV-0001 saved")
@@ -412,8 +417,9 @@ def new_invoice(w):
 
 
 def record_payment(w):
-    w.press("button", "Record payment", w.get("region", "Payment status"))
-    dialog = w.get("dialog", "Record payment")
+    w.press("button", "Record payment", "[aria-label='Payment status']")
+    w.get("dialog", "Record payment")
+    dialog = "[role=dialog][aria-label='Record payment']"
     amount = w.get("label", "Amount (USD)", dialog)
     check(w.js("return arguments[0].value", amount) == "1020.5", "the amount offered is the balance")
     w.type(amount, "400")
@@ -581,7 +587,10 @@ def print_in_product(host, env, places, artifacts):
             found = x11.find_window(TITLE)
             time.sleep(0.1)
         check(bool(found) and found[1] >= 980, "the product window opens")
-        at = lambda name: (found[3] + places[name][0], found[4] + places[name][1])  # noqa: E731
+        def at(name):
+            # Looked up at each click: the window may still be placing itself.
+            now = x11.find_window(TITLE)
+            return now[3] + places[name][0], now[4] + places[name][1]
 
         def print_dialog():
             return [s for s in shown_windows() if s[0] == "Print"]
@@ -601,7 +610,9 @@ def print_in_product(host, env, places, artifacts):
                 time.sleep(0.1)
             if dialog:
                 break
-        check(bool(dialog), "\"Print\" in the product window opens the print dialog")
+        if not dialog:
+            subprocess.run(["import", "-window", "root", str(artifacts / "desktop-flow-failure.png")], capture_output=True)
+        check(bool(dialog), f"\"Print\" in the product window opens the print dialog (windows: {shown_windows()})")
         time.sleep(1.0)  # the dialog lists its printers before it takes a choice
         subprocess.run(["import", "-window", "root", str(artifacts / "desktop-flow-print-dialog.png")], capture_output=True)
         _, dx, dy, _, _ = dialog[0]
@@ -693,22 +704,40 @@ def run(host, product, env, root, artifacts):
         w.wait(lambda: not any(process_alive(pid) for pid in hosts), "closing the window ends the host process")
         session.delete()
         session = None
-        if product:
-            began = time.monotonic()
-            try:
-                print_in_product(product, env, places, artifacts)
-            except FlowFailed:
-                window_screenshot(artifacts / "desktop-flow-failure.png")
-                raise
-            timings["print"] = time.monotonic() - began
-        else:
-            print("skipped: printing in the product window (no --host given)", flush=True)
-        timings["whole flow"] = time.monotonic() - started
-        return timings
     finally:
         if session is not None:
             session.delete()
         driver.stop()
+    if product:
+        began = time.monotonic()
+        # WebKit's helper processes outlive the window for a moment; the
+        # product must not start while they still hold the profile.
+        wait_until(lambda: not processes_with_home(env["HOME"]), lambda: f"the WebDriver run's processes are gone ({[command_line(p) for p in processes_with_home(env['HOME'])]})", 30)
+        print_in_product(product, env, places, artifacts)
+        timings["print"] = time.monotonic() - began
+    else:
+        print("skipped: printing in the product window (no --host given)", flush=True)
+    timings["whole flow"] = time.monotonic() - started
+    return timings
+
+
+def processes_with_home(home):
+    """The host and WebKit processes of this run (the session bus and the
+    services GTK started on it stay for the whole X session, harmlessly)."""
+    wanted = f"HOME={home}".encode()
+    found = []
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit() or not process_alive(int(entry.name)):
+            continue
+        try:
+            if wanted not in (entry / "environ").read_bytes().split(b"\0"):
+                continue
+        except OSError:
+            continue
+        program = Path(command_line(int(entry.name)).split(" ")[0]).name
+        if program.startswith(("WebKit", "tarvelo")):
+            found.append(int(entry.name))
+    return found
 
 
 def main():
