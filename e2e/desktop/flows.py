@@ -18,12 +18,12 @@ dialog through XTest, under Xvfb with a throw-away HOME and XDG folders.
      "Keep me signed in" ticked. The day's automatic backup is in the
      application data folder.
 
-Screenshots of the window land in the artifacts folder (desktop-flow-*.png),
-with the printout (desktop-flow-printout.pdf).
-
   6. The product binary, which takes no automation, is clicked through XTest
      to the invoice and "Print": GTK's print dialog shows, and printing to a
      file gives the paper alone.
+
+Screenshots of the window land in the artifacts folder (desktop-flow-*.png),
+with the printout (desktop-flow-printout.pdf).
 
 Usage: flows.py --host build/host/tarvelo --webdriver-host build/host/tarvelo-webdriver
                 --artifacts build/artifacts/desktop
