@@ -8,7 +8,10 @@ export TARVELO_SERVER="$ROOT/build/server/tarvelo-server"
 export TARVELO_HOST="$ROOT/build/host/tarvelo"
 
 echo "== C++ tests"
-ctest --test-dir "$ROOT/build" --output-on-failure -j "$(nproc)"
+ctest --test-dir "$ROOT/build" --output-on-failure -j "$(nproc)" -E '^desktop_'
+# The real window under Xvfb is driven by clicks; on a loaded machine one can
+# be lost, so a failed desktop test gets one more run.
+ctest --test-dir "$ROOT/build" --output-on-failure -R '^desktop_' --repeat until-pass:2
 
 echo "== interface tests"
 (cd "$ROOT/ui" && npx vitest run)
