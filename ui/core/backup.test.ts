@@ -1,20 +1,8 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { TestServer } from '../test/server';
+import { describe, expect, it } from 'vitest';
 import type { DataService } from './dataService';
-import { countRows, invoiceInput, item, newAccount, startMigratedServer } from './testSupport';
+import { countRows, failure, invoiceInput, item, newAccount, useMigratedServer } from './testSupport';
 
-let server: TestServer;
-
-async function failure(run: () => unknown): Promise<{ message: string; field?: string }> {
-  try {
-    await run();
-  } catch (e) {
-    const error = e as { name: string; message: string; field?: string };
-    expect(error.name).toBe('AppError');
-    return { message: error.message, field: error.field };
-  }
-  throw new Error('expected the call to fail');
-}
+const server = useMigratedServer();
 
 /** Everything a restore may change, ids included, to compare before and after. */
 async function snapshot(repo: DataService) {
@@ -43,13 +31,6 @@ async function filledAccount(): Promise<DataService> {
   await repo.convertQuotation(quotation.id);
   return repo;
 }
-
-beforeAll(async () => {
-  server = await startMigratedServer();
-});
-afterAll(async () => {
-  await server?.stop();
-});
 
 describe('export', () => {
   it('of a new account holds its settings and four empty lists', async () => {

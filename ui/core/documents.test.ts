@@ -1,34 +1,15 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { TestServer } from '../test/server';
+import { describe, expect, it } from 'vitest';
 import type { DataService } from './dataService';
 import type { DocumentInput } from './documents';
 import { addDays, todayIso } from './dates';
-import { countRows, invoiceInput, item, newAccount, startMigratedServer } from './testSupport';
+import { countRows, failure, invoiceInput, item, newAccount, useMigratedServer } from './testSupport';
 
-let server: TestServer;
-
-async function failure(run: () => unknown): Promise<{ message: string; field?: string }> {
-  try {
-    await run();
-  } catch (e) {
-    const error = e as { name: string; message: string; field?: string };
-    expect(error.name).toBe('AppError');
-    return { message: error.message, field: error.field };
-  }
-  throw new Error('expected the call to fail');
-}
+const server = useMigratedServer();
 
 async function counters(repo: DataService): Promise<[number, number]> {
   const s = await repo.getSettings();
   return [s.next_invoice_no, s.next_quote_no];
 }
-
-beforeAll(async () => {
-  server = await startMigratedServer();
-});
-afterAll(async () => {
-  await server?.stop();
-});
 
 describe('numbering', () => {
   it('takes the suggested number for an empty or suggested entry', async () => {

@@ -1,23 +1,11 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { TestServer } from '../test/server';
+import { describe, expect, it } from 'vitest';
 import { balanceDue } from './money';
 import { addDays, todayIso } from './dates';
 import { documentStatus } from './status';
 import type { PaymentInput } from './payments';
-import { countRows, invoiceInput, item, newAccount, startMigratedServer } from './testSupport';
+import { countRows, failure, invoiceInput, item, newAccount, useMigratedServer } from './testSupport';
 
-let server: TestServer;
-
-async function failure(run: () => unknown): Promise<{ message: string; field?: string }> {
-  try {
-    await run();
-  } catch (e) {
-    const error = e as { name: string; message: string; field?: string };
-    expect(error.name).toBe('AppError');
-    return { message: error.message, field: error.field };
-  }
-  throw new Error('expected the call to fail');
-}
+const server = useMigratedServer();
 
 const pay = (amount: unknown, extra: PaymentInput = {}): PaymentInput => ({
   amount,
@@ -34,13 +22,6 @@ async function invoiceOf(total: number, patch: Parameters<typeof invoiceInput>[0
   );
   return { repo, doc };
 }
-
-beforeAll(async () => {
-  server = await startMigratedServer();
-});
-afterAll(async () => {
-  await server?.stop();
-});
 
 describe('recording payments', () => {
   it('moves an invoice from partially paid to paid', async () => {

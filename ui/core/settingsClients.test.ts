@@ -1,29 +1,10 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { TestServer } from '../test/server';
+import { describe, expect, it } from 'vitest';
 import { DataService } from './dataService';
 import { newId } from './text';
 import { nowIso } from './dates';
-import { invoiceInput, newAccount, startMigratedServer } from './testSupport';
+import { failure, invoiceInput, newAccount, useMigratedServer } from './testSupport';
 
-let server: TestServer;
-
-async function failure(run: () => unknown): Promise<{ message: string; field?: string }> {
-  try {
-    await run();
-  } catch (e) {
-    const error = e as { name: string; message: string; field?: string };
-    expect(error.name).toBe('AppError');
-    return { message: error.message, field: error.field };
-  }
-  throw new Error('expected the call to fail');
-}
-
-beforeAll(async () => {
-  server = await startMigratedServer();
-});
-afterAll(async () => {
-  await server?.stop();
-});
+const server = useMigratedServer();
 
 describe('settings', () => {
   it('are created with every default when the row is missing', async () => {

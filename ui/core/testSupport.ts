@@ -1,5 +1,6 @@
 // Shared by the data-core test files: a migrated database on a real server and
 // accounts made without the slow password hashing where a test does not need it.
+import { afterAll, beforeAll, expect } from 'vitest';
 import type { Sql } from '../platform';
 import { startTestServer, type TestServer } from '../test/server';
 import { runMigrations } from './schema';
@@ -12,6 +13,39 @@ export async function startMigratedServer(): Promise<TestServer> {
   const server = await startTestServer();
   await runMigrations(server.sql);
   return server;
+}
+
+/**
+ * One migrated server for the whole calling test file, started before its
+ * tests and stopped after them. `sql` is read on use because the server only
+ * exists once beforeAll has run.
+ */
+export function useMigratedServer(): { readonly sql: Sql } {
+  let server: TestServer | undefined;
+  beforeAll(async () => {
+    server = await startMigratedServer();
+  });
+  afterAll(async () => {
+    await server?.stop();
+  });
+  return {
+    get sql(): Sql {
+      if (!server) throw new Error('the test server is not running');
+      return server.sql;
+    },
+  };
+}
+
+/** Runs a call that must be refused and gives back the AppError's message and field. */
+export async function failure(run: () => unknown): Promise<{ message: string; field?: string }> {
+  try {
+    await run();
+  } catch (e) {
+    const error = e as { name: string; message: string; field?: string };
+    expect(error.name).toBe('AppError');
+    return { message: error.message, field: error.field };
+  }
+  throw new Error('expected the call to fail');
 }
 
 /** A users row with placeholder hashes and its default settings row. */
