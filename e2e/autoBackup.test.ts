@@ -1,22 +1,10 @@
 // The daily automatic backup as the browser variant stores it: the latest
 // backup text under "auto-backup" in local storage, and the time of the last
 // written backup in the account's settings.
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Browser } from 'playwright-core';
-import { freshAccount, launchBrowser, openApp, selectRows, signIn, startServer, type RunningServer } from './harness';
+import { describe, expect, it } from 'vitest';
+import { freshAccount, openApp, selectRows, signIn, useServerAndBrowser } from './harness';
 
-let server: RunningServer;
-let browser: Browser;
-
-beforeAll(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const { server, browser } = useServerAndBrowser();
 
 function localDate(d: Date): string {
   const pad = (n: number) => String(n).padStart(2, '0');
@@ -25,8 +13,8 @@ function localDate(d: Date): string {
 
 describe('automatic backup', () => {
   it('writes one compact backup after the first sign-in of the day, and none after the second', async () => {
-    const { context, page } = await openApp(browser, server);
-    const account = await freshAccount(page, server);
+    const { context, page } = await openApp(browser(), server());
+    const account = await freshAccount(page, server());
 
     // The backup follows the session's settings load by 2.5 s.
     await page.waitForFunction(() => localStorage.getItem('auto-backup') !== null, undefined, { timeout: 15000 });
@@ -50,7 +38,7 @@ describe('automatic backup', () => {
     // shown by waiting past the moment a backup would have been due.
     await page.getByRole('button', { name: 'Log out' }).click();
     await page.evaluate(() => localStorage.removeItem('auto-backup'));
-    await signIn(page, server, account);
+    await signIn(page, server(), account);
     await page.waitForTimeout(4000);
     expect(await page.evaluate(() => localStorage.getItem('auto-backup'))).toBeNull();
     expect(await readStamp()).toBe(stamp);

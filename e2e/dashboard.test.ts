@@ -1,23 +1,12 @@
 // The dashboard over prepared accounts: the currency it opens on, the five
 // figures, the chart's scale and hover card, and the recent lists.
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Browser, Page } from 'playwright-core';
-import { currentRoute, launchBrowser, see, startServer, type RunningServer } from './harness';
+import { beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { currentRoute, see, useServerAndBrowser } from './harness';
 import { openAs, prepareAccount } from './checks/preparedAccount';
 import { seedDashboard } from './checks/seeds';
 
-let server: RunningServer;
-let browser: Browser;
-
-beforeAll(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const { server, browser } = useServerAndBrowser();
 
 function stat(page: Page, label: string) {
   const card = page.locator('.stat-card', { has: page.locator('.stat-label', { hasText: label }) });
@@ -39,8 +28,8 @@ describe('a user without invoices', () => {
   let page: Page;
 
   beforeAll(async () => {
-    const account = await prepareAccount(server);
-    page = await openAs(browser, server, account, '/');
+    const account = await prepareAccount(server());
+    page = await openAs(browser(), server(), account, '/');
   });
 
   it('shows zero figures in the default currency and both empty states', async () => {
@@ -72,9 +61,9 @@ describe('a user whose invoices are in other currencies', () => {
   let page: Page;
 
   beforeAll(async () => {
-    const account = await prepareAccount(server);
+    const account = await prepareAccount(server());
     await seedDashboard(account.repo);
-    page = await openAs(browser, server, account, '/');
+    page = await openAs(browser(), server(), account, '/');
   });
 
   it('opens on the most used currency, the newest winning a tie', async () => {

@@ -8,7 +8,7 @@ import { dirname, join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { chromium, type Browser, type BrowserContext, type Locator, type Page } from 'playwright-core';
-import { expect } from 'vitest';
+import { afterAll, beforeAll, expect } from 'vitest';
 
 const E2E_DIR = dirname(fileURLToPath(import.meta.url));
 
@@ -79,6 +79,34 @@ export async function startServer(): Promise<RunningServer> {
 
 export function launchBrowser(): Promise<Browser> {
   return chromium.launch({ executablePath: CHROMIUM_PATH, headless: true, args: CHROMIUM_FLAGS });
+}
+
+/**
+ * One server and one browser for the whole calling test file, started before
+ * its tests and closed after them. Getters, because both exist only once
+ * beforeAll has run.
+ */
+export function useServerAndBrowser(): { server: () => RunningServer; browser: () => Browser } {
+  let server: RunningServer | undefined;
+  let browser: Browser | undefined;
+  beforeAll(async () => {
+    server = await startServer();
+    browser = await launchBrowser();
+  });
+  afterAll(async () => {
+    await browser?.close();
+    await server?.stop();
+  });
+  return {
+    server: () => {
+      if (!server) throw new Error('the test server is not running');
+      return server;
+    },
+    browser: () => {
+      if (!browser) throw new Error('the browser is not running');
+      return browser;
+    },
+  };
 }
 
 export interface ContextOptions {

@@ -1,24 +1,13 @@
 // The invoice and quotation lists over prepared accounts: search, filters,
 // paging, row actions, deletion and the CSV export read back by Python.
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Browser, Page } from 'playwright-core';
-import { currentRoute, launchBrowser, see, startServer, type RunningServer } from './harness';
+import { beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { currentRoute, see, useServerAndBrowser } from './harness';
 import { downloadFrom, openAs, prepareAccount, readCsvWithPython, type PreparedAccount } from './checks/preparedAccount';
 import { seedDocuments, seedMany } from './checks/seeds';
 import { todayIso } from '../ui/core';
 
-let server: RunningServer;
-let browser: Browser;
-
-beforeAll(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const { server, browser } = useServerAndBrowser();
 
 function rows(page: Page) {
   return page.getByTestId('doc-row');
@@ -38,9 +27,9 @@ describe('invoice list', () => {
   let page: Page;
 
   beforeAll(async () => {
-    account = await prepareAccount(server);
+    account = await prepareAccount(server());
     await seedDocuments(account.repo);
-    page = await openAs(browser, server, account, '/invoices');
+    page = await openAs(browser(), server(), account, '/invoices');
   });
 
   it('lists the invoices newest first with their shown status and balance', async () => {
@@ -166,9 +155,9 @@ describe('quotation list', () => {
   let page: Page;
 
   beforeAll(async () => {
-    const account = await prepareAccount(server);
+    const account = await prepareAccount(server());
     await seedDocuments(account.repo);
-    page = await openAs(browser, server, account, '/quotations');
+    page = await openAs(browser(), server(), account, '/quotations');
   });
 
   it('has no status filter and no balance column, and heads its date "Valid until"', async () => {
@@ -202,9 +191,9 @@ describe('paging', () => {
   let page: Page;
 
   beforeAll(async () => {
-    account = await prepareAccount(server);
+    account = await prepareAccount(server());
     await seedMany(account.repo, account.sql, 120);
-    page = await openAs(browser, server, account, '/invoices');
+    page = await openAs(browser(), server(), account, '/invoices');
   });
 
   it('shows 50 rows at a time and says how many are left', async () => {
@@ -226,7 +215,7 @@ describe('paging', () => {
   });
 
   it('leaves out the date, due and balance columns in a narrow window', async () => {
-    const narrow = await openAs(browser, server, account, '/invoices', { viewport: { width: 700, height: 800 } });
+    const narrow = await openAs(browser(), server(), account, '/invoices', { viewport: { width: 700, height: 800 } });
     await see(rows(narrow)).toHaveCount(50);
     const shown = await narrow.locator('thead th').evaluateAll((cells) =>
       cells.filter((cell) => (cell as HTMLElement).offsetParent !== null).map((cell) => cell.textContent?.trim()),

@@ -1,46 +1,32 @@
 // The sign-in screens as a person uses them: registration with the recovery
 // key card, signing in with and without being remembered, password reset,
 // and logging out.
-import { afterAll, beforeAll, describe, it, expect } from 'vitest';
-import type { Browser } from 'playwright-core';
+import { describe, it, expect } from 'vitest';
 import {
   currentRoute,
   see,
   freshAccount,
-  launchBrowser,
   openApp,
   registerAccount,
   signIn,
   signedIn,
-  startServer,
-  type RunningServer,
+  useServerAndBrowser,
 } from './harness';
 
 const KEY_FORMAT = /^[A-HJ-NP-Z2-9]{4}(-[A-HJ-NP-Z2-9]{4}){4}$/;
 
-let server: RunningServer;
-let browser: Browser;
-
-beforeAll(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const { server, browser } = useServerAndBrowser();
 
 describe('registration', () => {
   it('shows the key once, then opens the business settings and stays signed in', async () => {
-    const { context, page } = await openApp(browser, server);
-    const account = await registerAccount(page, server);
+    const { context, page } = await openApp(browser(), server());
+    const account = await registerAccount(page, server());
     expect(account.recoveryKey).toMatch(KEY_FORMAT);
 
     // One click selects the whole key; "Copy key" puts it on the clipboard.
     await page.getByTestId('recovery-key').click();
     expect(await page.evaluate(() => window.getSelection()?.toString().trim())).toBe(account.recoveryKey);
-    await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.origin });
+    await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server().origin });
     await page.getByRole('button', { name: 'Copy key' }).click();
     await expect.poll(() => page.evaluate(() => navigator.clipboard.readText())).toBe(account.recoveryKey);
 
@@ -62,10 +48,10 @@ describe('registration', () => {
   });
 
   it('ignores a missing clipboard on "Copy key"', async () => {
-    const { context, page } = await openApp(browser, server);
+    const { context, page } = await openApp(browser(), server());
     await page.addInitScript(() => Object.defineProperty(navigator, 'clipboard', { value: undefined }));
     await page.reload();
-    await registerAccount(page, server);
+    await registerAccount(page, server());
     const errors: string[] = [];
     page.on('pageerror', (error) => errors.push(error.message));
     await page.getByRole('button', { name: 'Copy key' }).click();
@@ -77,7 +63,7 @@ describe('registration', () => {
   });
 
   it('checks that the passwords match before anything else', async () => {
-    const { context, page } = await openApp(browser, server, '/register');
+    const { context, page } = await openApp(browser(), server(), '/register');
     await page.getByLabel('Password', { exact: true }).fill('abcdefg1');
     await page.getByLabel('Confirm password').fill('abcdefg2');
     await page.getByRole('button', { name: 'Create account' }).click();
@@ -91,7 +77,7 @@ describe('registration', () => {
     ['Ann', 'short@example.com', 'abc1', 'Password must be at least 8 characters.'],
     ['Ann', 'letters@example.com', 'abcdefgh', 'Password must contain letters and numbers.'],
   ])('shows the service message for name %j, email %j', async (name, email, password, message) => {
-    const { context, page } = await openApp(browser, server, '/register');
+    const { context, page } = await openApp(browser(), server(), '/register');
     await page.getByLabel('Full name').fill(name);
     await page.getByLabel('Email').fill(email);
     await page.getByLabel('Password', { exact: true }).fill(password);
@@ -106,7 +92,7 @@ describe('registration', () => {
 
 describe('sign-in', () => {
   it('asks for both fields without calling the database', async () => {
-    const { context, page } = await openApp(browser, server, '/login');
+    const { context, page } = await openApp(browser(), server(), '/login');
     await page.getByRole('heading', { name: 'Welcome back' }).waitFor();
     const calls: string[] = [];
     page.on('request', (request) => {
@@ -120,9 +106,9 @@ describe('sign-in', () => {
   });
 
   it('rejects a wrong password with the service message and keeps the fields', async () => {
-    const { context, page } = await openApp(browser, server);
-    const account = await registerAccount(page, server);
-    await page.goto(`${server.origin}/#/login`);
+    const { context, page } = await openApp(browser(), server());
+    const account = await registerAccount(page, server());
+    await page.goto(`${server().origin}/#/login`);
     await page.getByLabel('Email').fill(account.email);
     await page.getByLabel('Password').fill('wrong-password-1');
     await page.getByLabel('Password').press('Enter');
@@ -132,10 +118,10 @@ describe('sign-in', () => {
   });
 
   it('forgets the user after a reload when "Keep me signed in" is unticked', async () => {
-    const { context, page } = await openApp(browser, server);
-    const account = await freshAccount(page, server); // registration remembers this user
+    const { context, page } = await openApp(browser(), server());
+    const account = await freshAccount(page, server()); // registration remembers this user
     await page.getByRole('button', { name: 'Log out' }).click();
-    await signIn(page, server, account, false);
+    await signIn(page, server(), account, false);
     expect(await currentRoute(page)).toBe('/');
     expect(await page.evaluate(() => localStorage.getItem('session-user'))).toBeNull();
 
@@ -145,8 +131,8 @@ describe('sign-in', () => {
   });
 
   it('logs out to the sign-in form and stays signed out after a reload', async () => {
-    const { context, page } = await openApp(browser, server);
-    await freshAccount(page, server);
+    const { context, page } = await openApp(browser(), server());
+    await freshAccount(page, server());
     await page.getByRole('button', { name: 'Log out' }).click();
     await see(page.getByRole('heading', { name: 'Welcome back' })).toBeVisible();
     expect(await currentRoute(page)).toBe('/login');
@@ -159,9 +145,9 @@ describe('sign-in', () => {
 
 describe('password reset', () => {
   it('accepts the key in lower case without dashes and does not sign in', async () => {
-    const { context, page } = await openApp(browser, server);
-    const account = await registerAccount(page, server);
-    await page.goto(`${server.origin}/#/login`);
+    const { context, page } = await openApp(browser(), server());
+    const account = await registerAccount(page, server());
+    await page.goto(`${server().origin}/#/login`);
     await page.getByRole('link', { name: 'Forgot password?' }).click();
 
     const newPassword = 'fresh-password-42';
@@ -176,7 +162,7 @@ describe('password reset', () => {
     await page.getByRole('link', { name: 'Go to sign in' }).click();
     await see(page.getByRole('heading', { name: 'Welcome back' })).toBeVisible();
 
-    await signIn(page, server, { email: account.email, password: newPassword });
+    await signIn(page, server(), { email: account.email, password: newPassword });
     await context.close();
   });
 
@@ -184,7 +170,7 @@ describe('password reset', () => {
     ['a mismatched confirmation', 'abcdefg1', 'abcdefg2', 'Passwords do not match.'],
     ['a wrong key', 'abcdefg1', 'abcdefg1', 'Email or recovery key is incorrect.'],
   ])('refuses %s', async (_case, password, confirm, message) => {
-    const { context, page } = await openApp(browser, server, '/forgot');
+    const { context, page } = await openApp(browser(), server(), '/forgot');
     await page.getByLabel('Email').fill('nobody@example.com');
     await page.getByLabel('Recovery key').fill('AAAA-BBBB-CCCC-DDDD-EEEE');
     await page.getByLabel('New password', { exact: true }).fill(password);
