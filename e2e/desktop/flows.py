@@ -45,7 +45,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import webdriver  # noqa: E402
 import x11  # noqa: E402
-from smoke import children_of, command_line, process_alive, temporary_home  # noqa: E402
+from smoke import children_of, command_line, process_alive, rerun_under_xvfb, temporary_home  # noqa: E402
 
 APP_ID = "com.tarvelo.invoicegenerator"
 TITLE = "Tarvelo Invoice Generator"
@@ -747,13 +747,9 @@ def main():
     parser.add_argument("--artifacts", required=True)
     options = parser.parse_args()
 
-    if not os.environ.get("TARVELO_DESKTOP_UNDER_XVFB"):
-        if not shutil.which("xvfb-run"):
-            print("xvfb-run is missing", file=sys.stderr)
-            return 1
-        env = dict(os.environ, TARVELO_DESKTOP_UNDER_XVFB="1")
-        command = ["xvfb-run", "-a", "-s", "-screen 0 1600x1000x24", sys.executable, __file__] + sys.argv[1:]
-        return subprocess.call(command, env=env)
+    status = rerun_under_xvfb(__file__)
+    if status is not None:
+        return status
 
     artifacts = Path(options.artifacts).resolve()
     (artifacts / "desktop-flow-failure.png").unlink(missing_ok=True)  # from an earlier run

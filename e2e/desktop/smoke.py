@@ -423,6 +423,19 @@ def driven_window(host, env, artifacts):
     return round_trip_ms, page_load
 
 
+def rerun_under_xvfb(script):
+    """Runs `script` again inside xvfb-run and returns its status, or None when
+    this process already is the one under Xvfb."""
+    if os.environ.get("TARVELO_DESKTOP_UNDER_XVFB"):
+        return None
+    if not shutil.which("xvfb-run"):
+        print("xvfb-run is missing", file=sys.stderr)
+        return 1
+    env = dict(os.environ, TARVELO_DESKTOP_UNDER_XVFB="1")
+    command = ["xvfb-run", "-a", "-s", "-screen 0 1600x1000x24", sys.executable, script] + sys.argv[1:]
+    return subprocess.call(command, env=env)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", required=True)
@@ -430,13 +443,9 @@ def main():
     parser.add_argument("--artifacts", required=True)
     options = parser.parse_args()
 
-    if not os.environ.get("TARVELO_DESKTOP_UNDER_XVFB"):
-        if not shutil.which("xvfb-run"):
-            print("xvfb-run is missing", file=sys.stderr)
-            return 1
-        env = dict(os.environ, TARVELO_DESKTOP_UNDER_XVFB="1")
-        command = ["xvfb-run", "-a", "-s", "-screen 0 1600x1000x24", sys.executable, __file__] + sys.argv[1:]
-        return subprocess.call(command, env=env)
+    status = rerun_under_xvfb(__file__)
+    if status is not None:
+        return status
 
     artifacts = Path(options.artifacts).resolve()
     options.host = str(Path(options.host).resolve())
