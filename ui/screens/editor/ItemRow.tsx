@@ -14,6 +14,13 @@ export interface ItemRowProps {
   onRemove: (key: number) => void;
 }
 
+// The guest-post line: column, placeholder, and the words after "Item <n>" in its accessible name.
+const GUEST_FIELDS = [
+  ['target_url', 'Target URL', 'target URL'],
+  ['anchor_text', 'Anchor text', 'anchor text'],
+  ['live_link', 'Live link (after publishing)', 'live link'],
+] as const;
+
 // An emptied number box keeps the empty text so the user can type afresh;
 // the totals read it as 0.
 function numeric(e: ChangeEvent<HTMLInputElement>): NumericInput {
@@ -141,27 +148,16 @@ export function ItemRow({ item, index, count, currency, guestPost, onChange, onM
         <tr className="ed-guest">
           <td colSpan={7}>
             <div className="ed-guest-fields">
-              <input
-                className="input"
-                placeholder="Target URL"
-                aria-label={`Item ${n} target URL`}
-                value={item.target_url}
-                onChange={(e) => set({ target_url: e.target.value })}
-              />
-              <input
-                className="input"
-                placeholder="Anchor text"
-                aria-label={`Item ${n} anchor text`}
-                value={item.anchor_text}
-                onChange={(e) => set({ anchor_text: e.target.value })}
-              />
-              <input
-                className="input"
-                placeholder="Live link (after publishing)"
-                aria-label={`Item ${n} live link`}
-                value={item.live_link}
-                onChange={(e) => set({ live_link: e.target.value })}
-              />
+              {GUEST_FIELDS.map(([key, placeholder, label]) => (
+                <input
+                  key={key}
+                  className="input"
+                  placeholder={placeholder}
+                  aria-label={`Item ${n} ${label}`}
+                  value={item[key]}
+                  onChange={(e) => set({ [key]: e.target.value })}
+                />
+              ))}
             </div>
           </td>
         </tr>
