@@ -180,6 +180,39 @@ describe('saving', () => {
     expect([equal.grand_total, equal.amount_paid, equal.payments.length]).toEqual([60, 60, 1]);
   });
 
+  it('keeps an authorised over-payment saveable unless the total drops further', async () => {
+    const repo = await newAccount(server.sql);
+    const doc = await repo.saveInvoice(invoiceInput({ items: [item({ unit_price: 100 })] }));
+    await repo.addPayment(doc.id, { amount: 110, date: '2025-03-02', method: 'Cash', is_adjustment: true, note: 'Bank fee' });
+    const retemplated = await repo.saveInvoice(invoiceInput({ template: 'modern' }), doc.id);
+    expect([retemplated.template, retemplated.grand_total, retemplated.amount_paid]).toEqual(['modern', 100, 110]);
+    const raised = await repo.saveInvoice(invoiceInput({ items: [item({ unit_price: 105 })] }), doc.id);
+    expect(raised.grand_total).toBe(105);
+    expect(await failure(() => repo.saveInvoice(invoiceInput({ items: [item({ unit_price: 104.99 })] }), doc.id))).toEqual({
+      message: 'Grand total (104.99) cannot be less than the amount already paid (110.00). Delete a payment first.',
+      field: undefined,
+    });
+  });
+
+  it('saves, duplicates and converts a document in a stored currency the list does not offer', async () => {
+    const repo = await newAccount(server.sql);
+    const quote = await repo.saveInvoice(invoiceInput({ doc_type: 'quotation' }));
+    const invoice = await repo.saveInvoice(invoiceInput());
+    await server.sql.execute("UPDATE invoices SET currency = 'XTS' WHERE id IN (?, ?)", [quote.id, invoice.id]);
+    expect((await repo.saveInvoice(invoiceInput({ currency: 'XTS', notes: 'kept' }), invoice.id)).currency).toBe('XTS');
+    expect((await repo.duplicateInvoice(invoice.id)).currency).toBe('XTS');
+    expect((await repo.convertQuotation(quote.id)).currency).toBe('XTS');
+    // The exception is the document's own currency, not any unknown one.
+    expect(await failure(() => repo.saveInvoice(invoiceInput({ currency: 'XTT' }), invoice.id))).toEqual({
+      message: 'Please choose a currency.',
+      field: 'currency',
+    });
+    expect(await failure(() => repo.saveInvoice(invoiceInput({ currency: 'XTS' })))).toEqual({
+      message: 'Please choose a currency.',
+      field: 'currency',
+    });
+  });
+
   it('refuses an unknown or foreign document id', async () => {
     const repo = await newAccount(server.sql);
     const other = await newAccount(server.sql);

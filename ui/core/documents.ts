@@ -134,7 +134,11 @@ function discountType(value: unknown): 'percent' | 'amount' {
   return value === 'amount' ? 'amount' : 'percent';
 }
 
-export function validateInvoice(input: DocumentInput): void {
+/**
+ * `keptCurrency` is the currency the document already carries: a restored
+ * document may hold one the list does not offer, and it must stay saveable in it.
+ */
+export function validateInvoice(input: DocumentInput, keptCurrency?: string): void {
   if (cleanText(input.client_name) === '') throw new AppError('Client name is required.', 'client_name');
   if (badEmail(input.client_email)) throw new AppError('Client email is not valid.', 'client_email');
   if (badEmail(input.biz_email)) throw new AppError('Business email is not valid.', 'biz_email');
@@ -143,7 +147,9 @@ export function validateInvoice(input: DocumentInput): void {
   if (!DATE_PATTERN.test(issue)) throw new AppError('Invoice date is required.', 'issue_date');
   if (due !== '' && !DATE_PATTERN.test(due)) throw new AppError('Due date is not valid.', 'due_date');
   if (due !== '' && due < issue) throw new AppError('Due date cannot be before the invoice date.', 'due_date');
-  if (!CURRENCIES.some((c) => c.code === input.currency)) throw new AppError('Please choose a currency.', 'currency');
+  const currencyKnown = CURRENCIES.some((c) => c.code === input.currency);
+  const currencyKept = Boolean(keptCurrency) && input.currency === keptCurrency;
+  if (!currencyKnown && !currencyKept) throw new AppError('Please choose a currency.', 'currency');
   const items = input.items ?? [];
   if (items.length === 0) throw new AppError('Add at least one item.', 'items');
   items.forEach((item, index) => {
@@ -209,14 +215,28 @@ async function resolveClient(ctx: DataContext, input: DocumentInput): Promise<st
 }
 
 export async function saveInvoice(ctx: DataContext, input: DocumentInput, id?: string | null): Promise<InvoiceDoc> {
-  validateInvoice(input);
+  const existing = id ? await getInvoice(ctx, id) : null;
+  return saveDocument(ctx, input, id, existing, existing?.currency);
+}
+
+async function saveDocument(
+  ctx: DataContext,
+  input: DocumentInput,
+  id: string | null | undefined,
+  existing: InvoiceDoc | null,
+  keptCurrency: string | undefined,
+): Promise<InvoiceDoc> {
+  validateInvoice(input, keptCurrency);
   // Totals come from the values as they will be stored, so the stored totals
   // always agree with the stored items.
   const items = (input.items ?? []).map(storedItem);
   const totals = documentTotals(items);
-  const existing = id ? await getInvoice(ctx, id) : null;
   if (id && !existing) throw new AppError('Invoice not found.');
-  if (existing && toCents(totals.grand_total) < toCents(existing.amount_paid)) {
+  // Only a save that lowers the total below what was paid is refused: after an
+  // authorised over-payment the total already sits below it, and a save that
+  // leaves it there (a new template, a note) must still go through.
+  const newTotal = toCents(totals.grand_total);
+  if (existing && newTotal < toCents(existing.amount_paid) && newTotal < toCents(existing.grand_total)) {
     throw new AppError(
       `Grand total (${twoDecimals(totals.grand_total)}) cannot be less than the amount already paid ` +
         `(${twoDecimals(existing.amount_paid)}). Delete a payment first.`,
@@ -306,13 +326,13 @@ export async function duplicateInvoice(ctx: DataContext, id: string): Promise<In
   if (!source) throw new AppError('Invoice not found.');
   const settings = await getSettings(ctx);
   const today = todayIso();
-  return saveInvoice(ctx, {
+  return saveDocument(ctx, {
     ...inputFrom(source),
     number: '',
     issue_date: today,
     due_date: source.doc_type === 'invoice' ? addDays(today, settings.default_due_days) : '',
     state: 'Draft',
-  });
+  }, null, null, source.currency);
 }
 
 export async function convertQuotation(ctx: DataContext, id: string): Promise<InvoiceDoc> {
@@ -324,7 +344,7 @@ export async function convertQuotation(ctx: DataContext, id: string): Promise<In
   }
   const settings = await getSettings(ctx);
   const today = todayIso();
-  const invoice = await saveInvoice(ctx, {
+  const invoice = await saveDocument(ctx, {
     ...inputFrom(quotation),
     doc_type: 'invoice',
     number: '',
@@ -332,7 +352,7 @@ export async function convertQuotation(ctx: DataContext, id: string): Promise<In
     due_date: addDays(today, settings.default_due_days),
     state: 'Sent',
     terms: quotation.terms || settings.payment_terms,
-  });
+  }, null, null, quotation.currency);
   await ctx.db.execute('UPDATE invoices SET converted_to = ? WHERE id = ? AND user_id = ?', [
     invoice.id,
     quotation.id,
