@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { documentTotals } from '../core';
 import type { ClientRow, DocType } from '../core';
-import { Icon, LoadingSpinner, errorMessage, navigate, showToast, useApp } from '../shell';
+import { Icon, LoadFailure, LoadingSpinner, errorMessage, navigate, showToast, useApp } from '../shell';
 import { Layout } from '../shell/Layout';
 import { BusinessCard } from './editor/BusinessCard';
 import { ClientCard } from './editor/ClientCard';
@@ -36,7 +36,7 @@ interface Loaded {
   items: EditorItem[];
   clients: ClientRow[];
   /** Stored state and payments of an existing document; null for a new one. */
-  stored: { state: string; amount_paid: number } | null;
+  stored: { state: string; amount_paid: number; currency: string } | null;
   guestPost: boolean;
   bizOpen: boolean;
 }
@@ -50,6 +50,8 @@ export function InvoiceEditor({ id, docType, clientId }: InvoiceEditorProps) {
   const [saving, setSaving] = useState(false);
   const [bizOpen, setBizOpen] = useState(false);
   const [guestPost, setGuestPost] = useState(false);
+  const [loadError, setLoadError] = useState('');
+  const [attempt, setAttempt] = useState(0);
   const errorBox = useRef<HTMLDivElement>(null);
   const typeSwitch = useRef(0);
 
@@ -63,6 +65,7 @@ export function InvoiceEditor({ id, docType, clientId }: InvoiceEditorProps) {
     setLoaded(null);
     setDoc(null);
     setError('');
+    setLoadError('');
     (async () => {
       const s = settingsRef.current;
       const clients = await repo.listClients();
@@ -79,7 +82,7 @@ export function InvoiceEditor({ id, docType, clientId }: InvoiceEditorProps) {
           doc: documentFromStored(stored),
           items: itemsFromStored(stored.items),
           clients,
-          stored: { state: stored.state, amount_paid: Number(stored.amount_paid) || 0 },
+          stored: { state: stored.state, amount_paid: Number(stored.amount_paid) || 0, currency: stored.currency },
           guestPost: Boolean(Number(s.guest_post_fields)) || hasGuestPostValues(stored.items),
           bizOpen: false,
         };
@@ -102,12 +105,12 @@ export function InvoiceEditor({ id, docType, clientId }: InvoiceEditorProps) {
       setGuestPost(next.guestPost);
       setBizOpen(next.bizOpen);
     })().catch((e: unknown) => {
-      if (alive) showToast(errorMessage(e), 'error');
+      if (alive) setLoadError(errorMessage(e));
     });
     return () => {
       alive = false;
     };
-  }, [repo, id, docType, clientId]);
+  }, [repo, id, docType, clientId, attempt]);
 
   // Scroll the message into view once it is on screen, so a save that failed
   // below the fold is not mistaken for one that did nothing.
@@ -161,6 +164,20 @@ export function InvoiceEditor({ id, docType, clientId }: InvoiceEditorProps) {
     }
   };
 
+  const listPath = docType === 'quotation' ? '/quotations' : '/invoices';
+  if (loadError) {
+    return (
+      <Layout path={listPath} title="Invoice">
+        <LoadFailure
+          title="Could not open the editor"
+          message={loadError}
+          onRetry={() => setAttempt((n) => n + 1)}
+          backPath={listPath}
+          backLabel={docType === 'quotation' ? 'Back to quotations' : 'Back to invoices'}
+        />
+      </Layout>
+    );
+  }
   if (!loaded || !doc) {
     return (
       <Layout path="/invoices" title="Invoice">
@@ -228,6 +245,7 @@ export function InvoiceEditor({ id, docType, clientId }: InvoiceEditorProps) {
             doc={doc}
             isNew={isNew}
             storedState={loaded.stored ? loaded.stored.state : null}
+            storedCurrency={loaded.stored ? loaded.stored.currency : null}
             onChange={patchDoc}
             onSwitchType={switchType}
           />

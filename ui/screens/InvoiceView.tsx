@@ -5,6 +5,7 @@ import {
   ConfirmDialog,
   EmptyState,
   Icon,
+  LoadFailure,
   LoadingSpinner,
   errorMessage,
   navigate,
@@ -35,23 +36,40 @@ export function InvoiceView({ id }: InvoiceViewProps) {
   const [paymentToDelete, setPaymentToDelete] = useState<PaymentRow | null>(null);
   const [busy, setBusy] = useState(false);
   const [downloading, setDownloading] = useState(false);
+  const [loadError, setLoadError] = useState('');
+  const [attempt, setAttempt] = useState(0);
 
   useEffect(() => {
     let alive = true;
     setDoc(undefined);
-    repo
-      .getInvoice(id)
-      .then((found) => {
-        if (alive) setDoc(found ?? null);
-      })
-      .catch((e: unknown) => {
-        if (alive) showToast(errorMessage(e), 'error');
-      });
+    setLoadError('');
+    (async () => {
+      const found = await repo.getInvoice(id);
+      // A quotation whose invoice has since been deleted may be converted again.
+      const converted = found?.converted_to ? await repo.getInvoice(found.converted_to) : null;
+      if (!alive) return;
+      setDoc(found ? { ...found, converted_to: converted ? found.converted_to : null } : null);
+    })().catch((e: unknown) => {
+      if (alive) setLoadError(errorMessage(e));
+    });
     return () => {
       alive = false;
     };
-  }, [repo, id]);
+  }, [repo, id, attempt]);
 
+  if (loadError) {
+    return (
+      <Layout path="/invoices" title="Invoice">
+        <LoadFailure
+          title="Could not load this document"
+          message={loadError}
+          onRetry={() => setAttempt((n) => n + 1)}
+          backPath="/invoices"
+          backLabel="Back to invoices"
+        />
+      </Layout>
+    );
+  }
   if (doc === undefined) {
     return (
       <Layout path="/invoices" title="Invoice">

@@ -9,6 +9,8 @@ export interface DocumentCardProps {
   isNew: boolean;
   /** The stored state of an existing document (its label does not follow unsaved choices). */
   storedState: string | null;
+  /** The currency the document was stored in, offered even when the list lacks it. */
+  storedCurrency: string | null;
   onChange: (patch: Partial<EditorDoc>) => void;
   onSwitchType: (docType: DocType) => void;
 }
@@ -20,8 +22,10 @@ const TEMPLATES: [string, string][] = [
 ];
 
 /** Side card: kind, number, dates, currency and template of the document. */
-export function DocumentCard({ doc, isNew, storedState, onChange, onSwitchType }: DocumentCardProps) {
+export function DocumentCard({ doc, isNew, storedState, storedCurrency, onChange, onSwitchType }: DocumentCardProps) {
   const quote = doc.doc_type === 'quotation';
+  const codes = CURRENCIES.map((c) => c.code);
+  if (storedCurrency && !codes.includes(storedCurrency)) codes.unshift(storedCurrency);
   const text = (key: keyof EditorDoc) => ({
     value: String(doc[key] ?? ''),
     onChange: (e: ChangeEvent<HTMLInputElement | HTMLSelectElement>) => onChange({ [key]: e.target.value }),
@@ -57,9 +61,9 @@ export function DocumentCard({ doc, isNew, storedState, onChange, onSwitchType }
         </Field>
         <Field label="Currency">
           <select className="select" {...text('currency')}>
-            {CURRENCIES.map((c) => (
-              <option key={c.code} value={c.code}>
-                {c.code}
+            {codes.map((code) => (
+              <option key={code} value={code}>
+                {code}
               </option>
             ))}
           </select>
