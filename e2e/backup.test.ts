@@ -9,7 +9,7 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, Page } from 'playwright-core';
-import { todayIso, type ClientRow, type DataService, type DocumentInput } from '../ui/core';
+import { formatDate, todayIso, type ClientRow, type DataService, type DocumentInput } from '../ui/core';
 import { openAs, prepareAccount, type PreparedAccount } from './checks/preparedAccount';
 import { launchBrowser, see, startServer, type RunningServer } from './harness';
 
@@ -168,20 +168,22 @@ describe('restoring', () => {
     expect(await counts(other.repo)).toEqual(before);
   });
 
-  it('asks first, and a JSON file that is no backup changes nothing', async () => {
+  it('refuses a JSON file that is no backup before asking, and names what a real one holds', async () => {
     await openBackupTab();
     const before = await counts(other.repo);
     await pick('other.json', JSON.stringify({ app: 'something-else', clients: [], invoices: [] }));
-    const dialog = page.getByRole('dialog', { name: 'Restore this backup?' });
-    await see(dialog.getByText(/will be replaced with the data from the backup file/)).toBeVisible();
-    await dialog.getByRole('button', { name: 'Replace my data' }).click();
     await see(toast('This file is not an Invoice Generator backup.')).toBeVisible();
     await see(page.getByRole('dialog')).toHaveCount(0);
     expect(await counts(other.repo)).toEqual(before);
 
-    // Cancel drops the picked file.
     await chooser().setInputFiles(savedPath);
-    await page.getByRole('dialog', { name: 'Restore this backup?' }).getByRole('button', { name: 'Cancel' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Restore this backup?' });
+    const day = formatDate(JSON.parse(await readFile(savedPath, 'utf8')).exported_at.slice(0, 10));
+    await see(dialog.locator('.backup-summary')).toHaveText(`This backup, saved on ${day}, holds 2 clients, 4 documents and 3 payments.`);
+    await see(dialog.getByText(/will be replaced with the data from the backup file/)).toBeVisible();
+
+    // Cancel drops the picked file.
+    await dialog.getByRole('button', { name: 'Cancel' }).click();
     await see(page.getByRole('dialog')).toHaveCount(0);
     expect(await counts(other.repo)).toEqual(before);
   });

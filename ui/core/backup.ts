@@ -94,12 +94,21 @@ function idMapper(): (id: unknown) => string | null {
   };
 }
 
-/**
- * Replaces the account's clients, documents, items and payments with the
- * file's and applies its settings. Everything is checked first and written in
- * one batch, so a file the database refuses part-way leaves the account as it was.
- */
-export async function importData(ctx: DataContext, doc: unknown): Promise<RestoreResult> {
+/** What a file holds, read and checked before anyone is asked to replace their data with it. */
+export interface CheckedBackup extends RestoreResult {
+  /** The file's export time as written, or '' when it names none. */
+  exported_at: string;
+  rows: {
+    clients: FileRow[];
+    invoices: FileRow[];
+    items: FileRow[];
+    payments: FileRow[];
+    settings: ReturnType<typeof pickSettings>;
+  };
+}
+
+/** Reads a parsed file as a backup without touching the database; refuses anything else. */
+export function checkBackup(doc: unknown): CheckedBackup {
   if (!isRecord(doc) || doc.app !== BACKUP_APP || !Array.isArray(doc.clients) || !Array.isArray(doc.invoices)) {
     throw new AppError(NOT_A_BACKUP);
   }
@@ -112,6 +121,22 @@ export async function importData(ctx: DataContext, doc: unknown): Promise<Restor
   }
   const settings = pickSettings(isRecord(doc.settings) ? doc.settings : null);
   checkSettings(settings);
+  return {
+    exported_at: typeof doc.exported_at === 'string' ? doc.exported_at : '',
+    clients: clients.length,
+    invoices: invoices.length,
+    payments: payments.length,
+    rows: { clients, invoices, items, payments, settings },
+  };
+}
+
+/**
+ * Replaces the account's clients, documents, items and payments with the
+ * file's and applies its settings. Everything is checked first and written in
+ * one batch, so a file the database refuses part-way leaves the account as it was.
+ */
+export async function importData(ctx: DataContext, doc: unknown): Promise<RestoreResult> {
+  const { clients, invoices, items, payments, settings } = checkBackup(doc).rows;
   await getSettings(ctx);
 
   const user = ctx.userId;

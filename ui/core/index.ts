@@ -13,5 +13,5 @@ export { SETTINGS_KEYS, LOGO_MAX_CHARS } from './settingsClients';
 export type { DocumentCopy, DocumentInput, ItemInput, StoredItem } from './documents';
 export type { PaymentInput } from './payments';
 export { DEFAULT_PAYMENT_LIMIT } from './payments';
-export type { BackupDocument, RestoreResult } from './backup';
-export { BACKUP_APP } from './backup';
+export type { BackupDocument, CheckedBackup, RestoreResult } from './backup';
+export { BACKUP_APP, checkBackup } from './backup';

@@ -1,14 +1,28 @@
 import { useRef, useState, type ChangeEvent } from 'react';
-import { formatDate, todayIso } from '../../core';
+import { checkBackup, formatDate, todayIso } from '../../core';
+import type { CheckedBackup } from '../../core';
 import { getPlatform } from '../../platform';
 import { ConfirmDialog, Icon, errorMessage, showToast, useApp } from '../../shell';
 
 export const NOT_A_BACKUP = 'This file is not a valid backup.';
 
-// A parsed file waiting for the user's go-ahead; a box so that a file holding
-// JSON null is still "waiting".
+// A parsed and checked file waiting for the user's go-ahead.
 interface Pending {
   data: unknown;
+  held: CheckedBackup;
+}
+
+function count(n: number, one: string, many: string): string {
+  return `${n} ${n === 1 ? one : many}`;
+}
+
+/** What the file holds, said before the user agrees to replace their data with it. */
+function backupSummary(held: CheckedBackup): string {
+  const when = /^\d{4}-\d\d-\d\d/.test(held.exported_at) ? `saved on ${formatDate(held.exported_at.slice(0, 10))}` : 'with no date';
+  return (
+    `This backup, ${when}, holds ${count(held.clients, 'client', 'clients')}, ` +
+    `${count(held.invoices, 'document', 'documents')} and ${count(held.payments, 'payment', 'payments')}.`
+  );
 }
 
 export function BackupTab() {
@@ -44,7 +58,12 @@ export function BackupTab() {
       showToast(NOT_A_BACKUP, 'error');
       return;
     }
-    setPending({ data });
+    // Checked before the confirmation, so nobody agrees to replace their data with a file that is then refused.
+    try {
+      setPending({ data, held: checkBackup(data) });
+    } catch (e) {
+      showToast(errorMessage(e), 'error');
+    }
   }
 
   async function restore(data: unknown) {
@@ -91,7 +110,13 @@ export function BackupTab() {
       {pending ? (
         <ConfirmDialog
           title="Restore this backup?"
-          message="All clients, invoices and payments in this account will be replaced with the data from the backup file. Save a backup of the current data first if you might need it."
+          message={
+            <>
+              <strong className="backup-summary">{backupSummary(pending.held)}</strong> All clients, invoices and
+              payments in this account will be replaced with the data from the backup file. Save a backup of the
+              current data first if you might need it.
+            </>
+          }
           confirmLabel="Replace my data"
           onConfirm={() => restore(pending.data)}
           onClose={() => setPending(null)}
