@@ -35,7 +35,7 @@ export function ConfirmDialog({ title, message, confirmLabel = 'Delete', onConfi
       width={420}
       footer={
         <>
-          <button type="button" className="btn" onClick={onClose}>
+          <button type="button" className="btn" data-autofocus onClick={onClose}>
             Cancel
           </button>
           <button type="button" className="btn btn-danger" disabled={busy} onClick={confirm}>

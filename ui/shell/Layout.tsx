@@ -1,4 +1,4 @@
-import { useEffect, useState, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { MAKER_LINK_TEXT, MAKER_URL, PRODUCT_NAME } from '../buildSettings';
 import { AppLogo } from './AppLogo';
 import { Icon } from './Icon';
@@ -33,6 +33,19 @@ export function Layout({ path, title, actions, children }: LayoutProps) {
   const [drawerOpen, setDrawerOpen] = useState(false);
 
   useEffect(() => setDrawerOpen(false), [routePath]);
+
+  // The open drawer covers the page like a dialog, so Escape closes it too.
+  const menuButton = useRef<HTMLButtonElement>(null);
+  useEffect(() => {
+    if (!drawerOpen) return undefined;
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== 'Escape') return;
+      setDrawerOpen(false);
+      menuButton.current?.focus();
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [drawerOpen]);
 
   const businessName = settings.business_name || PRODUCT_NAME;
   const year = new Date().getFullYear();
@@ -86,6 +99,7 @@ export function Layout({ path, title, actions, children }: LayoutProps) {
         <header className="topbar">
           <button
             type="button"
+            ref={menuButton}
             className="btn btn-icon menu-button"
             aria-label="Open menu"
             title="Open menu"

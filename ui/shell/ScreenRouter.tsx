@@ -1,6 +1,7 @@
 import { lazy, Suspense, useEffect, type ReactElement } from 'react';
 import type { DocType } from '../core';
 import { GoHome } from './GoHome';
+import { Layout } from './Layout';
 import { LoadingSpinner } from './LoadingSpinner';
 import { pathSegments, useRoute, type Route } from './route';
 
@@ -55,6 +56,14 @@ export function screenFor(route: Route): ReactElement {
   return <NotFound key="not-found" />;
 }
 
+/** The sidebar section a route belongs to, so the frame around a loading screen highlights it. */
+export function sectionOf(route: Route): string {
+  const first = pathSegments(route.path)[0];
+  if (first === undefined) return '/';
+  if (route.path === '/invoices/new' && route.query.get('type') === 'quotation') return '/quotations';
+  return `/${first}`;
+}
+
 export function ScreenRouter() {
   const route = useRoute();
   // Showing the previous screen while the next one loads (a deferred route)
@@ -67,5 +76,11 @@ export function ScreenRouter() {
     return () => window.clearTimeout(timer);
   }, []);
   if (SIGN_IN_PATHS.has(route.path)) return <GoHome />;
-  return <Suspense fallback={<LoadingSpinner fullWindow />}>{screenFor(route)}</Suspense>;
+  // While a screen's code arrives, the frame stays and the spinner takes the screen's place only.
+  const waiting = (
+    <Layout path={sectionOf(route)} title="">
+      <LoadingSpinner />
+    </Layout>
+  );
+  return <Suspense fallback={waiting}>{screenFor(route)}</Suspense>;
 }

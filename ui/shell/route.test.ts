@@ -12,6 +12,7 @@ describe('parseRoute', () => {
     ['#/settings?tab=backup?tab=account', '/settings', 'tab=backup'],
     ['#/x?q=a+b%20c', '/x', 'q=a+b+c'],
     ['#/a%20b', '/a%20b', ''],
+    ['#?tab=x', '', 'tab=x'],
   ])('%j gives path %j and query %j', (hash, path, query) => {
     const route = parseRoute(hash);
     expect(route.path).toBe(path);
@@ -47,6 +48,7 @@ describe('route table', () => {
     ['#/settings?tab=backup', 'settings', { tab: 'backup' }],
     ['#/payments/extra', 'not-found', {}],
     ['#/nowhere', 'not-found', {}],
+    ['#?tab=x', 'not-found', {}],
   ])('%j opens %s', (hash, key, props) => {
     const element = screenFor(parseRoute(hash));
     expect(element.key).toBe(key);

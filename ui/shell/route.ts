@@ -1,7 +1,7 @@
 import { useSyncExternalStore } from 'react';
 
 export interface Route {
-  /** The fragment up to the first "?", used as is ("/" when empty). */
+  /** The fragment up to the first "?", used as is ("/" when the fragment is empty, "" before a bare query). */
   path: string;
   /** The query between the first and an optional second "?". */
   query: URLSearchParams;
@@ -10,7 +10,8 @@ export interface Route {
 export function parseRoute(hash: string): Route {
   const fragment = hash.startsWith('#') ? hash.slice(1) : hash;
   const q = fragment.indexOf('?');
-  const path = (q < 0 ? fragment : fragment.slice(0, q)) || '/';
+  // Only a fragment with nothing in it is the dashboard; "?tab=x" names no path and so no screen.
+  const path = q < 0 ? fragment || '/' : fragment.slice(0, q);
   let queryText = '';
   if (q >= 0) {
     const rest = fragment.slice(q + 1);
