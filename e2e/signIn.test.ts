@@ -29,6 +29,9 @@ describe('registration', () => {
     await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server().origin });
     await page.getByRole('button', { name: 'Copy key' }).click();
     await expect.poll(() => page.evaluate(() => navigator.clipboard.readText())).toBe(account.recoveryKey);
+    // The button says it copied, then offers itself again.
+    await see(page.getByRole('button', { name: 'Copied' })).toBeVisible();
+    await see(page.getByRole('button', { name: 'Copy key' })).toBeVisible();
 
     const proceed = page.getByRole('button', { name: 'Continue to set up my business' });
     await see(proceed).toBeDisabled();
@@ -47,7 +50,7 @@ describe('registration', () => {
     await context.close();
   });
 
-  it('ignores a missing clipboard on "Copy key"', async () => {
+  it('says so when "Copy key" finds no clipboard, and goes on', async () => {
     const { context, page } = await openApp(browser(), server());
     await page.addInitScript(() => Object.defineProperty(navigator, 'clipboard', { value: undefined }));
     await page.reload();
@@ -55,6 +58,7 @@ describe('registration', () => {
     const errors: string[] = [];
     page.on('pageerror', (error) => errors.push(error.message));
     await page.getByRole('button', { name: 'Copy key' }).click();
+    await see(page.getByRole('button', { name: 'Could not copy: write it down' })).toBeVisible();
     await page.getByLabel('I have saved my recovery key').check();
     await page.getByRole('button', { name: 'Continue to set up my business' }).click();
     await signedIn(page);

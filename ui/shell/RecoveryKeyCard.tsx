@@ -1,6 +1,6 @@
 import { useState } from 'react';
 import type { UserRow } from '../core';
-import { Icon } from './Icon';
+import { CopyButton } from './CopyButton';
 import { navigate } from './route';
 import { rememberUser } from './storage';
 
@@ -23,16 +23,6 @@ function selectAll(element: HTMLElement): void {
 export function RecoveryKeyCard({ user, recoveryKey, onContinue }: RecoveryKeyCardProps) {
   const [saved, setSaved] = useState(false);
 
-  function copy() {
-    // The clipboard may be missing (insecure page, denied permission); the
-    // key stays on screen to be written down, so a failure is not reported.
-    try {
-      navigator.clipboard?.writeText(recoveryKey).catch(() => undefined);
-    } catch {
-      // ignored on purpose
-    }
-  }
-
   function proceed() {
     rememberUser(user.id);
     navigate('/settings');
@@ -49,10 +39,7 @@ export function RecoveryKeyCard({ user, recoveryKey, onContinue }: RecoveryKeyCa
       <div className="recovery-key" data-testid="recovery-key" onClick={(e) => selectAll(e.currentTarget)}>
         {recoveryKey}
       </div>
-      <button type="button" className="btn" onClick={copy}>
-        <Icon name="copy" />
-        Copy key
-      </button>
+      <CopyButton text={recoveryKey} label="Copy key" />
       <label className="check">
         <input type="checkbox" checked={saved} onChange={(e) => setSaved(e.target.checked)} />
         I have saved my recovery key

@@ -24,6 +24,8 @@ export type { LoadFailureProps } from './LoadFailure';
 export { Icon, ICON_NAMES } from './Icon';
 export type { IconProps } from './Icon';
 export { AppLogo } from './AppLogo';
+export { CopyButton } from './CopyButton';
+export type { CopyButtonProps } from './CopyButton';
 export { useDebounced } from './useDebounced';
 export { useCombobox } from './useCombobox';
 export type { ComboboxSettings } from './useCombobox';

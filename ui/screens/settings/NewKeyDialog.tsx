@@ -1,4 +1,4 @@
-import { Icon, Modal } from '../../shell';
+import { CopyButton, Modal } from '../../shell';
 
 export interface NewKeyDialogProps {
   recoveryKey: string;
@@ -16,15 +16,6 @@ function selectWhole(element: HTMLElement): void {
 }
 
 export function NewKeyDialog({ recoveryKey, onClose }: NewKeyDialogProps) {
-  function copy() {
-    // No clipboard (denied, or an insecure page): the key is on screen to be written down.
-    try {
-      navigator.clipboard?.writeText(recoveryKey).catch(() => undefined);
-    } catch {
-      // ignored on purpose
-    }
-  }
-
   return (
     <Modal
       title="Your new recovery key"
@@ -40,10 +31,7 @@ export function NewKeyDialog({ recoveryKey, onClose }: NewKeyDialogProps) {
         <div className="recovery-key" data-testid="new-recovery-key" onClick={(e) => selectWhole(e.currentTarget)}>
           {recoveryKey}
         </div>
-        <button type="button" className="btn" onClick={copy}>
-          <Icon name="copy" />
-          Copy
-        </button>
+        <CopyButton text={recoveryKey} label="Copy" />
       </div>
     </Modal>
   );
