@@ -131,3 +131,35 @@ describe('documents in odd states', () => {
     await page.context().close();
   });
 });
+
+describe('input the editor changes', () => {
+  it('says what a long client name loses, keeps a figure as typed until it reads, and shows no zero discount', async () => {
+    const page = await openAs(browser(), server(), account, '/invoices/new');
+    const name = `${'Northwind Traders International '.repeat(5)}Holdings`;
+    await page.getByLabel('Client name *').fill(name);
+    const dropped = name.slice(150);
+    await see(page.locator('.field-hint', { hasText: 'Only the first 150 characters are kept' })).toHaveText(
+      `Only the first 150 characters are kept: "${dropped}" (${dropped.length} characters) will be left out.`,
+    );
+    await page.getByLabel('Client name *').fill(name.slice(0, 150));
+    await see(page.locator('.field-hint', { hasText: 'Only the first' })).toHaveCount(0);
+
+    const summary = page.getByRole('region', { name: 'Summary' });
+    const quantity = page.getByLabel('Item 1 quantity');
+    await page.getByLabel('Item 1 price').fill('100');
+    await quantity.fill('2');
+    await see(page.getByTestId('item-1-subtotal')).toHaveText('$200.00');
+    await quantity.fill('1e');
+    await see(quantity).toHaveValue('1e');
+    await see(quantity).toHaveAttribute('aria-invalid', 'true');
+    await see(page.getByTestId('item-1-subtotal')).toHaveText('$200.00');
+    await quantity.fill('3');
+    await see(page.getByTestId('item-1-subtotal')).toHaveText('$300.00');
+    await see(quantity).toHaveAttribute('aria-invalid', null as unknown as string);
+
+    await see(summary.getByText('Total discount')).toHaveCount(0);
+    await page.getByLabel('Item 1 discount').fill('10');
+    await see(summary.getByText('Total discount')).toHaveCount(1);
+    await page.context().close();
+  });
+});

@@ -7,7 +7,9 @@ dialog through XTest, under Xvfb with a throw-away HOME and XDG folders.
      business" -> the business tab of the settings; the business name is saved.
   2. Every sidebar entry shows its screen and heading.
   3. A new invoice with two items is saved and its view shows the total;
-     a partial payment is recorded against it.
+     a partial payment is recorded against it. In its editor, the largest
+     usual figures show whole at the window's default size; its delete
+     confirmation takes the focus, keeps Tab inside and gives it back.
   4. "Download PDF" opens the save dialog; a name typed without extension is
      saved with ".pdf" added, and the file is a PDF that qpdf accepts. Saving
      under that name again asks first: "Cancel" keeps the file, "Replace"
@@ -436,6 +438,73 @@ def record_payment(w):
           f"the database file holds the invoice and the payment ({stored})")
 
 
+# Boxes of the items table whose text does not fit them, and sideways scrolling.
+CLIPPED = """
+const out = [];
+for (const el of document.querySelectorAll('.ed-item input, .ed-net')) {
+  if (el.scrollWidth > el.clientWidth) out.push(el.getAttribute('aria-label') || el.className);
+}
+for (const select of document.querySelectorAll('.ed-item select')) {
+  const style = getComputedStyle(select);
+  const probe = document.createElement('span');
+  probe.style.font = style.font;
+  probe.style.position = 'absolute';
+  probe.textContent = select.selectedOptions[0] ? select.selectedOptions[0].textContent : '';
+  document.body.append(probe);
+  const room = select.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight) - 16;
+  if (probe.getBoundingClientRect().width > room) out.push(probe.textContent + ' cut in its select');
+  probe.remove();
+}
+const scroller = document.querySelector('.ed-items-scroll');
+if (scroller.scrollWidth > scroller.clientWidth) out.push('items table scrolls sideways');
+return out;
+"""
+
+
+def items_fit(w, artifacts):
+    """At the window's default size the largest usual figures show whole, spin buttons and all."""
+    w.press("button", "Edit")
+    w.get("label", "Item 2 name")
+    w.fill("Item 2 name", "Hosting (12 months), backups and support")
+    w.fill("Item 2 quantity", "9999.99")
+    w.fill("Item 2 price", "999999.99")
+    w.fill("Item 2 discount", "999999.99")
+    w.js("const s = document.querySelectorAll('.ed-item select')[1];"
+         "s.value = 'amount'; s.dispatchEvent(new Event('change', { bubbles: true }));")
+    w.painted()
+    window_screenshot(artifacts / "desktop-flow-items.png")
+    clipped = w.js(CLIPPED)
+    check(clipped == [], f"every figure of the items table shows whole ({clipped})")
+    print("ok   the items table shows every figure whole", flush=True)
+    w.press("button", "Cancel")
+    w.wait(lambda: re.fullmatch(r"/invoices/[0-9a-f-]{36}", w.route()), "Cancel goes back to the view")
+    w.get("button", "Delete invoice")
+
+
+FOCUSED = """
+const el = document.activeElement;
+return { text: el ? el.textContent.trim() : '', inDialog: Boolean(el && el.closest('[role=dialog]')) };
+"""
+
+
+def dialog_focus(w, artifacts):
+    """A confirmation takes the focus, keeps Tab inside, and gives the focus back on Escape."""
+    opener = w.get("button", "Delete invoice")
+    w.js("arguments[0].focus()", opener)
+    w.click(opener)
+    w.get("dialog", "Delete INV-0001?")
+    w.wait(lambda: w.js(FOCUSED) == {"text": "Cancel", "inDialog": True}, "the confirmation focuses Cancel")
+    w.painted()
+    window_screenshot(artifacts / "desktop-flow-confirm.png")
+    for _ in range(4):
+        w._element(w.js("return document.activeElement"), "/value", {"text": "\uE004"})
+        check(w.js(FOCUSED)["inDialog"], "Tab stays inside the dialog")
+    w._element(w.js("return document.activeElement"), "/value", {"text": "\uE00C"})
+    w.wait(lambda: not w.find("dialog", "Delete INV-0001?"), "Escape closes the confirmation")
+    w.wait(lambda: w.js(FOCUSED) == {"text": "Delete invoice", "inDialog": False}, "the focus is back on Delete invoice")
+    print("ok   the confirmation takes, holds and gives back the focus", flush=True)
+
+
 def download_pdf(w, root, artifacts):
     w.press("button", "Download PDF")
     dialog = w.wait(lambda: x11.find_window("Save As"), "\"Download PDF\" shows the 'Save As' dialog")
@@ -669,6 +738,8 @@ def run(host, product, env, root, artifacts):
                 ("every screen", lambda: every_screen(w, person, artifacts)),
                 ("new invoice", lambda: new_invoice(w)),
                 ("payment", lambda: record_payment(w)),
+                ("items fit", lambda: items_fit(w, artifacts)),
+                ("dialog focus", lambda: dialog_focus(w, artifacts)),
                 ("pdf", lambda: download_pdf(w, root, artifacts)),
                 ("replace pdf", lambda: save_over(w, root, artifacts)),
                 ("theme", lambda: dark_theme(w, artifacts)),

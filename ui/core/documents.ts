@@ -1,7 +1,7 @@
 import { AppError } from './errors';
 import { CURRENCIES, documentTotals, readNumber, roundMoney, toCents } from './money';
 import { addDays, nowIso, todayIso } from './dates';
-import { cleanText, DATE_PATTERN, EMAIL_PATTERN, newId } from './text';
+import { cleanText, DATE_PATTERN, EMAIL_PATTERN, NAME_MAX, newId } from './text';
 import type { DocType, InvoiceDoc, InvoiceItemRow, InvoiceListRow, InvoiceRow, PaymentRow } from './types';
 import { type DataContext, type Statement, insertStatement, updateStatement } from './statements';
 import { findClientByNameEmail, getClient, getSettings, saveClient } from './settingsClients';
@@ -209,7 +209,7 @@ async function resolveClient(ctx: DataContext, input: DocumentInput): Promise<st
   const linked = await getClient(ctx, input.client_id);
   if (linked) return (await saveClient(ctx, { ...details, id: linked.id })).id;
   // Compared in the form a client is stored in, so a long name still finds the client it created.
-  const match = await findClientByNameEmail(ctx, cleanText(input.client_name, 150), cleanText(input.client_email, 200));
+  const match = await findClientByNameEmail(ctx, cleanText(input.client_name, NAME_MAX), cleanText(input.client_email, 200));
   if (match) return match.id;
   return (await saveClient(ctx, details)).id;
 }
@@ -262,15 +262,15 @@ async function saveDocument(
     due_date: text(input.due_date),
     currency: text(input.currency),
     state: input.state === 'Draft' ? 'Draft' : 'Sent',
-    biz_name: cleanText(input.biz_name, 150),
+    biz_name: cleanText(input.biz_name, NAME_MAX),
     biz_logo: text(input.biz_logo),
     biz_address: cleanText(input.biz_address, 500),
     biz_email: cleanText(input.biz_email, 200),
     biz_phone: cleanText(input.biz_phone, 50),
     biz_website: cleanText(input.biz_website, 200),
     biz_tax_id: cleanText(input.biz_tax_id, 60),
-    client_name: cleanText(input.client_name, 150),
-    client_company: cleanText(input.client_company, 150),
+    client_name: cleanText(input.client_name, NAME_MAX),
+    client_company: cleanText(input.client_company, NAME_MAX),
     client_email: cleanText(input.client_email, 200),
     client_address: cleanText(input.client_address, 500),
     client_phone: cleanText(input.client_phone, 50),

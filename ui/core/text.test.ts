@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { AppError } from './errors';
-import { cleanText, DATE_PATTERN, EMAIL_PATTERN, newId } from './text';
+import { cleanText, DATE_PATTERN, droppedText, EMAIL_PATTERN, newId } from './text';
 
 describe('cleanText', () => {
   const long = 'x'.repeat(2500);
@@ -25,6 +25,17 @@ describe('cleanText', () => {
     ['é', 1, 'é'],
   ])('cleanText(%j, %s) = %j', (value, max, result) => {
     expect(cleanText(value, max)).toBe(result);
+  });
+
+  it.each<[unknown, number, string]>([
+    ['  abcdef  ', 3, 'def'],
+    ['abc', 3, ''],
+    [null, 3, ''],
+    // the half pair cleanText drops is said to be left out with its other half
+    ['a\u{1F600}b', 2, '\u{1F600}b'],
+  ])('droppedText(%j, %s) = %j', (value, max, result) => {
+    expect(droppedText(value, max)).toBe(result);
+    if (typeof value === 'string') expect(cleanText(value, max) + result).toBe(value.trim());
   });
 
   it('handles long pasted input with long inner runs of spaces', () => {

@@ -30,6 +30,16 @@ export function cleanText(value: unknown, max = 2000): string {
   return cut;
 }
 
+/** The longest name kept for a client, a company or a business. */
+export const NAME_MAX = 150;
+
+/** What `cleanText` would leave out of `value`, so a screen can say so before saving. */
+export function droppedText(value: unknown, max: number): string {
+  if (value === undefined || value === null) return '';
+  const text = trimEdges(String(value));
+  return text.slice(cleanText(text, max).length);
+}
+
 /** A random version-4 UUID from the platform's secure generator. */
 export function newId(): string {
   return crypto.randomUUID();

@@ -1,7 +1,7 @@
-import type { ChangeEvent } from 'react';
 import { formatMoney, lineTotals } from '../../core';
 import { Icon } from '../../shell';
-import type { EditorItem, ItemInput, NumericInput } from './editorModel';
+import { ItemNumberInput } from './ItemNumberInput';
+import type { EditorItem, ItemInput } from './editorModel';
 
 export interface ItemRowProps {
   item: EditorItem;
@@ -20,12 +20,6 @@ const GUEST_FIELDS = [
   ['anchor_text', 'Anchor text', 'anchor text'],
   ['live_link', 'Live link (after publishing)', 'live link'],
 ] as const;
-
-// An emptied number box keeps the empty text so the user can type afresh;
-// the totals read it as 0.
-function numeric(e: ChangeEvent<HTMLInputElement>): NumericInput {
-  return e.target.value === '' ? '' : Number(e.target.value);
-}
 
 function ArrowUp() {
   return (
@@ -62,37 +56,28 @@ export function ItemRow({ item, index, count, currency, guestPost, onChange, onM
           />
         </td>
         <td className="ed-col-qty">
-          <input
+          <ItemNumberInput
             className="input ed-num"
-            type="number"
-            min={0}
-            step="any"
             aria-label={`Item ${n} quantity`}
             value={item.quantity}
-            onChange={(e) => set({ quantity: numeric(e) })}
+            onValue={(v) => set({ quantity: v })}
           />
         </td>
         <td className="ed-col-price">
-          <input
+          <ItemNumberInput
             className="input ed-num"
-            type="number"
-            min={0}
-            step={0.01}
             aria-label={`Item ${n} price`}
             value={item.unit_price}
-            onChange={(e) => set({ unit_price: numeric(e) })}
+            onValue={(v) => set({ unit_price: v })}
           />
         </td>
         <td className="ed-col-disc">
           <div className="ed-disc">
-            <input
+            <ItemNumberInput
               className="input ed-num"
-              type="number"
-              min={0}
-              step={0.01}
               aria-label={`Item ${n} discount`}
               value={item.discount}
-              onChange={(e) => set({ discount: numeric(e) })}
+              onValue={(v) => set({ discount: v })}
             />
             <select
               className="select"
@@ -106,15 +91,11 @@ export function ItemRow({ item, index, count, currency, guestPost, onChange, onM
           </div>
         </td>
         <td className="ed-col-tax">
-          <input
+          <ItemNumberInput
             className="input ed-num"
-            type="number"
-            min={0}
-            max={100}
-            step={0.01}
             aria-label={`Item ${n} tax`}
             value={item.tax_rate}
-            onChange={(e) => set({ tax_rate: numeric(e) })}
+            onValue={(v) => set({ tax_rate: v })}
           />
         </td>
         <td className="ed-col-sub table-money">

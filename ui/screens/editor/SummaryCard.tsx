@@ -27,10 +27,12 @@ export function SummaryCard({ totals, currency, taxLabel, isQuotation, isNew, am
           <dt>Subtotal</dt>
           <dd>{money(totals.subtotal)}</dd>
         </div>
-        <div>
-          <dt>Total discount</dt>
-          <dd>-{money(totals.discount_total)}</dd>
-        </div>
+        {totals.discount_total > 0 && (
+          <div>
+            <dt>Total discount</dt>
+            <dd>-{money(totals.discount_total)}</dd>
+          </div>
+        )}
         <div>
           <dt>{(taxLabel || 'Tax') + ' amount'}</dt>
           <dd>{money(totals.tax_total)}</dd>
