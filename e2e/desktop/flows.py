@@ -465,10 +465,10 @@ def items_fit(w, artifacts):
     """At the window's default size the largest usual figures show whole, spin buttons and all."""
     w.press("button", "Edit")
     w.get("label", "Item 2 name")
-    w.fill("Item 2 name", "Hosting (12 months), backups and support")
-    w.fill("Item 2 quantity", "9999.99")
-    w.fill("Item 2 price", "999999.99")
-    w.fill("Item 2 discount", "999999.99")
+    largest = {"name": "Hosting (12 months), backups and support", "quantity": "9999.99",
+               "price": "999999.99", "discount": "999999.99"}
+    for field, text in largest.items():
+        w.fill(f"Item 2 {field}", text)
     w.js("const s = document.querySelectorAll('.ed-item select')[1];"
          "s.value = 'amount'; s.dispatchEvent(new Event('change', { bubbles: true }));")
     w.painted()
