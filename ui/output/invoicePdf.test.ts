@@ -66,6 +66,21 @@ function images(file: string): ImageEntry[] {
     .map((cols) => ({ width: Number(cols[3]), height: Number(cols[4]), enc: cols[8], xppi: Number(cols[12]) }));
 }
 
+/**
+ * The first inked point (top-down, in points) of the vertical line at `x`
+ * between `from` and `to` on page 1, read from a 288-dpi greyscale rendering.
+ */
+function firstInk(file: string, x: number, from: number, to: number): number | null {
+  const scale = 4;
+  const args = ['-r', '288', '-gray', '-f', '1', '-l', '1', '-x', String(Math.round(x * scale)), '-y', '0', '-W', '1', '-H', String(Math.round(to * scale)), file];
+  const pgm = execFileSync('pdftoppm', args);
+  const offset = pgm.indexOf(0x0a, pgm.indexOf(0x0a, pgm.indexOf(0x0a) + 1) + 1) + 1;
+  for (let row = Math.round(from * scale); row < Math.round(to * scale); row += 1) {
+    if (pgm[offset + row] < 250) return row / scale;
+  }
+  return null;
+}
+
 /** RGB of one pixel of a page rendered at 20 dpi (PPM is simple enough to read by hand). */
 function pixel(file: string, page: number, x: number, y: number): number[] {
   const ppm = execFileSync('pdftoppm', ['-r', '20', '-f', String(page), '-l', String(page), file]);
@@ -81,6 +96,7 @@ interface Word {
   xMin: number;
   yMin: number;
   xMax: number;
+  yMax: number;
   page: number;
 }
 
@@ -88,11 +104,12 @@ interface Word {
 function words(file: string): Word[] {
   const html = execFileSync('pdftotext', ['-bbox', file, '-'], { encoding: 'utf8' });
   return html.split('<page').slice(1).flatMap((page, index) =>
-    [...page.matchAll(/<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)<\/word>/g)].map((m) => ({
-      text: m[4],
+    [...page.matchAll(/<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<\/word>/g)].map((m) => ({
+      text: m[5],
       xMin: Number(m[1]),
       yMin: Number(m[2]),
       xMax: Number(m[3]),
+      yMax: Number(m[4]),
       page: index + 1,
     })),
   );
@@ -340,6 +357,34 @@ describe.skipIf(missing.length > 0)('invoice PDF checked by qpdf and poppler', (
       const file = await render(sampleDoc({ biz_logo: logo }));
       expect(images(file)).toEqual([]);
       expect(pdfText(file)).toContain('Northwind Studio');
+    });
+  });
+
+  describe.each(['classic', 'modern', 'minimal'])('the %s look', (template) => {
+    it('keeps the band or rule of the grand total clear of the row above it', async () => {
+      const file = await render(sampleDoc({ template, amount_paid: 500 }));
+      const found = words(file);
+      const taxRow = found.find((w) => w.text === 'Sales') as Word;
+      const grand = found.find((w) => w.text === 'Grand') as Word;
+      // Between the labels and the figures nothing but the band or rule is drawn.
+      const top = firstInk(file, 420, taxRow.yMax, grand.yMin);
+      expect(top).not.toBeNull();
+      expect((top as number) - taxRow.yMax).toBeGreaterThanOrEqual(4);
+    });
+
+    it('wraps a 150-character client and business name within their column', async () => {
+      const name = 'Quillfeather Brightwater Marblehead Consolidated Logistique Holdings Internationale '.repeat(2).slice(0, 150).trim();
+      const file = await render(sampleDoc({ template, client_name: name, biz_name: name }));
+      const found = words(file);
+      const nameWords = name.split(' ');
+      // Both names in full, every word inside the column (46 + 0.55 × 503.28).
+      const inName = found.filter((w) => nameWords.includes(w.text) && w.yMin < 300);
+      expect(inName.length).toBe(2 * nameWords.length);
+      expect(Math.max(...inName.map((w) => w.xMax))).toBeLessThanOrEqual(46 + 0.55 * 503.28 + 0.5);
+      // The balance figure and its caption stand alone on their lines.
+      const balance = found.find((w) => w.text === 'BALANCE') as Word;
+      const clash = inName.filter((w) => Math.abs(w.yMin - balance.yMin) < 12 && w.xMax > balance.xMin - 6);
+      expect(clash).toEqual([]);
     });
   });
 });

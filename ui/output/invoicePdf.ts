@@ -191,10 +191,13 @@ export async function buildInvoicePdf(doc: PdfDocumentInput, options: PdfOptions
     pen.page.drawImage(logo, { x: L, y: left - h, width: logo.width * scale, height: h });
     left -= h + 12;
   }
-  if (doc.biz_name) {
-    pen.text(doc.biz_name, L, left - 12, { font: 'bold', size: 13 });
-    left -= 18;
-  }
+  // A long name wraps within its column like the address under it, instead of
+  // running into the title block.
+  const bizNameLines = wrapText(doc.biz_name, fonts.bold, 13, ADDRESS_W).filter((line) => line !== '');
+  bizNameLines.forEach((line, index) => {
+    pen.text(line, L, left - 12, { font: 'bold', size: 13 });
+    left -= index === bizNameLines.length - 1 ? 18 : 15.5;
+  });
   const bizLines = [
     ...wrapText(doc.biz_address, fonts.regular, 9, ADDRESS_W),
     doc.biz_email,
@@ -239,8 +242,11 @@ export async function buildInvoicePdf(doc: PdfDocumentInput, options: PdfOptions
   pen.cursor -= 15;
   const headline = isQuote ? doc.grand_total : Math.max(0, balanceDue(doc));
   pen.text(money(headline), R, pen.cursor - 6, { font: 'bold', size: 18, color: tpl.primary, align: 'right' });
-  pen.text(doc.client_name, L, pen.cursor, { font: 'bold', size: 11 });
-  pen.cursor -= 14;
+  // Wrapped within the client column, clear of the balance figure on the right.
+  for (const line of wrapText(doc.client_name, fonts.bold, 11, ADDRESS_W).filter((l) => l !== '')) {
+    pen.text(line, L, pen.cursor, { font: 'bold', size: 11 });
+    pen.cursor -= 14;
+  }
   const clientLines = [
     doc.client_company,
     ...wrapText(doc.client_address, fonts.regular, 9, ADDRESS_W),
@@ -360,13 +366,20 @@ function itemCells(item: PdfItem, columns: Column[], money: (x: number) => strin
     .map((col) => [col.x + col.width - CELL_INSET, values[col.label][0], values[col.label][1]]);
 }
 
+/**
+ * Room between the last totals row and the grand total's baseline beyond the
+ * row step: the band (or rule) above the grand total then clears the row's
+ * descenders by the same 6 pt or so the other blocks keep apart.
+ */
+const GRAND_CLEARANCE = 10;
+
 function drawTotals(pen: Pen, doc: PdfDocumentInput, isQuote: boolean, money: (x: number) => string): void {
   const { tpl } = pen;
   const rows: [string, string][] = [['Subtotal', money(doc.subtotal)]];
   if (doc.discount_total > 0) rows.push(['Discount', `-${money(doc.discount_total)}`]);
   if (doc.tax_total > 0) rows.push([doc.tax_label || 'Tax', money(doc.tax_total)]);
 
-  const needed = 16 * rows.length + 34 + (isQuote ? 0 : 40);
+  const needed = 16 * rows.length + GRAND_CLEARANCE + 34 + (isQuote ? 0 : 40);
   if (pen.cursor - needed < L + 40) pen.newPage();
 
   pen.cursor -= 12;
@@ -375,7 +388,7 @@ function drawTotals(pen: Pen, doc: PdfDocumentInput, isQuote: boolean, money: (x
     pen.text(value, R, pen.cursor, { align: 'right' });
     pen.cursor -= 16;
   }
-  pen.cursor -= 2;
+  pen.cursor -= GRAND_CLEARANCE;
   if (tpl.grandFill) pen.rect(TOTALS_X - 8, pen.cursor - 9, 238, 26, tpl.grandFill);
   else pen.line(TOTALS_X, pen.cursor + 15, R, pen.cursor + 15, 1.2, tpl.grandText);
   const grand = { font: 'bold' as const, size: 11, color: tpl.grandText };

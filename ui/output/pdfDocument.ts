@@ -54,11 +54,25 @@ export interface PdfOptions {
 /** Characters that no common file system accepts in a name (and path separators). */
 const UNSAFE_FILE_CHARS = /[/\\:*?"<>|\u0000-\u001f]/g;
 
+/** Enough of a client's name to recognise the file by, far inside the 255-byte name limit of file systems. */
+export const FILE_CLIENT_MAX = 60;
+
+/** At most `max` characters of a dash-separated name, ending at a whole word where there is one. */
+function shortenAtWord(name: string, max: number): string {
+  if (name.length <= max) return name;
+  const cut = name.slice(0, max + 1);
+  const lastDash = cut.lastIndexOf('-');
+  return lastDash > 0 ? cut.slice(0, lastDash) : name.slice(0, max);
+}
+
 export function pdfFileName(doc: Pick<InvoiceRow, 'number' | 'client_name'>): string {
-  const client = String(doc.client_name ?? '')
-    .replace(/[^A-Za-z0-9]+/g, '-')
-    .replace(/^-/, '')
-    .replace(/-$/, '');
+  const client = shortenAtWord(
+    String(doc.client_name ?? '')
+      .replace(/[^A-Za-z0-9]+/g, '-')
+      .replace(/^-/, '')
+      .replace(/-$/, ''),
+    FILE_CLIENT_MAX,
+  );
   // A number such as "2025/07" would otherwise be read by the save dialog as a folder.
   const number = String(doc.number ?? '').replace(UNSAFE_FILE_CHARS, '-');
   return `${number}${client === '' ? '' : `-${client}`}.pdf`;

@@ -106,6 +106,10 @@ describe('pdfFileName', () => {
     ['INV-0001', 'Иван Petrov', 'INV-0001-Petrov.pdf'],
     // Separators in a number would make the save dialog look for a folder.
     ['2025/07\\A', 'Acme', '2025-07-A-Acme.pdf'],
+    // A long name keeps its first 60 characters or fewer, ending on a whole word.
+    ['INV-0001', `${'Northwind Trading '.repeat(9)}`, `INV-0001-${'Northwind-Trading-'.repeat(3).slice(0, -1)}.pdf`],
+    ['INV-0001', 'x'.repeat(150), `INV-0001-${'x'.repeat(60)}.pdf`],
+    ['INV-0001', `${'a'.repeat(60)} b`, `INV-0001-${'a'.repeat(60)}.pdf`],
   ])('%s + %s -> %s', (number, client_name, expected) => {
     expect(pdfFileName({ number, client_name })).toBe(expected);
   });
