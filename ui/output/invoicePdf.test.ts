@@ -381,6 +381,12 @@ describe.skipIf(missing.length > 0)('invoice PDF checked by qpdf and poppler', (
       const inName = found.filter((w) => nameWords.includes(w.text) && w.yMin < 300);
       expect(inName.length).toBe(2 * nameWords.length);
       expect(Math.max(...inName.map((w) => w.xMax))).toBeLessThanOrEqual(46 + 0.55 * 503.28 + 0.5);
+      // The footer shortens the name before the page number.
+      const footer = found.filter((w) => w.yMin > 800);
+      const pageNo = found.find((w) => w.text === 'INV-0007' && w.yMin > 800) as Word;
+      expect(footer.filter((w) => w !== pageNo && w.xMin < pageNo.xMin && w.xMax > pageNo.xMin - 8)).toEqual([]);
+      // Right-aligned words may stand out a point: widths are measured with kerning, drawn without.
+      expect(Math.max(...found.map((w) => w.xMax))).toBeLessThanOrEqual(549.28 + 2);
       // The balance figure and its caption stand alone on their lines.
       const balance = found.find((w) => w.text === 'BALANCE') as Word;
       const clash = inName.filter((w) => Math.abs(w.yMin - balance.yMin) < 12 && w.xMax > balance.xMin - 6);

@@ -6,7 +6,7 @@ import { balanceDue, formatMoney, lineTotals, paymentStatus, roundMoney } from '
 import { formatDate } from '../core/dates';
 import { MAKER_URL } from '../buildSettings';
 import type { PdfDocumentInput, PdfItem, PdfOptions } from './pdfDocument';
-import { sanitizePdfText, wrapText } from './pdfText';
+import { fitLine, sanitizePdfText, wrapText } from './pdfText';
 import {
   ADDRESS_W,
   CELL_INSET,
@@ -284,8 +284,11 @@ export async function buildInvoicePdf(doc: PdfDocumentInput, options: PdfOptions
   pages.forEach((page, index) => {
     pen.page = page;
     pen.line(L, 40, R, 40, 0.5, RULE);
-    pen.text(footerLeft, L, 26, { size: 8, color: FAINT });
-    pen.text(`${doc.number}  ·  Page ${index + 1} of ${pages.length}`, R, 26, { size: 8, color: FAINT, align: 'right' });
+    const footerRight = `${doc.number}  ·  Page ${index + 1} of ${pages.length}`;
+    // A long business name gives way to the page number rather than running over it.
+    const room = W - pen.width(footerRight, 'regular', 8) - 16;
+    pen.text(fitLine(footerLeft, fonts.regular, 8, room), L, 26, { size: 8, color: FAINT });
+    pen.text(footerRight, R, 26, { size: 8, color: FAINT, align: 'right' });
   });
 
   return pdf.save();

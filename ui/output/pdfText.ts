@@ -72,3 +72,12 @@ function longestFittingPrefix(word: string, font: TextMeasure, size: number, max
   while (n < word.length && font.widthOfTextAtSize(word.slice(0, n + 1), size) <= maxWidth) n += 1;
   return n;
 }
+
+/** `text` on one line of at most `maxWidth`: whole when it fits, else cut at a word with "…" after it. */
+export function fitLine(text: string, font: TextMeasure, size: number, maxWidth: number): string {
+  const clean = sanitizePdfText(text);
+  if (font.widthOfTextAtSize(clean, size) <= maxWidth) return clean;
+  const [first] = wrapText(clean, font, size, maxWidth - font.widthOfTextAtSize('…', size));
+  const cut = (first ?? '').replace(/[\s·,-]+$/, '');
+  return `${cut}…`;
+}
