@@ -1,6 +1,6 @@
 // The editor's working copy and the pure rules that change it. Kept apart from
 // the components so the rules read (and test) without React.
-import { addDays, todayIso } from '../../core';
+import { addDays, businessFields, todayIso } from '../../core';
 import type { ClientRow, DocType, InvoiceRow, SettingsRow } from '../../core';
 
 /** A numeric input holds a number, or empty text while the user has emptied it. */
@@ -173,13 +173,7 @@ export function newDocument(
     due_date: addDays(today, Number(settings.default_due_days) || 0),
     currency: settings.default_currency,
     state: 'Sent',
-    biz_name: settings.business_name,
-    biz_logo: settings.logo,
-    biz_address: settings.address,
-    biz_email: settings.email,
-    biz_phone: settings.phone,
-    biz_website: settings.website,
-    biz_tax_id: settings.tax_id,
+    ...businessFields(settings),
     notes: settings.default_notes,
     terms: settings.payment_terms,
     template: settings.template,
