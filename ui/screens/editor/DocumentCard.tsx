@@ -11,6 +11,8 @@ export interface DocumentCardProps {
   storedState: string | null;
   onChange: (patch: Partial<EditorDoc>) => void;
   onSwitchType: (docType: DocType) => void;
+  /** A recurring schedule's template: number and dates are given to each invoice when it is made. */
+  forTemplate?: boolean;
 }
 
 const TEMPLATES: [string, string][] = [
@@ -20,7 +22,7 @@ const TEMPLATES: [string, string][] = [
 ];
 
 /** Side card: kind, number, dates, currency and template of the document. */
-export function DocumentCard({ doc, isNew, storedState, onChange, onSwitchType }: DocumentCardProps) {
+export function DocumentCard({ doc, isNew, storedState, onChange, onSwitchType, forTemplate }: DocumentCardProps) {
   const quote = doc.doc_type === 'quotation';
   const text = (key: keyof EditorDoc) => ({
     value: String(doc[key] ?? ''),
@@ -42,19 +44,30 @@ export function DocumentCard({ doc, isNew, storedState, onChange, onSwitchType }
           </button>
         ))}
       </div>
+      {forTemplate ? (
+        <p className="ed-small ed-faint">
+          Each invoice made from this template takes the next invoice number, its period's date, and the
+          business details of that day.
+        </p>
+      ) : (
       <Field
         label={quote ? 'Quotation number' : 'Invoice number'}
         hint={isNew ? 'Generated automatically. You can change it.' : undefined}
       >
         <input className="input" {...text('number')} />
       </Field>
+      )}
       <div className="ed-grid-2">
-        <Field label="Date">
-          <input className="input" type="date" {...text('issue_date')} />
-        </Field>
-        <Field label={quote ? 'Valid until' : 'Due date'}>
-          <input className="input" type="date" {...text('due_date')} />
-        </Field>
+        {!forTemplate && (
+          <Field label="Date">
+            <input className="input" type="date" {...text('issue_date')} />
+          </Field>
+        )}
+        {!forTemplate && (
+          <Field label={quote ? 'Valid until' : 'Due date'}>
+            <input className="input" type="date" {...text('due_date')} />
+          </Field>
+        )}
         <Field label="Currency">
           <select className="select" {...text('currency')}>
             {CURRENCIES.map((c) => (
