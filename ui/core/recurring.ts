@@ -218,12 +218,16 @@ export async function deleteSchedule(ctx: DataContext, id: string): Promise<void
   await ctx.db.execute('DELETE FROM recurring_schedules WHERE id = ? AND user_id = ?', [id, ctx.userId]);
 }
 
-export type MadeInvoiceRow = MadeRow & Pick<InvoiceRow, 'number' | 'client_name' | 'grand_total' | 'currency' | 'state'>;
+export type MadeInvoiceRow = MadeRow &
+  Pick<InvoiceRow, 'number' | 'client_name' | 'grand_total' | 'amount_paid' | 'currency' | 'state' | 'due_date'>;
+
+const MADE_COLUMNS =
+  'SELECT m.*, i.number, i.client_name, i.grand_total, i.amount_paid, i.currency, i.state, i.due_date FROM recurring_made m ';
 
 /** The invoices a schedule has made that still exist, newest period first. */
 export async function listMade(ctx: DataContext, scheduleId: string): Promise<MadeInvoiceRow[]> {
   return ctx.db.select<MadeInvoiceRow>(
-    'SELECT m.*, i.number, i.client_name, i.grand_total, i.currency, i.state FROM recurring_made m ' +
+    MADE_COLUMNS +
       'JOIN invoices i ON i.id = m.invoice_id AND i.user_id = ? WHERE m.schedule_id = ? ORDER BY m.period_date DESC',
     [ctx.userId, scheduleId],
   );
@@ -232,7 +236,7 @@ export async function listMade(ctx: DataContext, scheduleId: string): Promise<Ma
 /** The latest invoices any schedule of the account made, for the dashboard. */
 export async function recentMade(ctx: DataContext, limit = 5): Promise<MadeInvoiceRow[]> {
   return ctx.db.select<MadeInvoiceRow>(
-    'SELECT m.*, i.number, i.client_name, i.grand_total, i.currency, i.state FROM recurring_made m ' +
+    MADE_COLUMNS +
       'JOIN invoices i ON i.id = m.invoice_id AND i.user_id = ? ORDER BY m.made_at DESC, m.period_date DESC LIMIT ?',
     [ctx.userId, limit],
   );

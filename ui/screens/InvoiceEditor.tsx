@@ -282,13 +282,16 @@ export function InvoiceEditor({ id, docType, clientId, scheduleId }: InvoiceEdit
       )}
       <div className="ed-layout">
         <div className="ed-main">
-          <BusinessCard
-            doc={doc}
-            typeWord={word}
-            open={bizOpen}
-            onToggle={() => setBizOpen((o) => !o)}
-            onChange={patchDoc}
-          />
+          {/* A template takes the business details of the day each invoice is made. */}
+          {!scheduleId && (
+            <BusinessCard
+              doc={doc}
+              typeWord={word}
+              open={bizOpen}
+              onToggle={() => setBizOpen((o) => !o)}
+              onChange={patchDoc}
+            />
+          )}
           <ClientCard doc={doc} clients={loaded.clients} onChange={patchDoc} />
           <ItemsTable
             items={items}

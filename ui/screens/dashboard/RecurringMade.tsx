@@ -1,4 +1,4 @@
-import { formatDate, formatMoney } from '../../core';
+import { formatDate, formatMoney, paymentStatus, todayIso } from '../../core';
 import type { MadeInvoiceRow } from '../../core';
 import { StatusBadge, navigate } from '../../shell';
 
@@ -8,6 +8,7 @@ export interface RecurringMadeProps {
 
 /** The invoices recurring schedules made most recently; hidden while there are none. */
 export function RecurringMade({ rows }: RecurringMadeProps) {
+  const today = todayIso();
   if (rows.length === 0) return null;
   return (
     <section className="card dash-recent dash-made" aria-label="Made by recurring schedules">
@@ -27,7 +28,7 @@ export function RecurringMade({ rows }: RecurringMadeProps) {
                   {row.number} · {formatDate(row.period_date)}
                 </span>
               </span>
-              <StatusBadge status={row.state === 'Draft' ? 'Draft' : 'Sent'} />
+              <StatusBadge status={row.state === 'Draft' ? 'Draft' : paymentStatus(row, today)} />
               <span className="recent-amount money">{formatMoney(row.grand_total, row.currency)}</span>
             </button>
           </li>
