@@ -130,3 +130,24 @@ export async function seedPayments(repo: DataService, sql: Sql, account: { userI
   await repo.addPayment(small.id, { amount: 20, date: '2025-06-01', method: 'Cash', note: 'Extra, "rush" fee, agreed', is_adjustment: true });
   return { bulk };
 }
+
+/**
+ * Four saved items (one priced in EUR, one for any currency) and two
+ * schedules from the newest invoice: a monthly one that has made two
+ * invoices and a paused fortnightly one whose last run failed.
+ */
+export async function seedSavedRecurring(repo: DataService): Promise<void> {
+  await repo.saveSavedItem({ name: 'Logo design', description: 'Three drafts and the final files', unit_price: 300, currency: 'USD', tax_rate: 10 });
+  await repo.saveSavedItem({ name: 'Logo animation', unit_price: 200, currency: 'EUR' });
+  await repo.saveSavedItem({ name: 'Hosting', description: 'Per month, paid yearly', unit_price: 10 });
+  await repo.saveSavedItem({ name: 'SEO audit', unit_price: 150, currency: 'USD', discount: 10 });
+  const [newest] = (await repo.listInvoices()).filter((d) => d.doc_type === 'invoice');
+  await repo.scheduleFromInvoice(newest.id, {
+    frequency: 'month', interval_count: 1, next_issue_date: monthsAgo(1, 15), end_kind: 'never', made_state: 'Sent', due_days: 14,
+  });
+  await repo.makeDueInvoices();
+  const fortnightly = await repo.scheduleFromInvoice(newest.id, {
+    frequency: 'week', interval_count: 2, next_issue_date: monthsAgo(-1, 3), end_kind: 'count', end_count: 6, made_state: 'Draft', due_days: 7,
+  });
+  await repo.setScheduleActive(fortnightly.id, false);
+}

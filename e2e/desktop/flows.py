@@ -14,13 +14,17 @@ dialog through XTest, under Xvfb with a throw-away HOME and XDG folders.
      saved with ".pdf" added, and the file is a PDF that qpdf accepts. Saving
      under that name again asks first: "Cancel" keeps the file, "Replace"
      writes it again.
-  5. The theme is switched to dark; after the window is closed and started
+  5. "Make recurring" on the invoice starts a monthly schedule. While the
+     window is closed the schedule is moved three months back, as if the
+     program had stayed closed that long; at the next start the four due
+     invoices are made before anyone clicks, and the dashboard lists them.
+  6. The theme is switched to dark; after the window is closed and started
      again the user is still signed in and the theme is still dark. The same
      holds after logging out and signing in again through the form with
      "Keep me signed in" ticked. The day's automatic backup is in the
      application data folder.
 
-  6. The product binary, which takes no automation, is clicked through XTest
+  7. The product binary, which takes no automation, is clicked through XTest
      to the invoice and "Print": GTK's print dialog shows, and printing to a
      file gives the paper alone.
 
@@ -384,6 +388,8 @@ def every_screen(w, person, artifacts):
         ("Quotations", "/quotations", lambda h: h == "Quotations"),
         ("Payments", "/payments", lambda h: h == "Payments"),
         ("Clients", "/clients", lambda h: h == "Clients"),
+        ("Items", "/items", lambda h: h == "Items"),
+        ("Recurring", "/recurring", lambda h: h == "Recurring invoices"),
         ("Settings", "/settings", lambda h: h == "Settings"),
     ]
     for label, route, heading_ok in headings:
@@ -574,6 +580,54 @@ def save_over(w, root, artifacts):
             print("ok   \"Replace\" writes the file again and says so", flush=True)
 
 
+def make_recurring(w):
+    """From the invoice's view: the schedule's form offers monthly, and starting it lists it."""
+    w.press("link", "Invoices", ".sidebar")
+    w.see_text(".topbar-title", "Invoices")
+    w.press("button", "View", "[data-testid=doc-row]")  # the only invoice so far: INV-0001
+    w.see_text(".topbar-title", "INV-0001")
+    w.press("button", "Make recurring")
+    dialog = "[role=dialog][aria-label='Make INV-0001 recurring']"
+    w.wait(lambda: (w.text(f"{dialog} [data-testid=schedule-preview]") or "").startswith("Every month on the "),
+           "the form offers a monthly schedule")
+    w.press("button", "Start schedule", dialog)
+    w.wait(lambda: w.route() == "/recurring", "starting the schedule opens the Recurring screen")
+    w.see_text("[data-testid=schedule-row] .badge", "Active")
+
+
+def first_of_month(months_back):
+    today = time.localtime()
+    index = today.tm_year * 12 + (today.tm_mon - 1) - months_back
+    return f"{index // 12:04d}-{index % 12 + 1:02d}-01"
+
+
+def three_months_pass(data_dir):
+    """What three months with the program closed look like to the schedule:
+    its next issue date lies three months back (on the 1st, so the count of
+    due invoices is the same whatever today's date)."""
+    import sqlite3
+    db = sqlite3.connect(data_dir / "invoice-generator.db")
+    try:
+        with db:
+            changed = db.execute("UPDATE recurring_schedules SET next_issue_date = ?, anchor_day = 1",
+                                 (first_of_month(3),)).rowcount
+    finally:
+        db.close()
+    check(changed == 1, f"the schedule is moved back ({changed} rows)")
+
+
+def made_at_start(w):
+    """The start-up run made one invoice per missed month and this month's, oldest first."""
+    expected = [first_of_month(m) for m in (3, 2, 1, 0)]
+    query = "SELECT issue_date FROM invoices WHERE number <> 'INV-0001' ORDER BY issue_date"
+    w.wait(lambda: w.session.execute_async(STORED, query) == {"ok": [{"issue_date": d} for d in expected]},
+           lambda: f"the four due invoices are made at start-up ({w.session.execute_async(STORED, query)})")
+    print(f"ok   made at start-up: {', '.join(expected)}", flush=True)
+    w.press("link", "Dashboard", ".sidebar")
+    w.wait(lambda: w.js("return document.querySelectorAll(\"[aria-label='Made by recurring schedules'] li\").length") == 4,
+           "the dashboard lists the four made invoices")
+
+
 def dark_theme(w, artifacts):
     w.press("button", "Dark mode")
     w.wait(lambda: w.js("return document.documentElement.dataset.theme") == "dark", "the theme turns dark")
@@ -618,7 +672,7 @@ def daily_backup(w, data_dir):
                    "the daily backup is written under backups/ in the application data folder")
     check(len(files) == 1, f"one backup for the day ({[f.name for f in files]})")
     backup = json.loads(files[0].read_text())
-    check(backup.get("version") == 1 and isinstance(backup.get("settings"), dict)
+    check(backup.get("version") == 2 and isinstance(backup.get("settings"), dict)
           and isinstance(backup.get("invoices"), list), f"the backup holds the account's data ({sorted(backup)})")
     stored = w.session.execute_async(STORED, "SELECT last_backup_at FROM settings")
     rows = stored.get("ok") if isinstance(stored, dict) else None
@@ -743,6 +797,7 @@ def run(host, product, env, root, artifacts):
                 ("pdf", lambda: download_pdf(w, root, artifacts)),
                 ("replace pdf", lambda: save_over(w, root, artifacts)),
                 ("theme", lambda: dark_theme(w, artifacts)),
+                ("recurring", lambda: make_recurring(w)),
             ]:
                 began = time.monotonic()
                 step()
@@ -751,18 +806,21 @@ def run(host, product, env, root, artifacts):
             window_screenshot(artifacts / "desktop-flow-failure.png")
             raise
 
-        def restart():
+        def restart(while_closed=None):
             nonlocal session, hosts, w
             session.close_window()
             w.wait(lambda: not any(process_alive(pid) for pid in hosts), "closing the window ends the host process")
             session.delete()
+            if while_closed:
+                while_closed()
             session, hosts, w = start(driver, host)
 
         try:
             began = time.monotonic()
-            restart()
+            restart(lambda: three_months_pass(Path(env["XDG_DATA_HOME"]) / APP_ID))
             after_restart(w, person)
             timings["restart"] = time.monotonic() - began
+            made_at_start(w)
             sign_in_again(w, person)
             restart()
             after_restart(w, person)

@@ -8,7 +8,7 @@ import { test } from 'vitest';
 import { resolve } from 'node:path';
 import { launchBrowser, startServer } from '../harness';
 import { openAs, prepareAccount } from '../checks/preparedAccount';
-import { seedDashboard, seedDocuments } from '../checks/seeds';
+import { seedDashboard, seedDocuments, seedSavedRecurring } from '../checks/seeds';
 
 const out = resolve(process.env.SHOTS_DIR ?? 'artifacts/screens');
 
@@ -20,8 +20,11 @@ async function main(): Promise<void> {
     const account = await prepareAccount(server, 'Ayesha Khan');
     await seedDashboard(account.repo);
     await seedDocuments(account.repo);
+    await seedSavedRecurring(account.repo);
     const [first] = await account.repo.listInvoices();
     const [client] = await account.repo.listClients();
+    const [schedule] = await account.repo.listSchedules();
+    const only = process.env.SHOTS_ONLY?.split(',');
     const routes: [string, string][] = [
       ['dashboard', '/'],
       ['invoices', '/invoices'],
@@ -32,6 +35,9 @@ async function main(): Promise<void> {
       ['client-profile', `/clients/${client.id}`],
       ['payments', '/payments'],
       ['settings', '/settings'],
+      ['items', '/items'],
+      ['recurring', '/recurring'],
+      ['template', `/recurring/${schedule.id}/template`],
     ];
     const looks = [
       { tag: 'light', colorScheme: 'light' as const, viewport: { width: 1320, height: 840 } },
@@ -39,7 +45,7 @@ async function main(): Promise<void> {
       { tag: 'narrow', colorScheme: 'light' as const, viewport: { width: 700, height: 900 } },
     ];
     for (const look of looks) {
-      for (const [name, route] of routes) {
+      for (const [name, route] of routes.filter(([n]) => !only || only.includes(n))) {
         const page = await openAs(browser, server, account, route, look);
         await page.waitForLoadState('networkidle');
         await page.waitForTimeout(400);

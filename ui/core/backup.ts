@@ -5,13 +5,20 @@ import type { ClientRow, InvoiceItemRow, InvoiceRow, PaymentRow, SettingsRow } f
 import { type DataContext, type Statement, insertStatement } from './statements';
 import { TABLE_COLUMNS } from './schema';
 import { checkSettings, getSettings, listClients, pickSettings, settingsUpdate } from './settingsClients';
+import {
+  BACKUP_VERSION,
+  exportSavedRecurring,
+  NEWER_BACKUP,
+  restoreSavedRecurring,
+  type SavedRecurringMembers,
+} from './backupSavedRecurring';
 
 export const BACKUP_APP = 'invoice-generator';
 
 /** A backup document, members in the order they are written. */
-export interface BackupDocument {
+export interface BackupDocument extends SavedRecurringMembers {
   app: typeof BACKUP_APP;
-  version: 1;
+  version: typeof BACKUP_VERSION;
   exported_at: string;
   settings: SettingsRow;
   clients: ClientRow[];
@@ -36,13 +43,14 @@ export async function exportData(ctx: DataContext): Promise<BackupDocument> {
   );
   return {
     app: BACKUP_APP,
-    version: 1,
+    version: BACKUP_VERSION,
     exported_at: nowIso(),
     settings: await getSettings(ctx),
     clients: await listClients(ctx),
     invoices,
     items,
     payments: await ctx.db.select<PaymentRow>('SELECT * FROM payments WHERE user_id = ?', [ctx.userId]),
+    ...(await exportSavedRecurring(ctx)),
   };
 }
 
@@ -112,6 +120,7 @@ export function checkBackup(doc: unknown): CheckedBackup {
   if (!isRecord(doc) || doc.app !== BACKUP_APP || !Array.isArray(doc.clients) || !Array.isArray(doc.invoices)) {
     throw new AppError(NOT_A_BACKUP);
   }
+  if (Number(doc.version) > BACKUP_VERSION) throw new AppError(NEWER_BACKUP);
   const clients = rowList(doc.clients, false);
   const invoices = rowList(doc.invoices, false);
   const items = rowList(doc.items, true);
@@ -137,6 +146,8 @@ export function checkBackup(doc: unknown): CheckedBackup {
  */
 export async function importData(ctx: DataContext, doc: unknown): Promise<RestoreResult> {
   const { clients, invoices, items, payments, settings } = checkBackup(doc).rows;
+  const mapId = idMapper();
+  const later = restoreSavedRecurring(ctx, doc as FileRow, { rowList, rowValues, mapId });
   await getSettings(ctx);
 
   const user = ctx.userId;
@@ -148,11 +159,11 @@ export async function importData(ctx: DataContext, doc: unknown): Promise<Restor
     },
     { sql: 'DELETE FROM invoices WHERE user_id = ?', params: [user] },
     { sql: 'DELETE FROM clients WHERE user_id = ?', params: [user] },
+    ...later.deletes,
   ];
   const update = settingsUpdate(ctx, settings);
   if (update) statements.push(update);
 
-  const mapId = idMapper();
   // A row that came without an id still needs one of its own to be reachable.
   const ownId = (id: unknown) => mapId(id) ?? newId();
   for (const row of clients) {
@@ -175,6 +186,7 @@ export async function importData(ctx: DataContext, doc: unknown): Promise<Restor
     const overrides = { id: newId(), invoice_id: mapId(row.invoice_id), user_id: user };
     statements.push(insertStatement('payments', rowValues(row, TABLE_COLUMNS.payments, overrides)));
   }
+  statements.push(...later.inserts);
   await ctx.db.batch(statements);
   return { clients: clients.length, invoices: invoices.length, payments: payments.length };
 }

@@ -4,6 +4,9 @@ import type {
   InvoiceDoc,
   InvoiceListRow,
   PaymentRegisterRow,
+  SavedItemRow,
+  ScheduleItemRow,
+  ScheduleRow,
   SettingsRow,
 } from './types';
 import type { DataContext } from './statements';
@@ -13,6 +16,10 @@ import * as documents from './documents';
 import type { DocumentCopy, DocumentInput } from './documents';
 import * as payments from './payments';
 import type { PaymentInput } from './payments';
+import * as savedItems from './savedItems';
+import type { SavedItemInput } from './savedItems';
+import * as recurring from './recurring';
+import type { MadeInvoiceRow, RunResult, ScheduleSettingsInput } from './recurring';
 import * as backup from './backup';
 import type { BackupDocument, RestoreResult } from './backup';
 
@@ -97,6 +104,58 @@ export class DataService implements DataContext {
   }
   listPayments(limit?: number): Promise<PaymentRegisterRow[]> {
     return payments.listPayments(this, limit);
+  }
+
+  // Saved items
+  listSavedItems(): Promise<SavedItemRow[]> {
+    return savedItems.listSavedItems(this);
+  }
+  findSavedItemByName(name: string): Promise<SavedItemRow | null> {
+    return savedItems.findSavedItemByName(this, name);
+  }
+  saveSavedItem(input: SavedItemInput): Promise<SavedItemRow> {
+    return savedItems.saveSavedItem(this, input);
+  }
+  saveItemByName(input: SavedItemInput): Promise<SavedItemRow> {
+    return savedItems.saveItemByName(this, input);
+  }
+  deleteSavedItem(id: string): Promise<void> {
+    return savedItems.deleteSavedItem(this, id);
+  }
+
+  // Recurring invoices
+  listSchedules(): Promise<ScheduleRow[]> {
+    return recurring.listSchedules(this);
+  }
+  getSchedule(id: string): Promise<ScheduleRow | null> {
+    return recurring.getSchedule(this, id);
+  }
+  getScheduleItems(id: string): Promise<ScheduleItemRow[]> {
+    return recurring.getScheduleItems(this, id);
+  }
+  scheduleFromInvoice(invoiceId: string, input: ScheduleSettingsInput): Promise<ScheduleRow> {
+    return recurring.scheduleFromInvoice(this, invoiceId, input);
+  }
+  updateScheduleSettings(id: string, input: ScheduleSettingsInput): Promise<ScheduleRow> {
+    return recurring.updateScheduleSettings(this, id, input);
+  }
+  saveTemplate(id: string, input: DocumentInput): Promise<ScheduleRow> {
+    return recurring.saveTemplate(this, id, input);
+  }
+  setScheduleActive(id: string, active: boolean): Promise<void> {
+    return recurring.setScheduleActive(this, id, active);
+  }
+  deleteSchedule(id: string): Promise<void> {
+    return recurring.deleteSchedule(this, id);
+  }
+  listMade(scheduleId: string): Promise<MadeInvoiceRow[]> {
+    return recurring.listMade(this, scheduleId);
+  }
+  recentMade(limit?: number): Promise<MadeInvoiceRow[]> {
+    return recurring.recentMade(this, limit);
+  }
+  makeDueInvoices(today?: string): Promise<RunResult> {
+    return recurring.makeDueInvoices(this, today);
   }
 
   // Backups

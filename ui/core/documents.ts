@@ -178,7 +178,7 @@ function numberOrZero(value: unknown): number {
   return Number.isNaN(n) ? 0 : n;
 }
 
-function storedItem(item: ItemInput): StoredItem {
+export function storedItem(item: ItemInput): StoredItem {
   return {
     name: cleanText(item.name, 200),
     description: cleanText(item.description, 1000),
@@ -212,6 +212,35 @@ async function resolveClient(ctx: DataContext, input: DocumentInput): Promise<st
   const match = await findClientByNameEmail(ctx, cleanText(input.client_name, NAME_MAX), cleanText(input.client_email, 200));
   if (match) return match.id;
   return (await saveClient(ctx, details)).id;
+}
+
+/**
+ * The columns a document copies from a checked input as they are stored:
+ * dates, currency, state, business and client details, texts and looks.
+ */
+export function documentFields(input: DocumentInput) {
+  return {
+    issue_date: text(input.issue_date),
+    due_date: text(input.due_date),
+    currency: text(input.currency),
+    state: input.state === 'Draft' ? ('Draft' as const) : ('Sent' as const),
+    biz_name: cleanText(input.biz_name, NAME_MAX),
+    biz_logo: text(input.biz_logo),
+    biz_address: cleanText(input.biz_address, 500),
+    biz_email: cleanText(input.biz_email, 200),
+    biz_phone: cleanText(input.biz_phone, 50),
+    biz_website: cleanText(input.biz_website, 200),
+    biz_tax_id: cleanText(input.biz_tax_id, 60),
+    client_name: cleanText(input.client_name, NAME_MAX),
+    client_company: cleanText(input.client_company, NAME_MAX),
+    client_email: cleanText(input.client_email, 200),
+    client_address: cleanText(input.client_address, 500),
+    client_phone: cleanText(input.client_phone, 50),
+    notes: cleanText(input.notes, 3000),
+    terms: cleanText(input.terms, 3000),
+    template: input.template ?? 'classic',
+    tax_label: cleanText(input.tax_label, 30) || 'Tax',
+  };
 }
 
 export async function saveInvoice(ctx: DataContext, input: DocumentInput, id?: string | null): Promise<InvoiceDoc> {
@@ -258,26 +287,7 @@ async function saveDocument(
     client_id: clientId,
     doc_type: docType,
     number,
-    issue_date: text(input.issue_date),
-    due_date: text(input.due_date),
-    currency: text(input.currency),
-    state: input.state === 'Draft' ? 'Draft' : 'Sent',
-    biz_name: cleanText(input.biz_name, NAME_MAX),
-    biz_logo: text(input.biz_logo),
-    biz_address: cleanText(input.biz_address, 500),
-    biz_email: cleanText(input.biz_email, 200),
-    biz_phone: cleanText(input.biz_phone, 50),
-    biz_website: cleanText(input.biz_website, 200),
-    biz_tax_id: cleanText(input.biz_tax_id, 60),
-    client_name: cleanText(input.client_name, NAME_MAX),
-    client_company: cleanText(input.client_company, NAME_MAX),
-    client_email: cleanText(input.client_email, 200),
-    client_address: cleanText(input.client_address, 500),
-    client_phone: cleanText(input.client_phone, 50),
-    notes: cleanText(input.notes, 3000),
-    terms: cleanText(input.terms, 3000),
-    template: input.template ?? 'classic',
-    tax_label: cleanText(input.tax_label, 30) || 'Tax',
+    ...documentFields(input),
     ...totals,
     updated_at: now,
   };

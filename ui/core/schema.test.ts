@@ -25,7 +25,8 @@ function recording(inner: Sql, failOn?: (sql: string) => boolean) {
 }
 
 // Children first, so that no foreign key refuses a drop.
-const ALL_TABLES = ['payments', 'invoice_items', 'invoices', 'clients', 'settings', 'users', '_migrations'];
+const ALL_TABLES = [
+  'recurring_made', 'recurring_items', 'recurring_schedules', 'saved_items', 'payments', 'invoice_items', 'invoices', 'clients', 'settings', 'users', '_migrations'];
 
 async function dropAll(sql: Sql) {
   for (const t of ALL_TABLES) await sql.execute(`DROP TABLE IF EXISTS ${t}`);
@@ -126,6 +127,13 @@ const EXPECTED_REFERENCES: Record<string, [string, string, string, string][]> = 
     ['invoice_id', 'invoices', 'id', 'CASCADE'],
     ['user_id', 'users', 'id', 'CASCADE'],
   ],
+  saved_items: [['user_id', 'users', 'id', 'CASCADE']],
+  recurring_schedules: [
+    ['client_id', 'clients', 'id', 'SET NULL'],
+    ['user_id', 'users', 'id', 'CASCADE'],
+  ],
+  recurring_items: [['schedule_id', 'recurring_schedules', 'id', 'CASCADE']],
+  recurring_made: [['schedule_id', 'recurring_schedules', 'id', 'CASCADE']],
   _migrations: [],
 };
 
@@ -137,16 +145,28 @@ const EXPECTED_INDEXES: Record<string, [string, string[], 0 | 1]> = {
   idx_items_invoice: ['invoice_items', ['invoice_id', 'position'], 0],
   idx_payments_invoice: ['payments', ['invoice_id'], 0],
   idx_payments_user_date: ['payments', ['user_id', 'date'], 0],
+  idx_saved_items_name: ['saved_items', ['user_id', 'name'], 1],
+  idx_recurring_user_next: ['recurring_schedules', ['user_id', 'next_issue_date'], 0],
+  idx_recurring_items_schedule: ['recurring_items', ['schedule_id', 'position'], 0],
+  idx_recurring_made_invoice: ['recurring_made', ['invoice_id'], 0],
 };
 
 describe('migration list', () => {
-  it('has one version of twelve statements, tables before the tables that refer to them', () => {
-    expect(MIGRATIONS).toHaveLength(1);
+  it('keeps version 1 as released, twelve statements, tables before the tables that refer to them', () => {
     const names = MIGRATIONS[0].map((s) => /^CREATE (?:TABLE|INDEX) IF NOT EXISTS (\w+)/.exec(s)?.[1]);
     expect(names).toEqual([
       'users', 'settings', 'clients', 'idx_clients_user', 'invoices', 'idx_invoices_user_date',
       'idx_invoices_client', 'invoice_items', 'idx_items_invoice', 'payments', 'idx_payments_invoice',
       'idx_payments_user_date',
+    ]);
+  });
+
+  it('adds the saved items and the recurring schedules in version 2', () => {
+    expect(MIGRATIONS).toHaveLength(2);
+    const names = MIGRATIONS[1].map((s) => /^CREATE (?:UNIQUE )?(?:TABLE|INDEX) IF NOT EXISTS (\w+)/.exec(s)?.[1]);
+    expect(names).toEqual([
+      'saved_items', 'idx_saved_items_name', 'recurring_schedules', 'idx_recurring_user_next', 'recurring_items',
+      'idx_recurring_items_schedule', 'recurring_made', 'idx_recurring_made_invoice',
     ]);
   });
 });
@@ -209,23 +229,43 @@ describe('against tarvelo-server', () => {
     await dropAll(server.sql);
   });
 
-  it('brings an empty database to version 1: six tables, six indexes, one _migrations row', async () => {
+  it('brings an empty database to the latest version: ten tables, ten indexes, a _migrations row per version', async () => {
     await runMigrations(server.sql);
     const objs = await objects(server.sql);
     expect(objs.filter((o) => o.type === 'table').map((o) => o.name)).toEqual([
-      '_migrations', 'clients', 'invoice_items', 'invoices', 'payments', 'settings', 'users',
+      '_migrations', 'clients', 'invoice_items', 'invoices', 'payments', 'recurring_items', 'recurring_made',
+      'recurring_schedules', 'saved_items', 'settings', 'users',
     ]);
     expect(objs.filter((o) => o.type === 'index').map((o) => o.name)).toEqual([
       'idx_clients_user', 'idx_invoices_client', 'idx_invoices_user_date', 'idx_items_invoice',
-      'idx_payments_invoice', 'idx_payments_user_date',
+      'idx_payments_invoice', 'idx_payments_user_date', 'idx_recurring_items_schedule', 'idx_recurring_made_invoice',
+      'idx_recurring_user_next', 'idx_saved_items_name',
     ]);
     const rows = await server.sql.select<{ version: unknown; applied_at: string }>('SELECT * FROM _migrations');
-    expect(rows).toHaveLength(1);
-    expect(rows[0].version).toBe(1);
+    expect(rows.map((r) => r.version)).toEqual([1, 2]);
     expect(rows[0].applied_at).toMatch(/^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}Z$/);
   });
 
-  it('leaves a database at version 1 alone', async () => {
+  it('upgrades a version-1 database in place to the schema of a fresh one, keeping its data', async () => {
+    await runMigrations(server.sql);
+    const fresh = await objects(server.sql);
+    await dropAll(server.sql);
+    for (const statement of MIGRATIONS[0]) await server.sql.execute(statement);
+    await server.sql.execute('CREATE TABLE _migrations (\n  version INTEGER PRIMARY KEY,\n  applied_at TEXT NOT NULL\n)');
+    await server.sql.execute('INSERT INTO _migrations (version, applied_at) VALUES (1, ?)', [T0]);
+    await seed(server.sql);
+    const firstTables = ['users', 'settings', 'clients', 'invoices', 'invoice_items', 'payments'];
+    const before: Record<string, unknown[]> = {};
+    for (const t of firstTables) before[t] = await server.sql.select(`SELECT * FROM ${t} ORDER BY rowid`);
+
+    await runMigrations(server.sql);
+    expect(await objects(server.sql)).toEqual(fresh);
+    const after = await dump(server.sql);
+    for (const t of firstTables) expect(after[t], t).toEqual(before[t]);
+    expect((await server.sql.select<{ version: number }>('SELECT version FROM _migrations')).map((r) => r.version)).toEqual([1, 2]);
+  });
+
+  it('leaves a database at the latest version alone', async () => {
     await runMigrations(server.sql);
     await seed(server.sql);
     const before = [await objects(server.sql), await server.sql.select('SELECT * FROM _migrations'), await dump(server.sql)];
@@ -240,10 +280,11 @@ describe('against tarvelo-server', () => {
 
   it('leaves a database whose recorded version is newer alone', async () => {
     await server.sql.execute('CREATE TABLE _migrations (version INTEGER PRIMARY KEY, applied_at TEXT NOT NULL)');
-    await server.sql.execute('INSERT INTO _migrations (version, applied_at) VALUES (?, ?)', [2, T0]);
+    const newer = MIGRATIONS.length + 1;
+    await server.sql.execute('INSERT INTO _migrations (version, applied_at) VALUES (?, ?)', [newer, T0]);
     await expect(runMigrations(server.sql)).resolves.toBeUndefined();
     expect((await objects(server.sql)).map((o) => o.name)).toEqual(['_migrations']);
-    expect(await server.sql.select('SELECT * FROM _migrations')).toEqual([{ version: 2, applied_at: T0 }]);
+    expect(await server.sql.select('SELECT * FROM _migrations')).toEqual([{ version: newer, applied_at: T0 }]);
   });
 
   it('restores a lost _migrations table and keeps the data', async () => {
@@ -252,7 +293,7 @@ describe('against tarvelo-server', () => {
     const data = await dump(server.sql);
     await server.sql.execute('DROP TABLE _migrations');
     await runMigrations(server.sql);
-    expect((await server.sql.select('SELECT version FROM _migrations'))).toEqual([{ version: 1 }]);
+    expect((await server.sql.select('SELECT version FROM _migrations'))).toEqual([{ version: 1 }, { version: 2 }]);
     expect(await dump(server.sql)).toEqual(data);
     expect(data.payments).toHaveLength(1);
   });
@@ -263,8 +304,8 @@ describe('against tarvelo-server', () => {
     expect(await server.sql.select('SELECT * FROM _migrations')).toEqual([]);
     expect((await objects(server.sql)).map((o) => o.name)).toContain('clients');
     await runMigrations(server.sql);
-    expect(await server.sql.select('SELECT version FROM _migrations')).toEqual([{ version: 1 }]);
-    expect((await objects(server.sql)).filter((o) => o.type === 'table')).toHaveLength(7);
+    expect(await server.sql.select('SELECT version FROM _migrations')).toEqual([{ version: 1 }, { version: 2 }]);
+    expect((await objects(server.sql)).filter((o) => o.type === 'table')).toHaveLength(11);
   });
 
   it('has the schema column for column, with its references and indexes', async () => {
@@ -278,12 +319,14 @@ describe('against tarvelo-server', () => {
       expect(info.map((c) => [c.name, c.type, c.notnull, c.dflt_value, c.pk]), table).toEqual(columns);
       if (table !== '_migrations') expect(TABLE_COLUMNS[table as keyof typeof TABLE_COLUMNS]).toEqual(columns.map((c) => c[0]));
 
+    }
+    for (const [table, expected] of Object.entries(EXPECTED_REFERENCES)) {
       const refs = await db.select<{ from: string; table: string; to: string; on_delete: string }>(
         'SELECT "from", "table", "to", on_delete FROM pragma_foreign_key_list(?)',
         [table],
       );
       const got = refs.map((r) => [r.from, r.table, r.to, r.on_delete]).sort((a, b) => a[0].localeCompare(b[0]));
-      expect(got, table).toEqual(EXPECTED_REFERENCES[table]);
+      expect(got, table).toEqual(expected);
     }
 
     for (const [name, [table, columns, unique]] of Object.entries(EXPECTED_INDEXES)) {

@@ -14,6 +14,22 @@ interface TableSpec {
 
 const TEXT_EMPTY = "TEXT NOT NULL DEFAULT ''";
 
+// A document's line items and a schedule template's share these columns, so
+// a template row copies into a document row as it is.
+const LINE_ITEM_COLUMNS = [
+  ['position', 'INTEGER NOT NULL'],
+  ['name', 'TEXT NOT NULL'],
+  ['description', TEXT_EMPTY],
+  ['quantity', 'REAL NOT NULL DEFAULT 1'],
+  ['unit_price', 'REAL NOT NULL DEFAULT 0'],
+  ['discount', 'REAL NOT NULL DEFAULT 0'],
+  ['discount_type', "TEXT NOT NULL DEFAULT 'percent'"],
+  ['tax_rate', 'REAL NOT NULL DEFAULT 0'],
+  ['target_url', TEXT_EMPTY],
+  ['anchor_text', TEXT_EMPTY],
+  ['live_link', TEXT_EMPTY],
+] as const;
+
 const TABLES = {
   users: {
     columns: [
@@ -106,17 +122,7 @@ const TABLES = {
     columns: [
       ['id', 'TEXT PRIMARY KEY'],
       ['invoice_id', 'TEXT NOT NULL REFERENCES invoices(id) ON DELETE CASCADE'],
-      ['position', 'INTEGER NOT NULL'],
-      ['name', 'TEXT NOT NULL'],
-      ['description', TEXT_EMPTY],
-      ['quantity', 'REAL NOT NULL DEFAULT 1'],
-      ['unit_price', 'REAL NOT NULL DEFAULT 0'],
-      ['discount', 'REAL NOT NULL DEFAULT 0'],
-      ['discount_type', "TEXT NOT NULL DEFAULT 'percent'"],
-      ['tax_rate', 'REAL NOT NULL DEFAULT 0'],
-      ['target_url', TEXT_EMPTY],
-      ['anchor_text', TEXT_EMPTY],
-      ['live_link', TEXT_EMPTY],
+      ...LINE_ITEM_COLUMNS,
     ],
   },
   payments: {
@@ -132,6 +138,79 @@ const TABLES = {
       ['is_adjustment', 'INTEGER NOT NULL DEFAULT 0'],
       ['created_at', 'TEXT NOT NULL'],
     ],
+  },
+  saved_items: {
+    columns: [
+      ['id', 'TEXT PRIMARY KEY'],
+      ['user_id', 'TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE'],
+      ['name', 'TEXT NOT NULL'],
+      ['description', TEXT_EMPTY],
+      ['unit_price', 'REAL NOT NULL DEFAULT 0'],
+      // Empty: the item fits a document of any currency.
+      ['currency', TEXT_EMPTY],
+      ['tax_rate', 'REAL NOT NULL DEFAULT 0'],
+      ['discount', 'REAL NOT NULL DEFAULT 0'],
+      ['discount_type', "TEXT NOT NULL DEFAULT 'percent'"],
+      ['unit', TEXT_EMPTY],
+      ['created_at', 'TEXT NOT NULL'],
+      ['updated_at', 'TEXT NOT NULL'],
+    ],
+  },
+  recurring_schedules: {
+    columns: [
+      ['id', 'TEXT PRIMARY KEY'],
+      ['user_id', 'TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE'],
+      ['client_id', 'TEXT DEFAULT NULL REFERENCES clients(id) ON DELETE SET NULL'],
+      // The template: the document fields a made invoice copies. Business
+      // details, number and dates are taken when each invoice is made.
+      ['currency', 'TEXT NOT NULL'],
+      ['client_name', TEXT_EMPTY],
+      ['client_company', TEXT_EMPTY],
+      ['client_email', TEXT_EMPTY],
+      ['client_address', TEXT_EMPTY],
+      ['client_phone', TEXT_EMPTY],
+      ['notes', TEXT_EMPTY],
+      ['terms', TEXT_EMPTY],
+      ['template', "TEXT NOT NULL DEFAULT 'classic'"],
+      ['tax_label', "TEXT NOT NULL DEFAULT 'Tax'"],
+      ['grand_total', 'REAL NOT NULL DEFAULT 0'],
+      // The schedule itself.
+      ['frequency', "TEXT NOT NULL DEFAULT 'month'"],
+      ['interval_count', 'INTEGER NOT NULL DEFAULT 1'],
+      ['anchor_day', 'INTEGER NOT NULL DEFAULT 1'],
+      ['start_date', 'TEXT NOT NULL'],
+      ['next_issue_date', 'TEXT NOT NULL'],
+      ['end_kind', "TEXT NOT NULL DEFAULT 'never'"],
+      ['end_count', 'INTEGER NOT NULL DEFAULT 0'],
+      ['end_date', TEXT_EMPTY],
+      ['made_state', "TEXT NOT NULL DEFAULT 'Draft'"],
+      ['due_days', 'INTEGER NOT NULL DEFAULT 7'],
+      ['active', 'INTEGER NOT NULL DEFAULT 1'],
+      ['made_count', 'INTEGER NOT NULL DEFAULT 0'],
+      ['last_error', TEXT_EMPTY],
+      ['created_at', 'TEXT NOT NULL'],
+      ['updated_at', 'TEXT NOT NULL'],
+    ],
+  },
+  recurring_items: {
+    columns: [
+      ['id', 'TEXT PRIMARY KEY'],
+      ['schedule_id', 'TEXT NOT NULL REFERENCES recurring_schedules(id) ON DELETE CASCADE'],
+      ...LINE_ITEM_COLUMNS,
+    ],
+  },
+  recurring_made: {
+    columns: [
+      ['schedule_id', 'TEXT NOT NULL REFERENCES recurring_schedules(id) ON DELETE CASCADE'],
+      ['period_date', 'TEXT NOT NULL'],
+      // A plain reference: the invoice may be deleted later, and its period
+      // must still count as made.
+      ['invoice_id', 'TEXT NOT NULL'],
+      ['made_at', 'TEXT NOT NULL'],
+    ],
+    // A second run that reaches the same period fails here, inside the batch
+    // that would have made its invoice, so a period is never made twice.
+    constraints: ['PRIMARY KEY (schedule_id, period_date)'],
   },
 } as const satisfies Record<string, TableSpec>;
 
@@ -176,6 +255,18 @@ export const MIGRATIONS: readonly (readonly string[])[] = [
     createTable('payments'),
     createIndex('idx_payments_invoice', 'payments(invoice_id)'),
     createIndex('idx_payments_user_date', 'payments(user_id, date)'),
+  ],
+  [
+    createTable('saved_items'),
+    // Unique per account with ASCII case ignored; the service also compares
+    // other letters' case before it writes.
+    'CREATE UNIQUE INDEX IF NOT EXISTS idx_saved_items_name ON saved_items(user_id, name COLLATE NOCASE)',
+    createTable('recurring_schedules'),
+    createIndex('idx_recurring_user_next', 'recurring_schedules(user_id, next_issue_date)'),
+    createTable('recurring_items'),
+    createIndex('idx_recurring_items_schedule', 'recurring_items(schedule_id, position)'),
+    createTable('recurring_made'),
+    createIndex('idx_recurring_made_invoice', 'recurring_made(invoice_id)'),
   ],
 ];
 

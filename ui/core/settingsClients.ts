@@ -118,6 +118,19 @@ export async function saveSettings(ctx: DataContext, record: SettingsInput): Pro
   return getSettings(ctx);
 }
 
+/** The business details a new document copies from the settings of the moment. */
+export function businessFields(settings: SettingsRow) {
+  return {
+    biz_name: settings.business_name,
+    biz_logo: settings.logo,
+    biz_address: settings.address,
+    biz_email: settings.email,
+    biz_phone: settings.phone,
+    biz_website: settings.website,
+    biz_tax_id: settings.tax_id,
+  };
+}
+
 export async function listClients(ctx: DataContext): Promise<ClientRow[]> {
   return ctx.db.select<ClientRow>('SELECT * FROM clients WHERE user_id = ? ORDER BY name COLLATE NOCASE ASC', [
     ctx.userId,

@@ -169,3 +169,66 @@ export type PaymentRegisterRow = PaymentRow & {
   client_name: string;
   currency: string;
 };
+
+/** A saved item of the account's catalogue (`saved_items`); an empty currency fits every document. */
+export interface SavedItemRow {
+  id: string;
+  user_id: string;
+  name: string;
+  description: string;
+  unit_price: number;
+  currency: string;
+  tax_rate: number;
+  discount: number;
+  discount_type: DiscountType;
+  unit: string;
+  created_at: string;
+  updated_at: string;
+}
+
+export type Frequency = 'day' | 'week' | 'month' | 'year';
+export type EndKind = 'never' | 'count' | 'date';
+
+/** A recurring schedule with its template's document fields (`recurring_schedules`). */
+export interface ScheduleRow {
+  id: string;
+  user_id: string;
+  client_id: string | null;
+  currency: string;
+  client_name: string;
+  client_company: string;
+  client_email: string;
+  client_address: string;
+  client_phone: string;
+  notes: string;
+  terms: string;
+  template: string;
+  tax_label: string;
+  grand_total: number;
+  frequency: Frequency;
+  interval_count: number;
+  anchor_day: number;
+  start_date: string;
+  next_issue_date: string;
+  end_kind: EndKind;
+  end_count: number;
+  end_date: string;
+  made_state: DocState;
+  due_days: number;
+  active: number;
+  made_count: number;
+  last_error: string;
+  created_at: string;
+  updated_at: string;
+}
+
+/** A line item of a schedule's template (`recurring_items`); the same columns as a document's. */
+export type ScheduleItemRow = Omit<InvoiceItemRow, 'invoice_id'> & { schedule_id: string };
+
+/** One period a schedule has made, and the invoice made for it (`recurring_made`). */
+export interface MadeRow {
+  schedule_id: string;
+  period_date: string;
+  invoice_id: string;
+  made_at: string;
+}

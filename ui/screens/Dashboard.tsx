@@ -1,10 +1,11 @@
 import { useEffect, useMemo, useState } from 'react';
 import { todayIso } from '../core';
-import type { InvoiceListRow, PaymentRegisterRow } from '../core';
+import type { InvoiceListRow, MadeInvoiceRow, PaymentRegisterRow } from '../core';
 import { Icon, LoadingSpinner, navigate, useApp } from '../shell';
 import { Layout } from '../shell/Layout';
 import { RecentInvoices } from './dashboard/RecentInvoices';
 import { RecentPayments } from './dashboard/RecentPayments';
+import { RecurringMade } from './dashboard/RecurringMade';
 import { RevenueCard } from './dashboard/RevenueCard';
 import { StatCards } from './dashboard/StatCards';
 import { computeFigures, currencyChoices, greeting, monthlySeries, preferredCurrency } from './dashboard/figures';
@@ -16,6 +17,7 @@ const PAYMENT_LIMIT = 5000;
 interface Loaded {
   rows: InvoiceListRow[];
   payments: PaymentRegisterRow[];
+  made: MadeInvoiceRow[];
 }
 
 export function Dashboard() {
@@ -26,10 +28,10 @@ export function Dashboard() {
 
   useEffect(() => {
     let alive = true;
-    Promise.all([repo.listInvoices(), repo.listPayments(PAYMENT_LIMIT)]).then(
-      ([rows, payments]) => {
+    Promise.all([repo.listInvoices(), repo.listPayments(PAYMENT_LIMIT), repo.recentMade(5)]).then(
+      ([rows, payments, made]) => {
         if (!alive) return;
-        setData({ rows, payments });
+        setData({ rows, payments, made });
         setCurrency((current) => preferredCurrency(rows, defaultCurrency, current));
       },
       // A failed load keeps the spinner: there is nothing sound to show.
@@ -89,6 +91,7 @@ export function Dashboard() {
       {data && figures ? (
         <>
           <StatCards figures={figures} currency={currency} />
+          <RecurringMade rows={data.made} />
           <RevenueCard months={months} currency={currency} />
           <div className="grid-dash dash-lists">
             <RecentInvoices invoices={data.rows.filter((row) => row.doc_type === 'invoice')} />

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { documentTotals } from '../core';
-import type { ClientRow, DocType } from '../core';
-import { Icon, LoadFailure, LoadingSpinner, errorMessage, navigate, showToast, useApp } from '../shell';
+import { documentTotals, sameItemName } from '../core';
+import type { ClientRow, DocType, SavedItemRow } from '../core';
+import { ConfirmDialog, Icon, LoadFailure, LoadingSpinner, errorMessage, navigate, showToast, useApp } from '../shell';
 import { Layout } from '../shell/Layout';
 import { BusinessCard } from './editor/BusinessCard';
 import { ClientCard } from './editor/ClientCard';
@@ -10,6 +10,7 @@ import { ItemsTable } from './editor/ItemsTable';
 import { SummaryCard } from './editor/SummaryCard';
 import { TermsCard } from './editor/TermsCard';
 import {
+  documentFromSchedule,
   documentFromStored,
   hasGuestPostValues,
   itemsForSave,
@@ -18,6 +19,7 @@ import {
   newDocument,
   newItem,
   removeItem,
+  savedItemPatch,
   typeWord,
   updateItem,
 } from './editor/editorModel';
@@ -29,6 +31,8 @@ export interface InvoiceEditorProps {
   id?: string;
   docType: DocType;
   clientId?: string;
+  /** Edits this recurring schedule's template instead of a document. */
+  scheduleId?: string;
 }
 
 interface Loaded {
@@ -41,7 +45,7 @@ interface Loaded {
   bizOpen: boolean;
 }
 
-export function InvoiceEditor({ id, docType, clientId }: InvoiceEditorProps) {
+export function InvoiceEditor({ id, docType, clientId, scheduleId }: InvoiceEditorProps) {
   const { repo, settings, bump } = useApp();
   const [loaded, setLoaded] = useState<Loaded | null>(null);
   const [doc, setDoc] = useState<EditorDoc | null>(null);
@@ -52,6 +56,8 @@ export function InvoiceEditor({ id, docType, clientId }: InvoiceEditorProps) {
   const [guestPost, setGuestPost] = useState(false);
   const [loadError, setLoadError] = useState('');
   const [attempt, setAttempt] = useState(0);
+  const [savedItems, setSavedItems] = useState<SavedItemRow[]>([]);
+  const [replacing, setReplacing] = useState<{ key: number; saved: SavedItemRow } | null>(null);
   const errorBox = useRef<HTMLDivElement>(null);
   const typeSwitch = useRef(0);
 
@@ -70,7 +76,24 @@ export function InvoiceEditor({ id, docType, clientId }: InvoiceEditorProps) {
       const s = settingsRef.current;
       const clients = await repo.listClients();
       let next: Loaded;
-      if (id) {
+      if (scheduleId) {
+        const schedule = await repo.getSchedule(scheduleId);
+        const rows = schedule ? await repo.getScheduleItems(schedule.id) : [];
+        if (!alive) return;
+        if (!schedule) {
+          showToast('Schedule not found', 'error');
+          navigate('/recurring');
+          return;
+        }
+        next = {
+          doc: documentFromSchedule(schedule, s),
+          items: itemsFromStored(rows),
+          clients,
+          stored: null,
+          guestPost: Boolean(Number(s.guest_post_fields)) || hasGuestPostValues(rows),
+          bizOpen: false,
+        };
+      } else if (id) {
         const stored = await repo.getInvoice(id);
         if (!alive) return;
         if (!stored) {
@@ -110,7 +133,12 @@ export function InvoiceEditor({ id, docType, clientId }: InvoiceEditorProps) {
     return () => {
       alive = false;
     };
-  }, [repo, id, docType, clientId, attempt]);
+  }, [repo, id, docType, clientId, scheduleId, attempt]);
+
+  const loadSavedItems = useCallback(() => {
+    repo.listSavedItems().then(setSavedItems, () => undefined);
+  }, [repo]);
+  useEffect(loadSavedItems, [loadSavedItems]);
 
   // Scroll the message into view once it is on screen, so a save that failed
   // below the fold is not mistaken for one that did nothing.
@@ -129,6 +157,32 @@ export function InvoiceEditor({ id, docType, clientId }: InvoiceEditorProps) {
   const onMoveUp = useCallback((key: number) => setItems((list) => moveUp(list, key)), []);
   const onRemove = useCallback((key: number) => setItems((list) => removeItem(list, key)), []);
   const onAdd = useCallback(() => setItems((list) => [...list, newItem(settingsRef.current.default_tax_rate)]), []);
+
+  const currency = doc?.currency ?? '';
+  const onPickSaved = useCallback(
+    (key: number, saved: SavedItemRow) => {
+      const { patch, priceKept } = savedItemPatch(saved, currency);
+      setItems((list) => updateItem(list, key, patch));
+      if (priceKept) {
+        showToast(`${saved.name} is priced in ${saved.currency}; enter its price in ${currency}.`, 'error');
+      }
+    },
+    [currency],
+  );
+
+  const saveAsItem = async (key: number) => {
+    const row = items.find((it) => it.key === key);
+    if (!row || !doc) return;
+    await repo.saveItemByName({ ...row, currency: doc.currency });
+    showToast(`${row.name.trim()} saved as an item`);
+    loadSavedItems();
+  };
+  const onSaveAsItem = (key: number) => {
+    const row = items.find((it) => it.key === key);
+    const holder = row && savedItems.find((saved) => sameItemName(saved.name, row.name));
+    if (holder) setReplacing({ key, saved: holder });
+    else saveAsItem(key).catch((e: unknown) => showToast(errorMessage(e), 'error'));
+  };
 
   const switchType = (next: DocType) => {
     if (!doc || doc.doc_type === next) return;
@@ -149,6 +203,13 @@ export function InvoiceEditor({ id, docType, clientId }: InvoiceEditorProps) {
     setSaving(true);
     try {
       const input = { ...doc, state, items: itemsForSave(items) };
+      if (scheduleId) {
+        await repo.saveTemplate(scheduleId, input);
+        showToast('Template saved');
+        bump();
+        navigate('/recurring');
+        return;
+      }
       const stored = await repo.saveInvoice(input, id);
       if (guestPost && !Number(settingsRef.current.guest_post_fields)) {
         // The document is already stored; a failure here must not invite a second save.
@@ -189,8 +250,18 @@ export function InvoiceEditor({ id, docType, clientId }: InvoiceEditorProps) {
   const isNew = !id;
   const quote = doc.doc_type === 'quotation';
   const word = typeWord(doc.doc_type);
-  const heading = isNew ? `New ${word}` : `Edit ${word} ${doc.number}`;
-  const actions = (
+  const heading = scheduleId ? 'Edit recurring template' : isNew ? `New ${word}` : `Edit ${word} ${doc.number}`;
+  const actions = scheduleId ? (
+    <>
+      <button type="button" className="btn btn-ghost" onClick={() => window.history.back()}>
+        Cancel
+      </button>
+      <button type="button" className="btn btn-primary" disabled={saving} onClick={() => void save(doc.state === 'Draft' ? 'Draft' : 'Sent')}>
+        <Icon name="check" size={16} />
+        {saving ? 'Saving…' : 'Save template'}
+      </button>
+    </>
+  ) : (
     <>
       <button type="button" className="btn btn-ghost" onClick={() => window.history.back()}>
         Cancel
@@ -206,11 +277,19 @@ export function InvoiceEditor({ id, docType, clientId }: InvoiceEditorProps) {
   );
 
   return (
-    <Layout path={quote ? '/quotations' : '/invoices'} title={isNew ? `New ${word}` : `Edit ${doc.number}`} actions={actions}>
+    <Layout
+      path={scheduleId ? '/recurring' : quote ? '/quotations' : '/invoices'}
+      title={scheduleId ? 'Recurring template' : isNew ? `New ${word}` : `Edit ${doc.number}`}
+      actions={actions}
+    >
       <div className="page-head">
         <div>
           <h1>{heading}</h1>
-          <p>Totals update automatically as you type. Client details are saved for next time.</p>
+          <p>
+            {scheduleId
+              ? 'In item names, descriptions, notes and terms, {month}, {year}, {period} and {next_month} are filled in for each invoice made.'
+              : 'Totals update automatically as you type. Client details are saved for next time.'}
+          </p>
         </div>
       </div>
       {error && (
@@ -220,13 +299,16 @@ export function InvoiceEditor({ id, docType, clientId }: InvoiceEditorProps) {
       )}
       <div className="ed-layout">
         <div className="ed-main">
-          <BusinessCard
-            doc={doc}
-            typeWord={word}
-            open={bizOpen}
-            onToggle={() => setBizOpen((o) => !o)}
-            onChange={patchDoc}
-          />
+          {/* A template takes the business details of the day each invoice is made. */}
+          {!scheduleId && (
+            <BusinessCard
+              doc={doc}
+              typeWord={word}
+              open={bizOpen}
+              onToggle={() => setBizOpen((o) => !o)}
+              onChange={patchDoc}
+            />
+          )}
           <ClientCard doc={doc} clients={loaded.clients} onChange={patchDoc} />
           <ItemsTable
             items={items}
@@ -237,13 +319,17 @@ export function InvoiceEditor({ id, docType, clientId }: InvoiceEditorProps) {
             onMoveUp={onMoveUp}
             onRemove={onRemove}
             onAdd={onAdd}
+            savedItems={savedItems}
+            onPickSaved={onPickSaved}
+            onSaveAsItem={onSaveAsItem}
           />
           <TermsCard terms={doc.terms} notes={doc.notes} isQuotation={quote} onChange={patchDoc} />
         </div>
         <aside className="ed-side">
           <DocumentCard
             doc={doc}
-            isNew={isNew}
+            isNew={isNew && !scheduleId}
+            forTemplate={Boolean(scheduleId)}
             storedState={loaded.stored ? loaded.stored.state : null}
             storedCurrency={loaded.stored ? loaded.stored.currency : null}
             onChange={patchDoc}
@@ -259,6 +345,20 @@ export function InvoiceEditor({ id, docType, clientId }: InvoiceEditorProps) {
           />
         </aside>
       </div>
+      {replacing ? (
+        <ConfirmDialog
+          title={`Update ${replacing.saved.name}?`}
+          message="An item of this name is already saved. Its description, price, tax and discount will be replaced by this row's."
+          confirmLabel="Update item"
+          onConfirm={() =>
+            saveAsItem(replacing.key).catch((e: unknown) => {
+              showToast(errorMessage(e), 'error');
+              throw e;
+            })
+          }
+          onClose={() => setReplacing(null)}
+        />
+      ) : null}
     </Layout>
   );
 }

@@ -15,6 +15,7 @@ import {
 import { Layout } from '../shell/Layout';
 import { downloadPdf } from '../output/invoiceActions';
 import { ActionsCard } from './view/ActionsCard';
+import { MakeRecurringDialog } from './recurring/MakeRecurringDialog';
 import { InvoicePaper } from './view/InvoicePaper';
 import { PaymentHistory } from './view/PaymentHistory';
 import { RecordPaymentModal } from './view/RecordPaymentModal';
@@ -35,6 +36,7 @@ export function InvoiceView({ id }: InvoiceViewProps) {
   const [confirmDelete, setConfirmDelete] = useState(false);
   const [paymentToDelete, setPaymentToDelete] = useState<PaymentRow | null>(null);
   const [busy, setBusy] = useState(false);
+  const [recurring, setRecurring] = useState(false);
   const [downloading, setDownloading] = useState(false);
   const [loadError, setLoadError] = useState('');
   const [attempt, setAttempt] = useState(0);
@@ -188,9 +190,12 @@ export function InvoiceView({ id }: InvoiceViewProps) {
             busy={busy}
             onDuplicate={() => void duplicate()}
             onDelete={() => setConfirmDelete(true)}
+            onMakeRecurring={quote ? undefined : () => setRecurring(true)}
           />
         </aside>
       </div>
+
+      {recurring && <MakeRecurringDialog doc={doc} onClose={() => setRecurring(false)} />}
 
       {paying && <RecordPaymentModal doc={doc} onClose={() => setPaying(false)} onRecorded={refresh} />}
 

@@ -1,7 +1,8 @@
-import { useCallback, useEffect, useMemo, useState, type ReactNode } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { DataService, nowIso, todayIso, type AuthService, type SettingsRow, type UserRow } from '../core';
 import { getPlatform } from '../platform';
 import { autoBackupFileName, backedUpToday } from './autoBackup';
+import { runDueInvoices } from './dueInvoices';
 import { LoadingSpinner } from './LoadingSpinner';
 import { navigate } from './route';
 import { AppContext, type AppSession } from './session';
@@ -56,6 +57,17 @@ export function AppProvider({ auth, user, onSignedOut, children }: AppProviderPr
     }, AUTO_BACKUP_DELAY_MS);
     return () => window.clearTimeout(timer);
   }, [settings, user.email, repo]);
+
+  // Recurring invoices that fell due while the program was closed are made
+  // once per sign-in, after the settings (and so the counter) are readable.
+  const madeDue = useRef(false);
+  useEffect(() => {
+    if (!settings || madeDue.current) return;
+    madeDue.current = true;
+    void runDueInvoices(repo, true).then((result) => {
+      if (result && result.made.length > 0) setVersion((v) => v + 1);
+    });
+  }, [settings, repo]);
 
   const reloadSettings = useCallback(async () => {
     setSettings(await repo.getSettings());

@@ -31,6 +31,11 @@ const PATHS: Record<string, string> = {
   upload: 'M12 16V4M7 9l5-5 5 5M5 20h14',
   shield: 'M12 3l8 3v6c0 4.5-3.4 8-8 9-4.6-1-8-4.5-8-9V6l8-3zM9 12l2 2 4-4',
   convert: 'M4 8h14l-3.5-3.5M20 16H6l3.5 3.5',
+  box: 'M3 7.5l9-4.5 9 4.5v9L12 21l-9-4.5v-9zM3 7.5l9 4.5 9-4.5M12 12v9',
+  repeat: 'M17 3l3 3-3 3M4 11V9a3 3 0 0 1 3-3h13M7 21l-3-3 3-3M20 13v2a3 3 0 0 1-3 3H4',
+  pause: 'M9 5v14M15 5v14',
+  play: 'M8 5l11 7-11 7V5z',
+  bookmark: 'M6 3h12v18l-6-4-6 4V3z',
 };
 
 /** Every name `Icon` can draw, for pickers and tests. */

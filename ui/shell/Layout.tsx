@@ -23,6 +23,8 @@ const MAIN_ENTRIES: NavEntry[] = [
   { label: 'Quotations', icon: 'quote', route: '/quotations' },
   { label: 'Payments', icon: 'wallet', route: '/payments' },
   { label: 'Clients', icon: 'users', route: '/clients' },
+  { label: 'Items', icon: 'box', route: '/items' },
+  { label: 'Recurring', icon: 'repeat', route: '/recurring' },
 ];
 const SETTINGS_ENTRY: NavEntry = { label: 'Settings', icon: 'settings', route: '/settings' };
 

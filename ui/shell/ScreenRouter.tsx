@@ -16,6 +16,8 @@ const loaders = {
   ClientProfile: () => import('../screens/ClientProfile').then((m) => ({ default: m.ClientProfile })),
   Payments: () => import('../screens/Payments').then((m) => ({ default: m.Payments })),
   Settings: () => import('../screens/Settings').then((m) => ({ default: m.Settings })),
+  Items: () => import('../screens/Items').then((m) => ({ default: m.Items })),
+  Recurring: () => import('../screens/Recurring').then((m) => ({ default: m.Recurring })),
 };
 const Dashboard = lazy(loaders.Dashboard);
 const Invoices = lazy(loaders.Invoices);
@@ -25,6 +27,8 @@ const Clients = lazy(loaders.Clients);
 const ClientProfile = lazy(loaders.ClientProfile);
 const Payments = lazy(loaders.Payments);
 const Settings = lazy(loaders.Settings);
+const Items = lazy(loaders.Items);
+const Recurring = lazy(loaders.Recurring);
 const NotFound = lazy(() => import('./NotFound').then((m) => ({ default: m.NotFound })));
 
 const SIGN_IN_PATHS = new Set(['/login', '/register', '/forgot']);
@@ -52,6 +56,11 @@ export function screenFor(route: Route): ReactElement {
   if (path === '/clients') return <Clients key="clients" />;
   if (seg[0] === 'clients' && seg.length >= 2) return <ClientProfile key={`client-${seg[1]}`} id={seg[1]} />;
   if (path === '/payments') return <Payments key="payments" />;
+  if (path === '/items') return <Items key="items" />;
+  if (path === '/recurring') return <Recurring key="recurring" />;
+  if (seg[0] === 'recurring' && seg[2] === 'template') {
+    return <InvoiceEditor key={`template-${seg[1]}`} scheduleId={seg[1]} docType="invoice" />;
+  }
   if (path === '/settings') return <Settings key="settings" tab={query.get('tab') || 'business'} />;
   return <NotFound key="not-found" />;
 }

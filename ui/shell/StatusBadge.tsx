@@ -6,6 +6,9 @@ const KIND_BY_STATUS: Record<string, string> = {
   Draft: 'draft',
   Quotation: 'quote',
   Converted: 'paid',
+  Active: 'paid',
+  Paused: 'draft',
+  Ended: 'quote',
 };
 
 /** The badge kind (and so the colours) for a status word; unknown words look unpaid. */

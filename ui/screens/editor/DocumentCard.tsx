@@ -13,6 +13,8 @@ export interface DocumentCardProps {
   storedCurrency: string | null;
   onChange: (patch: Partial<EditorDoc>) => void;
   onSwitchType: (docType: DocType) => void;
+  /** A recurring schedule's template: number and dates are given to each invoice when it is made. */
+  forTemplate?: boolean;
 }
 
 const TEMPLATES: [string, string][] = [
@@ -22,7 +24,7 @@ const TEMPLATES: [string, string][] = [
 ];
 
 /** Side card: kind, number, dates, currency and template of the document. */
-export function DocumentCard({ doc, isNew, storedState, storedCurrency, onChange, onSwitchType }: DocumentCardProps) {
+export function DocumentCard({ doc, isNew, storedState, storedCurrency, onChange, onSwitchType, forTemplate }: DocumentCardProps) {
   const quote = doc.doc_type === 'quotation';
   const codes = CURRENCIES.map((c) => c.code);
   if (storedCurrency && !codes.includes(storedCurrency)) codes.unshift(storedCurrency);
@@ -46,19 +48,30 @@ export function DocumentCard({ doc, isNew, storedState, storedCurrency, onChange
           </button>
         ))}
       </div>
+      {forTemplate ? (
+        <p className="ed-small ed-faint">
+          Each invoice made from this template takes the next invoice number, its period's date, and the
+          business details of that day.
+        </p>
+      ) : (
       <Field
         label={quote ? 'Quotation number' : 'Invoice number'}
         hint={isNew ? 'Generated automatically. You can change it.' : undefined}
       >
         <input className="input" {...text('number')} />
       </Field>
+      )}
       <div className="ed-grid-2">
-        <Field label="Date">
-          <input className="input" type="date" {...text('issue_date')} />
-        </Field>
-        <Field label={quote ? 'Valid until' : 'Due date'}>
-          <input className="input" type="date" {...text('due_date')} />
-        </Field>
+        {!forTemplate && (
+          <Field label="Date">
+            <input className="input" type="date" {...text('issue_date')} />
+          </Field>
+        )}
+        {!forTemplate && (
+          <Field label={quote ? 'Valid until' : 'Due date'}>
+            <input className="input" type="date" {...text('due_date')} />
+          </Field>
+        )}
         <Field label="Currency">
           <select className="select" {...text('currency')}>
             {codes.map((code) => (

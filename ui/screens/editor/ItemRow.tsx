@@ -1,7 +1,9 @@
 import { formatMoney, lineTotals } from '../../core';
+import type { SavedItemRow } from '../../core';
 import { Icon } from '../../shell';
 import { ItemNumberInput } from './ItemNumberInput';
 import type { EditorItem, ItemInput } from './editorModel';
+import { ItemNamePicker } from './ItemNamePicker';
 
 export interface ItemRowProps {
   item: EditorItem;
@@ -12,6 +14,9 @@ export interface ItemRowProps {
   onChange: (key: number, patch: Partial<ItemInput>) => void;
   onMoveUp: (key: number) => void;
   onRemove: (key: number) => void;
+  savedItems: readonly SavedItemRow[];
+  onPickSaved: (key: number, item: SavedItemRow) => void;
+  onSaveAsItem: (key: number) => void;
 }
 
 // The guest-post line: column, placeholder, and the words after "Item <n>" in its accessible name.
@@ -31,7 +36,8 @@ function ArrowUp() {
 }
 
 /** One line item of the items table, with its guest-post line when those fields are shown. */
-export function ItemRow({ item, index, count, currency, guestPost, onChange, onMoveUp, onRemove }: ItemRowProps) {
+export function ItemRow(props: ItemRowProps) {
+  const { item, index, count, currency, guestPost, onChange, onMoveUp, onRemove } = props;
   const n = index + 1;
   const totals = lineTotals(item);
   const set = (patch: Partial<ItemInput>) => onChange(item.key, patch);
@@ -39,12 +45,13 @@ export function ItemRow({ item, index, count, currency, guestPost, onChange, onM
     <>
       <tr className={guestPost ? 'ed-item ed-item-has-guest' : 'ed-item'}>
         <td className="ed-col-name">
-          <input
-            className="input"
-            placeholder="Item name"
-            aria-label={`Item ${n} name`}
-            value={item.name}
-            onChange={(e) => set({ name: e.target.value })}
+          <ItemNamePicker
+            name={item.name}
+            label={`Item ${n} name`}
+            currency={currency}
+            savedItems={props.savedItems}
+            onType={(name) => set({ name })}
+            onPick={(saved) => props.onPickSaved(item.key, saved)}
           />
           <textarea
             className="textarea ed-desc"
@@ -103,6 +110,16 @@ export function ItemRow({ item, index, count, currency, guestPost, onChange, onM
           {totals.discount > 0 && <div className="ed-faint ed-small">-{formatMoney(totals.discount, currency)}</div>}
         </td>
         <td className="ed-col-btns">
+          <button
+            type="button"
+            className="btn btn-icon btn-ghost"
+            title="Save as item"
+            aria-label={`Save item ${n} as item`}
+            disabled={item.name.trim() === ''}
+            onClick={() => props.onSaveAsItem(item.key)}
+          >
+            <Icon name="bookmark" size={16} />
+          </button>
           <button
             type="button"
             className="btn btn-icon btn-ghost"

@@ -1,3 +1,4 @@
+import type { SavedItemRow } from '../../core';
 import { Icon } from '../../shell';
 import { ItemRow } from './ItemRow';
 import type { EditorItem, ItemInput } from './editorModel';
@@ -11,6 +12,9 @@ export interface ItemsTableProps {
   onMoveUp: (key: number) => void;
   onRemove: (key: number) => void;
   onAdd: () => void;
+  savedItems: readonly SavedItemRow[];
+  onPickSaved: (key: number, item: SavedItemRow) => void;
+  onSaveAsItem: (key: number) => void;
 }
 
 /** "Order details": the line items with their live subtotals. */
@@ -50,6 +54,9 @@ export function ItemsTable(props: ItemsTableProps) {
                 onChange={props.onChange}
                 onMoveUp={props.onMoveUp}
                 onRemove={props.onRemove}
+                savedItems={props.savedItems}
+                onPickSaved={props.onPickSaved}
+                onSaveAsItem={props.onSaveAsItem}
               />
             ))}
           </tbody>

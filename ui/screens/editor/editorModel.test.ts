@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import type { ClientRow, SettingsRow } from '../../core';
+import type { ClientRow, SavedItemRow, SettingsRow } from '../../core';
 import {
+  savedItemPatch,
   clientIdAfterTyping,
   clientSuggestions,
   hasGuestPostValues,
@@ -136,5 +137,25 @@ describe('newDocument', () => {
     });
     const later = newDocument({ ...settings, default_due_days: 30 }, 'invoice', 'INV-0001', undefined, '2025-01-31');
     expect(later).toMatchObject({ due_date: '2025-03-02', client_id: null, client_name: '' });
+  });
+});
+
+describe('picking a saved item', () => {
+  const saved = (currency: string): SavedItemRow => ({
+    id: 'i', user_id: 'u', name: 'Logo design', description: 'Drafts', unit_price: 300, currency, tax_rate: 10,
+    discount: 5, discount_type: 'amount', unit: '', created_at: '', updated_at: '',
+  });
+  const cases: [string, string, boolean][] = [
+    ['an item for any currency', '', false],
+    ['an item in the document\'s currency', 'USD', false],
+    ['an item in another currency keeps the row\'s price', 'EUR', true],
+  ];
+  it.each(cases)('%s', (_what, currency, kept) => {
+    const { patch, priceKept } = savedItemPatch(saved(currency), 'USD');
+    expect(priceKept).toBe(kept);
+    expect(patch).toEqual({
+      name: 'Logo design', description: 'Drafts', tax_rate: 10, discount: 5, discount_type: 'amount',
+      ...(kept ? {} : { unit_price: 300 }),
+    });
   });
 });

@@ -1,7 +1,7 @@
 // The editor's working copy and the pure rules that change it. Kept apart from
 // the components so the rules read (and test) without React.
-import { addDays, todayIso } from '../../core';
-import type { ClientRow, DocType, InvoiceRow, SettingsRow } from '../../core';
+import { addDays, businessFields, todayIso } from '../../core';
+import type { ClientRow, DocType, InvoiceRow, SavedItemRow, ScheduleRow, SettingsRow } from '../../core';
 
 /** A numeric input holds a number, or empty text while the user has emptied it. */
 export type NumericInput = number | string;
@@ -173,13 +173,7 @@ export function newDocument(
     due_date: addDays(today, Number(settings.default_due_days) || 0),
     currency: settings.default_currency,
     state: 'Sent',
-    biz_name: settings.business_name,
-    biz_logo: settings.logo,
-    biz_address: settings.address,
-    biz_email: settings.email,
-    biz_phone: settings.phone,
-    biz_website: settings.website,
-    biz_tax_id: settings.tax_id,
+    ...businessFields(settings),
     notes: settings.default_notes,
     terms: settings.payment_terms,
     template: settings.template,
@@ -195,4 +189,42 @@ export function documentFromStored(stored: InvoiceRow & { items?: unknown; payme
 
 export function typeWord(docType: DocType): string {
   return docType === 'quotation' ? 'quotation' : 'invoice';
+}
+
+/**
+ * What picking a saved item copies into a row. An item priced in another
+ * currency than the document's keeps the row's price: the number would mean
+ * another amount here, so the user types it.
+ */
+export function savedItemPatch(saved: SavedItemRow, currency: string): { patch: Partial<ItemInput>; priceKept: boolean } {
+  const patch: Partial<ItemInput> = {
+    name: saved.name,
+    description: saved.description,
+    tax_rate: saved.tax_rate,
+    discount: saved.discount,
+    discount_type: saved.discount_type,
+  };
+  const priceKept = saved.currency !== '' && saved.currency !== currency;
+  if (!priceKept) patch.unit_price = saved.unit_price;
+  return { patch, priceKept };
+}
+
+/** A working copy for a schedule's template: its own fields, the business as it is now, its next period's dates. */
+export function documentFromSchedule(schedule: ScheduleRow, settings: SettingsRow): EditorDoc {
+  return {
+    ...newDocument(settings, 'invoice', '', undefined, schedule.next_issue_date),
+    client_id: schedule.client_id,
+    client_name: schedule.client_name,
+    client_company: schedule.client_company,
+    client_email: schedule.client_email,
+    client_address: schedule.client_address,
+    client_phone: schedule.client_phone,
+    due_date: addDays(schedule.next_issue_date, schedule.due_days),
+    currency: schedule.currency,
+    state: schedule.made_state,
+    notes: schedule.notes,
+    terms: schedule.terms,
+    template: schedule.template,
+    tax_label: schedule.tax_label,
+  };
 }

@@ -5,9 +5,11 @@ export interface ActionsCardProps {
   busy: boolean;
   onDuplicate: () => void;
   onDelete: () => void;
+  /** Offered for invoices only. */
+  onMakeRecurring?: () => void;
 }
 
-export function ActionsCard({ typeWord, busy, onDuplicate, onDelete }: ActionsCardProps) {
+export function ActionsCard({ typeWord, busy, onDuplicate, onDelete, onMakeRecurring }: ActionsCardProps) {
   return (
     <section className="card iv-card" aria-label="Actions">
       <div className="iv-row">
@@ -15,6 +17,12 @@ export function ActionsCard({ typeWord, busy, onDuplicate, onDelete }: ActionsCa
           <Icon name="copy" size={16} />
           Duplicate
         </button>
+        {onMakeRecurring && (
+          <button type="button" className="btn" onClick={onMakeRecurring}>
+            <Icon name="repeat" size={16} />
+            Make recurring
+          </button>
+        )}
         <button type="button" className="btn btn-danger" onClick={onDelete}>
           <Icon name="trash" size={16} />
           Delete {typeWord}

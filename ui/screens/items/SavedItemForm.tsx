@@ -1,0 +1,119 @@
+import { useId, useState, type FormEvent } from 'react';
+import { CURRENCIES } from '../../core';
+import type { SavedItemRow } from '../../core';
+import { Field, Modal, errorMessage, showToast, useApp } from '../../shell';
+
+export interface SavedItemFormProps {
+  /** The item to edit; none for a new one. */
+  item?: SavedItemRow | null;
+  onClose: () => void;
+  onSaved: (item: SavedItemRow) => void;
+}
+
+interface Draft {
+  name: string;
+  description: string;
+  unit_price: string;
+  currency: string;
+  tax_rate: string;
+  discount: string;
+  discount_type: string;
+}
+
+function draftOf(item?: SavedItemRow | null): Draft {
+  return {
+    name: item?.name ?? '',
+    description: item?.description ?? '',
+    unit_price: String(item?.unit_price ?? 0),
+    currency: item?.currency ?? '',
+    tax_rate: String(item?.tax_rate ?? 0),
+    discount: String(item?.discount ?? 0),
+    discount_type: item?.discount_type ?? 'percent',
+  };
+}
+
+export function SavedItemForm({ item, onClose, onSaved }: SavedItemFormProps) {
+  const { repo } = useApp();
+  const formId = useId();
+  const [draft, setDraft] = useState<Draft>(() => draftOf(item));
+  const [error, setError] = useState('');
+  const [busy, setBusy] = useState(false);
+
+  const set = (key: keyof Draft) => (event: { target: { value: string } }) =>
+    setDraft((d) => ({ ...d, [key]: event.target.value }));
+
+  async function save(event: FormEvent) {
+    event.preventDefault();
+    if (busy) return;
+    setError('');
+    setBusy(true);
+    try {
+      const saved = await repo.saveSavedItem({ ...draft, id: item?.id ?? null, unit: item?.unit ?? '' });
+      showToast(item ? 'Item updated' : 'Item added');
+      onSaved(saved);
+      onClose();
+    } catch (e) {
+      setError(errorMessage(e));
+    } finally {
+      setBusy(false);
+    }
+  }
+
+  return (
+    <Modal
+      title={item ? 'Edit item' : 'New item'}
+      onClose={onClose}
+      footer={
+        <>
+          <button type="button" className="btn" onClick={onClose}>
+            Cancel
+          </button>
+          <button type="submit" form={formId} className="btn btn-primary" disabled={busy}>
+            {busy ? 'Saving…' : 'Save item'}
+          </button>
+        </>
+      }
+    >
+      <form id={formId} className="stack" onSubmit={save} noValidate>
+        {error ? (
+          <div className="form-error" role="alert">
+            {error}
+          </div>
+        ) : null}
+        <Field label="Item name *">
+          <input className="input" value={draft.name} onChange={set('name')} autoFocus />
+        </Field>
+        <Field label="Description">
+          <textarea className="textarea" rows={2} value={draft.description} onChange={set('description')} />
+        </Field>
+        <div className="grid-2">
+          <Field label="Unit price">
+            <input className="input" type="number" min={0} step={0.01} value={draft.unit_price} onChange={set('unit_price')} />
+          </Field>
+          <Field label="Currency" hint="Any currency: the price fits every document.">
+            <select className="select" value={draft.currency} onChange={set('currency')}>
+              <option value="">Any currency</option>
+              {CURRENCIES.map((c) => (
+                <option key={c.code} value={c.code}>
+                  {c.code}
+                </option>
+              ))}
+            </select>
+          </Field>
+          <Field label="Tax %">
+            <input className="input" type="number" min={0} max={100} step={0.01} value={draft.tax_rate} onChange={set('tax_rate')} />
+          </Field>
+          <Field label="Discount">
+            <div className="items-disc">
+              <input className="input" type="number" min={0} step={0.01} aria-label="Discount" value={draft.discount} onChange={set('discount')} />
+              <select className="select" aria-label="Discount type" value={draft.discount_type} onChange={set('discount_type')}>
+                <option value="percent">%</option>
+                <option value="amount">Amt</option>
+              </select>
+            </div>
+          </Field>
+        </div>
+      </form>
+    </Modal>
+  );
+}
