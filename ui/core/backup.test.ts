@@ -36,8 +36,8 @@ describe('export', () => {
   it('of a new account holds its settings and four empty lists', async () => {
     const repo = await newAccount(server.sql);
     const data = await repo.exportData();
-    expect(Object.keys(data)).toEqual(['app', 'version', 'exported_at', 'settings', 'clients', 'invoices', 'items', 'payments']);
-    expect(data).toMatchObject({ app: 'invoice-generator', version: 1, clients: [], invoices: [], items: [], payments: [] });
+    expect(Object.keys(data)).toEqual(['app', 'version', 'exported_at', 'settings', 'clients', 'invoices', 'items', 'payments', 'reminders']);
+    expect(data).toMatchObject({ app: 'invoice-generator', version: 2, clients: [], invoices: [], items: [], payments: [], reminders: [] });
     expect(data.settings).toEqual(await repo.getSettings());
     expect(data.exported_at).toMatch(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
   });

@@ -5,13 +5,21 @@ import type { ClientRow, InvoiceItemRow, InvoiceRow, PaymentRow, SettingsRow } f
 import { type DataContext, type Statement, insertStatement } from './statements';
 import { TABLE_COLUMNS } from './schema';
 import { checkSettings, getSettings, listClients, pickSettings, settingsUpdate } from './settingsClients';
+import {
+  BACKUP_VERSION,
+  type CreditMembers,
+  checkBackupVersion,
+  clearCreditMembers,
+  exportCreditMembers,
+  restoreCreditMembers,
+} from './backupCredit';
 
 export const BACKUP_APP = 'invoice-generator';
 
-/** A backup document, members in the order they are written. */
-export interface BackupDocument {
+/** A backup document, members in the order they are written; later members after the first five. */
+export interface BackupDocument extends CreditMembers {
   app: typeof BACKUP_APP;
-  version: 1;
+  version: typeof BACKUP_VERSION;
   exported_at: string;
   settings: SettingsRow;
   clients: ClientRow[];
@@ -36,13 +44,14 @@ export async function exportData(ctx: DataContext): Promise<BackupDocument> {
   );
   return {
     app: BACKUP_APP,
-    version: 1,
+    version: BACKUP_VERSION,
     exported_at: nowIso(),
     settings: await getSettings(ctx),
     clients: await listClients(ctx),
     invoices,
     items,
     payments: await ctx.db.select<PaymentRow>('SELECT * FROM payments WHERE user_id = ?', [ctx.userId]),
+    ...(await exportCreditMembers(ctx)),
   };
 }
 
@@ -103,10 +112,12 @@ export async function importData(ctx: DataContext, doc: unknown): Promise<Restor
   if (!isRecord(doc) || doc.app !== BACKUP_APP || !Array.isArray(doc.clients) || !Array.isArray(doc.invoices)) {
     throw new AppError(NOT_A_BACKUP);
   }
+  checkBackupVersion(doc.version);
   const clients = rowList(doc.clients, false);
   const invoices = rowList(doc.invoices, false);
   const items = rowList(doc.items, true);
   const payments = rowList(doc.payments, true);
+  const reminders = rowList(doc.reminders, true);
   if (doc.settings !== undefined && doc.settings !== null && !isRecord(doc.settings)) {
     throw new AppError(NOT_A_BACKUP);
   }
@@ -116,6 +127,7 @@ export async function importData(ctx: DataContext, doc: unknown): Promise<Restor
 
   const user = ctx.userId;
   const statements: Statement[] = [
+    ...clearCreditMembers(ctx),
     { sql: 'DELETE FROM payments WHERE user_id = ?', params: [user] },
     {
       sql: 'DELETE FROM invoice_items WHERE invoice_id IN (SELECT id FROM invoices WHERE user_id = ?)',
@@ -138,6 +150,7 @@ export async function importData(ctx: DataContext, doc: unknown): Promise<Restor
       id: ownId(row.id),
       client_id: mapId(row.client_id),
       converted_to: mapId(row.converted_to),
+      credit_of: mapId(row.credit_of),
       user_id: user,
     };
     statements.push(insertStatement('invoices', rowValues(row, TABLE_COLUMNS.invoices, overrides)));
@@ -150,6 +163,7 @@ export async function importData(ctx: DataContext, doc: unknown): Promise<Restor
     const overrides = { id: newId(), invoice_id: mapId(row.invoice_id), user_id: user };
     statements.push(insertStatement('payments', rowValues(row, TABLE_COLUMNS.payments, overrides)));
   }
+  statements.push(...restoreCreditMembers(ctx, reminders, mapId, rowValues));
   await ctx.db.batch(statements);
   return { clients: clients.length, invoices: invoices.length, payments: payments.length };
 }

@@ -12,6 +12,10 @@ export type { ClientFields, ClientInput, SettingsInput, SettingsKey } from './se
 export { SETTINGS_KEYS, LOGO_MAX_CHARS } from './settingsClients';
 export type { DocumentCopy, DocumentInput, ItemInput, StoredItem } from './documents';
 export type { PaymentInput } from './payments';
-export { DEFAULT_PAYMENT_LIMIT } from './payments';
+export { DEFAULT_PAYMENT_LIMIT, refundDue } from './payments';
+export * from './reminderText';
+export * from './statement';
+export { DEFAULT_REMINDERS } from './schema';
+export { BACKUP_VERSION, NEWER_BACKUP } from './backupCredit';
 export type { BackupDocument, RestoreResult } from './backup';
 export { BACKUP_APP } from './backup';

@@ -1,7 +1,7 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Sql, SqlStatement, SqlValue } from '../platform/types';
 import { startTestServer, type TestServer } from '../test/server';
-import { insertRow, MIGRATIONS, runMigrations, TABLE_COLUMNS, updateRows } from './schema';
+import { DEFAULT_REMINDERS, insertRow, MIGRATIONS, runMigrations, TABLE_COLUMNS, updateRows } from './schema';
 
 /** Passes statements on to a real database and keeps their texts and parameters. */
 function recording(inner: Sql, failOn?: (sql: string) => boolean) {
@@ -25,7 +25,7 @@ function recording(inner: Sql, failOn?: (sql: string) => boolean) {
 }
 
 // Children first, so that no foreign key refuses a drop.
-const ALL_TABLES = ['payments', 'invoice_items', 'invoices', 'clients', 'settings', 'users', '_migrations'];
+const ALL_TABLES = ['reminders', 'payments', 'invoice_items', 'invoices', 'clients', 'settings', 'users', '_migrations'];
 
 async function dropAll(sql: Sql) {
   for (const t of ALL_TABLES) await sql.execute(`DROP TABLE IF EXISTS ${t}`);
@@ -77,6 +77,10 @@ const EXPECTED_COLUMNS: Record<string, Col[]> = {
     ['default_notes', 'TEXT', 1, E, 0], ['default_tax_rate', 'REAL', 1, '0', 0], ['tax_label', 'TEXT', 1, "'Tax'", 0],
     ['default_due_days', 'INTEGER', 1, '7', 0], ['template', 'TEXT', 1, "'classic'", 0],
     ['guest_post_fields', 'INTEGER', 1, '0', 0], ['last_backup_at', 'TEXT', 1, E, 0],
+    ['credit_prefix', 'TEXT', 1, "'CN-'", 0], ['next_credit_no', 'INTEGER', 1, '1', 0],
+    ...(['first', 'second', 'final'] as const).map(
+      (t): Col => [`reminder_${t}`, 'TEXT', 1, `'${DEFAULT_REMINDERS[t].replaceAll("'", "''")}'`, 0],
+    ),
   ],
   clients: [
     ['id', 'TEXT', 0, null, 1], ['user_id', 'TEXT', 1, null, 0], ['name', 'TEXT', 1, null, 0],
@@ -95,6 +99,7 @@ const EXPECTED_COLUMNS: Record<string, Col[]> = {
     ['tax_label', 'TEXT', 1, "'Tax'", 0], ['subtotal', 'REAL', 1, '0', 0], ['discount_total', 'REAL', 1, '0', 0],
     ['tax_total', 'REAL', 1, '0', 0], ['grand_total', 'REAL', 1, '0', 0], ['amount_paid', 'REAL', 1, '0', 0],
     ['converted_to', 'TEXT', 0, 'NULL', 0], ['created_at', 'TEXT', 1, null, 0], ['updated_at', 'TEXT', 1, null, 0],
+    ['credit_of', 'TEXT', 0, 'NULL', 0],
   ],
   invoice_items: [
     ['id', 'TEXT', 0, null, 1], ['invoice_id', 'TEXT', 1, null, 0], ['position', 'INTEGER', 1, null, 0],
@@ -107,6 +112,11 @@ const EXPECTED_COLUMNS: Record<string, Col[]> = {
     ['id', 'TEXT', 0, null, 1], ['user_id', 'TEXT', 1, null, 0], ['invoice_id', 'TEXT', 1, null, 0],
     ['amount', 'REAL', 1, null, 0], ['date', 'TEXT', 1, null, 0], ['method', 'TEXT', 1, null, 0],
     ['reference', 'TEXT', 1, E, 0], ['note', 'TEXT', 1, E, 0], ['is_adjustment', 'INTEGER', 1, '0', 0],
+    ['created_at', 'TEXT', 1, null, 0], ['is_refund', 'INTEGER', 1, '0', 0],
+  ],
+  reminders: [
+    ['id', 'TEXT', 0, null, 1], ['user_id', 'TEXT', 1, null, 0], ['invoice_id', 'TEXT', 1, null, 0],
+    ['date', 'TEXT', 1, null, 0], ['template', 'TEXT', 1, null, 0], ['channel', 'TEXT', 1, null, 0],
     ['created_at', 'TEXT', 1, null, 0],
   ],
   _migrations: [['version', 'INTEGER', 0, null, 1], ['applied_at', 'TEXT', 1, null, 0]],
@@ -126,6 +136,10 @@ const EXPECTED_REFERENCES: Record<string, [string, string, string, string][]> = 
     ['invoice_id', 'invoices', 'id', 'CASCADE'],
     ['user_id', 'users', 'id', 'CASCADE'],
   ],
+  reminders: [
+    ['invoice_id', 'invoices', 'id', 'CASCADE'],
+    ['user_id', 'users', 'id', 'CASCADE'],
+  ],
   _migrations: [],
 };
 
@@ -137,16 +151,28 @@ const EXPECTED_INDEXES: Record<string, [string, string[], 0 | 1]> = {
   idx_items_invoice: ['invoice_items', ['invoice_id', 'position'], 0],
   idx_payments_invoice: ['payments', ['invoice_id'], 0],
   idx_payments_user_date: ['payments', ['user_id', 'date'], 0],
+  idx_invoices_credit_of: ['invoices', ['credit_of'], 0],
+  idx_reminders_invoice: ['reminders', ['invoice_id'], 0],
 };
 
+const LATEST = MIGRATIONS.length;
+const ALL_VERSIONS = MIGRATIONS.map((_, i) => ({ version: i + 1 }));
+
 describe('migration list', () => {
-  it('has one version of twelve statements, tables before the tables that refer to them', () => {
-    expect(MIGRATIONS).toHaveLength(1);
+  it('keeps version 1 at its twelve statements, tables before the tables that refer to them', () => {
     const names = MIGRATIONS[0].map((s) => /^CREATE (?:TABLE|INDEX) IF NOT EXISTS (\w+)/.exec(s)?.[1]);
     expect(names).toEqual([
       'users', 'settings', 'clients', 'idx_clients_user', 'invoices', 'idx_invoices_user_date',
       'idx_invoices_client', 'invoice_items', 'idx_items_invoice', 'payments', 'idx_payments_invoice',
       'idx_payments_user_date',
+    ]);
+  });
+
+  it('adds credit notes, refunds and reminders in a later version, columns before what uses them', () => {
+    const credit = MIGRATIONS.find((m) => m.some((s) => s.includes('credit_of')));
+    expect(credit?.map((s) => /^(?:ALTER TABLE \w+ ADD COLUMN|CREATE (?:TABLE|INDEX) IF NOT EXISTS) (\w+)/.exec(s)?.[1])).toEqual([
+      'credit_prefix', 'next_credit_no', 'reminder_first', 'reminder_second', 'reminder_final', 'credit_of', 'is_refund',
+      'idx_invoices_credit_of', 'reminders', 'idx_reminders_invoice',
     ]);
   });
 });
@@ -209,23 +235,46 @@ describe('against tarvelo-server', () => {
     await dropAll(server.sql);
   });
 
-  it('brings an empty database to version 1: six tables, six indexes, one _migrations row', async () => {
+  it('brings an empty database to the latest version: its tables, its indexes, one _migrations row each', async () => {
     await runMigrations(server.sql);
     const objs = await objects(server.sql);
     expect(objs.filter((o) => o.type === 'table').map((o) => o.name)).toEqual([
-      '_migrations', 'clients', 'invoice_items', 'invoices', 'payments', 'settings', 'users',
+      '_migrations', 'clients', 'invoice_items', 'invoices', 'payments', 'reminders', 'settings', 'users',
     ]);
-    expect(objs.filter((o) => o.type === 'index').map((o) => o.name)).toEqual([
-      'idx_clients_user', 'idx_invoices_client', 'idx_invoices_user_date', 'idx_items_invoice',
-      'idx_payments_invoice', 'idx_payments_user_date',
-    ]);
+    expect(objs.filter((o) => o.type === 'index').map((o) => o.name)).toEqual(Object.keys(EXPECTED_INDEXES).sort());
     const rows = await server.sql.select<{ version: unknown; applied_at: string }>('SELECT * FROM _migrations');
-    expect(rows).toHaveLength(1);
-    expect(rows[0].version).toBe(1);
+    expect(rows.map((r) => ({ version: r.version }))).toEqual(ALL_VERSIONS);
     expect(rows[0].applied_at).toMatch(/^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}Z$/);
   });
 
-  it('leaves a database at version 1 alone', async () => {
+  it('upgrades a version-1 database with data to the same schema as a fresh one, data kept', async () => {
+    await runMigrations(server.sql);
+    const fresh = await objects(server.sql);
+    await dropAll(server.sql);
+    for (const statement of MIGRATIONS[0]) await server.sql.execute(statement);
+    await server.sql.execute(
+      "CREATE TABLE _migrations (version INTEGER PRIMARY KEY, applied_at TEXT NOT NULL)",
+    );
+    await server.sql.execute('INSERT INTO _migrations (version, applied_at) VALUES (1, ?)', [T0]);
+    await seed(server.sql);
+    await runMigrations(server.sql);
+    // ALTER TABLE keeps the CREATE text it rewrote; compare the columns, which is what a statement sees.
+    expect((await objects(server.sql)).map((o) => [o.type, o.name])).toEqual(fresh.map((o) => [o.type, o.name]));
+    const [doc] = await server.sql.select<{ grand_total: number; credit_of: unknown }>('SELECT grand_total, credit_of FROM invoices');
+    expect(doc).toEqual({ grand_total: 63.14, credit_of: null });
+    const [settings] = await server.sql.select<{ credit_prefix: string; next_credit_no: number }>('SELECT credit_prefix, next_credit_no FROM settings');
+    expect(settings).toEqual({ credit_prefix: 'CN-', next_credit_no: 1 });
+  });
+
+  it('runs an interrupted version again, leaving alone the columns it had already added', async () => {
+    const { sql } = recording(server.sql, (text) => text.includes('ADD COLUMN is_refund'));
+    await expect(runMigrations(sql)).rejects.toThrow('injected failure');
+    expect(await server.sql.select('SELECT version FROM _migrations')).toEqual([{ version: 1 }]);
+    await runMigrations(server.sql);
+    expect(await server.sql.select('SELECT version FROM _migrations')).toEqual(ALL_VERSIONS);
+  });
+
+  it('leaves a database at the latest version alone', async () => {
     await runMigrations(server.sql);
     await seed(server.sql);
     const before = [await objects(server.sql), await server.sql.select('SELECT * FROM _migrations'), await dump(server.sql)];
@@ -240,10 +289,10 @@ describe('against tarvelo-server', () => {
 
   it('leaves a database whose recorded version is newer alone', async () => {
     await server.sql.execute('CREATE TABLE _migrations (version INTEGER PRIMARY KEY, applied_at TEXT NOT NULL)');
-    await server.sql.execute('INSERT INTO _migrations (version, applied_at) VALUES (?, ?)', [2, T0]);
+    await server.sql.execute('INSERT INTO _migrations (version, applied_at) VALUES (?, ?)', [LATEST + 1, T0]);
     await expect(runMigrations(server.sql)).resolves.toBeUndefined();
     expect((await objects(server.sql)).map((o) => o.name)).toEqual(['_migrations']);
-    expect(await server.sql.select('SELECT * FROM _migrations')).toEqual([{ version: 2, applied_at: T0 }]);
+    expect(await server.sql.select('SELECT * FROM _migrations')).toEqual([{ version: LATEST + 1, applied_at: T0 }]);
   });
 
   it('restores a lost _migrations table and keeps the data', async () => {
@@ -252,7 +301,7 @@ describe('against tarvelo-server', () => {
     const data = await dump(server.sql);
     await server.sql.execute('DROP TABLE _migrations');
     await runMigrations(server.sql);
-    expect((await server.sql.select('SELECT version FROM _migrations'))).toEqual([{ version: 1 }]);
+    expect((await server.sql.select('SELECT version FROM _migrations'))).toEqual(ALL_VERSIONS);
     expect(await dump(server.sql)).toEqual(data);
     expect(data.payments).toHaveLength(1);
   });
@@ -263,8 +312,8 @@ describe('against tarvelo-server', () => {
     expect(await server.sql.select('SELECT * FROM _migrations')).toEqual([]);
     expect((await objects(server.sql)).map((o) => o.name)).toContain('clients');
     await runMigrations(server.sql);
-    expect(await server.sql.select('SELECT version FROM _migrations')).toEqual([{ version: 1 }]);
-    expect((await objects(server.sql)).filter((o) => o.type === 'table')).toHaveLength(7);
+    expect(await server.sql.select('SELECT version FROM _migrations')).toEqual(ALL_VERSIONS);
+    expect((await objects(server.sql)).filter((o) => o.type === 'table')).toHaveLength(8);
   });
 
   it('has the schema column for column, with its references and indexes', async () => {
@@ -326,6 +375,8 @@ describe('against tarvelo-server', () => {
       default_currency: 'USD', invoice_prefix: 'INV-', quote_prefix: 'QT-', next_invoice_no: 1, next_quote_no: 1,
       payment_terms: 'Payment is due within 7 days of the invoice date.', default_notes: '', default_tax_rate: 0,
       tax_label: 'Tax', default_due_days: 7, template: 'classic', guest_post_fields: 0, last_backup_at: '',
+      credit_prefix: 'CN-', next_credit_no: 1, reminder_first: DEFAULT_REMINDERS.first,
+      reminder_second: DEFAULT_REMINDERS.second, reminder_final: DEFAULT_REMINDERS.final,
     });
   });
 

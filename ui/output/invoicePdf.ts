@@ -7,6 +7,7 @@ import { formatDate } from '../core/dates';
 import { MAKER_URL } from '../buildSettings';
 import type { PdfDocumentInput, PdfItem, PdfOptions } from './pdfDocument';
 import { sanitizePdfText, wrapText } from './pdfText';
+import { closingRows, creditedInvoiceMeta, documentWords, type DocumentWords } from './documentWords';
 import {
   ADDRESS_W,
   CELL_INSET,
@@ -165,12 +166,12 @@ const ITEMS_FLOOR = L + 60;
 const BLOCK_FLOOR = L + 30;
 
 export async function buildInvoicePdf(doc: PdfDocumentInput, options: PdfOptions = {}): Promise<Uint8Array> {
-  const isQuote = doc.doc_type === 'quotation';
+  const words = documentWords(doc.doc_type);
   const money = (x: number) => sanitizePdfText(formatMoney(x, doc.currency, true));
   const tpl = pdfTemplate(doc.template);
 
   const pdf = await PDFDocument.create();
-  pdf.setTitle(`${isQuote ? 'Quotation' : 'Invoice'} ${doc.number}`, { showInWindowTitleBar: true });
+  pdf.setTitle(`${words.name} ${doc.number}`, { showInWindowTitleBar: true });
   pdf.setAuthor(doc.biz_name || APP_NAME);
   pdf.setCreator(`${APP_NAME} (${makerSiteName()})`);
   pdf.setProducer(`${APP_NAME} with pdf-lib`);
@@ -210,19 +211,20 @@ export async function buildInvoicePdf(doc: PdfDocumentInput, options: PdfOptions
 
   // 2. Title block, right column.
   let right = T;
-  pen.text(isQuote ? 'QUOTATION' : 'INVOICE', R, right - 24, { font: 'bold', size: 24, color: tpl.primary, align: 'right' });
+  pen.text(words.title, R, right - 24, { font: 'bold', size: 24, color: tpl.primary, align: 'right' });
   right -= 42;
   const meta: [string, string][] = [
-    [isQuote ? 'Quotation No.' : 'Invoice No.', doc.number],
+    [words.numberLabel, doc.number],
     ['Date', formatDate(doc.issue_date)],
   ];
-  if (doc.due_date) meta.push([isQuote ? 'Valid until' : 'Due date', formatDate(doc.due_date)]);
+  if (doc.due_date) meta.push([words.dueLabel, formatDate(doc.due_date)]);
+  for (const [label, value] of creditedInvoiceMeta(doc)) meta.push([label, label === 'Invoice date' ? formatDate(value) : value]);
   for (const [label, value] of meta) {
     pen.text(value, R, right, { font: 'bold', align: 'right' });
     pen.text(label, R - 110, right, { color: MUTED, align: 'right' });
     right -= 14;
   }
-  if (!isQuote) {
+  if (words.payable) {
     const status = paymentStatus(doc);
     const colors = STATUS_COLORS[status];
     const label = status.toUpperCase();
@@ -234,10 +236,10 @@ export async function buildInvoicePdf(doc: PdfDocumentInput, options: PdfOptions
 
   // 3. Parties.
   pen.cursor = Math.min(left, right) - 22;
-  pen.text(isQuote ? 'PREPARED FOR' : 'BILL TO', L, pen.cursor, { font: 'bold', size: 8, color: FAINT });
-  pen.text(isQuote ? 'TOTAL' : 'BALANCE DUE', R, pen.cursor, { font: 'bold', size: 8, color: FAINT, align: 'right' });
+  pen.text(words.partyLabel.toUpperCase(), L, pen.cursor, { font: 'bold', size: 8, color: FAINT });
+  pen.text(words.headlineLabel.toUpperCase(), R, pen.cursor, { font: 'bold', size: 8, color: FAINT, align: 'right' });
   pen.cursor -= 15;
-  const headline = isQuote ? doc.grand_total : Math.max(0, balanceDue(doc));
+  const headline = words.payable ? Math.max(0, balanceDue(doc)) : doc.grand_total;
   pen.text(money(headline), R, pen.cursor - 6, { font: 'bold', size: 18, color: tpl.primary, align: 'right' });
   pen.text(doc.client_name, L, pen.cursor, { font: 'bold', size: 11 });
   pen.cursor -= 14;
@@ -258,11 +260,11 @@ export async function buildInvoicePdf(doc: PdfDocumentInput, options: PdfOptions
   drawItems(pen, doc, Boolean(options.showGuestPostFields), money);
 
   // 5. Totals, kept together on one page.
-  drawTotals(pen, doc, isQuote, money);
+  drawTotals(pen, doc, words, money);
 
   // 6. Terms and notes.
   const blocks: [string, string][] = [];
-  if (doc.terms) blocks.push([isQuote ? 'TERMS' : 'PAYMENT TERMS', doc.terms]);
+  if (doc.terms) blocks.push([doc.doc_type === 'quotation' ? 'TERMS' : 'PAYMENT TERMS', doc.terms]);
   if (doc.notes) blocks.push(['NOTES', doc.notes]);
   for (const [label, text] of blocks) drawTextBlock(pen, label, wrapText(text, fonts.regular, 9, W));
 
@@ -360,13 +362,14 @@ function itemCells(item: PdfItem, columns: Column[], money: (x: number) => strin
     .map((col) => [col.x + col.width - CELL_INSET, values[col.label][0], values[col.label][1]]);
 }
 
-function drawTotals(pen: Pen, doc: PdfDocumentInput, isQuote: boolean, money: (x: number) => string): void {
+function drawTotals(pen: Pen, doc: PdfDocumentInput, words: DocumentWords, money: (x: number) => string): void {
   const { tpl } = pen;
   const rows: [string, string][] = [['Subtotal', money(doc.subtotal)]];
   if (doc.discount_total > 0) rows.push(['Discount', `-${money(doc.discount_total)}`]);
   if (doc.tax_total > 0) rows.push([doc.tax_label || 'Tax', money(doc.tax_total)]);
 
-  const needed = 16 * rows.length + 34 + (isQuote ? 0 : 40);
+  const closing = closingRows(doc);
+  const needed = 16 * rows.length + 34 + 16 * closing.length + (closing.length > 0 ? 8 : 0);
   if (pen.cursor - needed < L + 40) pen.newPage();
 
   pen.cursor -= 12;
@@ -379,16 +382,14 @@ function drawTotals(pen: Pen, doc: PdfDocumentInput, isQuote: boolean, money: (x
   if (tpl.grandFill) pen.rect(TOTALS_X - 8, pen.cursor - 9, 238, 26, tpl.grandFill);
   else pen.line(TOTALS_X, pen.cursor + 15, R, pen.cursor + 15, 1.2, tpl.grandText);
   const grand = { font: 'bold' as const, size: 11, color: tpl.grandText };
-  pen.text(isQuote ? 'Total' : 'Grand Total', TOTALS_X, pen.cursor, grand);
+  pen.text(words.grandLabel, TOTALS_X, pen.cursor, grand);
   pen.text(money(doc.grand_total), tpl.grandFill ? R - 6 : R, pen.cursor, { ...grand, align: 'right' });
   pen.cursor -= 28;
 
-  if (!isQuote) {
-    pen.text('Amount Paid', TOTALS_X, pen.cursor, { color: MUTED });
-    pen.text(money(doc.amount_paid), R, pen.cursor, { align: 'right' });
-    pen.cursor -= 16;
-    pen.text('Balance Due', TOTALS_X, pen.cursor, { font: 'bold', size: 10.5 });
-    pen.text(money(balanceDue(doc)), R, pen.cursor, { font: 'bold', size: 10.5, align: 'right' });
+  for (const row of closing) {
+    const style = row.strong ? { font: 'bold' as const, size: 10.5 } : { color: MUTED };
+    pen.text(row.label, TOTALS_X, pen.cursor, style);
+    pen.text(money(row.amount), R, pen.cursor, row.strong ? { ...style, align: 'right' } : { align: 'right' });
     pen.cursor -= 16;
   }
   pen.cursor -= 14;

@@ -1,6 +1,6 @@
 // What the renderer reads of a stored document, and the file name it proposes.
 // Free of the PDF writer, so callers and tests can use them without loading it.
-import type { InvoiceItemRow, InvoiceRow } from '../core/types';
+import type { CreditNoteRef, InvoiceItemRow, InvoiceRow } from '../core/types';
 
 export type PdfItem = Pick<
   InvoiceItemRow,
@@ -45,7 +45,13 @@ export type PdfDocumentInput = Pick<
   | 'amount_paid'
   | 'terms'
   | 'notes'
-> & { items: readonly PdfItem[] };
+> & {
+  items: readonly PdfItem[];
+  /** An invoice's credit notes' sum; absent reads as none. */
+  credited?: number;
+  /** On a credit note, the invoice it credits. */
+  credited_invoice?: CreditNoteRef | null;
+};
 
 export interface PdfOptions {
   showGuestPostFields?: boolean;

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { documentTotals } from '../core';
-import type { ClientRow, DocType } from '../core';
+import { documentTotals, roundMoney } from '../core';
+import type { ClientRow, DocType, InvoiceDoc } from '../core';
 import { Icon, LoadingSpinner, errorMessage, navigate, showToast, useApp } from '../shell';
 import { Layout } from '../shell/Layout';
 import { BusinessCard } from './editor/BusinessCard';
@@ -10,6 +10,7 @@ import { ItemsTable } from './editor/ItemsTable';
 import { SummaryCard } from './editor/SummaryCard';
 import { TermsCard } from './editor/TermsCard';
 import {
+  creditNoteFrom,
   documentFromStored,
   hasGuestPostValues,
   itemsForSave,
@@ -29,6 +30,8 @@ export interface InvoiceEditorProps {
   id?: string;
   docType: DocType;
   clientId?: string;
+  /** A new credit note of this invoice. */
+  creditOf?: string;
 }
 
 interface Loaded {
@@ -39,9 +42,16 @@ interface Loaded {
   stored: { state: string; amount_paid: number } | null;
   guestPost: boolean;
   bizOpen: boolean;
+  /** For a credit note: the credited invoice's number and what it still allows to credit. */
+  credit: { invoiceNumber: string; left: number } | null;
 }
 
-export function InvoiceEditor({ id, docType, clientId }: InvoiceEditorProps) {
+/** What an invoice still allows to credit, this note's own earlier total given back when it is edited. */
+function creditLeft(invoice: InvoiceDoc, ownTotal: number): number {
+  return roundMoney(invoice.grand_total - invoice.credited + ownTotal);
+}
+
+export function InvoiceEditor({ id, docType, clientId, creditOf }: InvoiceEditorProps) {
   const { repo, settings, bump } = useApp();
   const [loaded, setLoaded] = useState<Loaded | null>(null);
   const [doc, setDoc] = useState<EditorDoc | null>(null);
@@ -75,6 +85,7 @@ export function InvoiceEditor({ id, docType, clientId }: InvoiceEditorProps) {
           navigate('/invoices');
           return;
         }
+        const invoice = stored.doc_type === 'credit_note' ? await repo.getInvoice(stored.credit_of ?? '') : null;
         next = {
           doc: documentFromStored(stored),
           items: itemsFromStored(stored.items),
@@ -82,6 +93,24 @@ export function InvoiceEditor({ id, docType, clientId }: InvoiceEditorProps) {
           stored: { state: stored.state, amount_paid: Number(stored.amount_paid) || 0 },
           guestPost: Boolean(Number(s.guest_post_fields)) || hasGuestPostValues(stored.items),
           bizOpen: false,
+          credit: invoice ? { invoiceNumber: invoice.number, left: creditLeft(invoice, stored.grand_total) } : null,
+        };
+      } else if (creditOf) {
+        const invoice = await repo.getInvoice(creditOf);
+        if (!alive) return;
+        if (!invoice || invoice.doc_type !== 'invoice' || invoice.state === 'Draft') {
+          showToast('Only an issued invoice can be credited.', 'error');
+          navigate('/invoices');
+          return;
+        }
+        next = {
+          doc: creditNoteFrom(invoice, await repo.peekNextNumber('credit_note')),
+          items: itemsFromStored(invoice.items),
+          clients,
+          stored: null,
+          guestPost: Boolean(Number(s.guest_post_fields)) || hasGuestPostValues(invoice.items),
+          bizOpen: false,
+          credit: { invoiceNumber: invoice.number, left: creditLeft(invoice, 0) },
         };
       } else {
         const client = clientId ? clients.find((c) => c.id === clientId) : undefined;
@@ -93,6 +122,7 @@ export function InvoiceEditor({ id, docType, clientId }: InvoiceEditorProps) {
           stored: null,
           guestPost: Boolean(Number(s.guest_post_fields)),
           bizOpen: !s.business_name,
+          credit: null,
         };
       }
       if (!alive) return;
@@ -107,7 +137,7 @@ export function InvoiceEditor({ id, docType, clientId }: InvoiceEditorProps) {
     return () => {
       alive = false;
     };
-  }, [repo, id, docType, clientId]);
+  }, [repo, id, docType, clientId, creditOf]);
 
   // Scroll the message into view once it is on screen, so a save that failed
   // below the fold is not mistaken for one that did nothing.
@@ -171,16 +201,21 @@ export function InvoiceEditor({ id, docType, clientId }: InvoiceEditorProps) {
 
   const isNew = !id;
   const quote = doc.doc_type === 'quotation';
+  const credit = loaded.credit;
   const word = typeWord(doc.doc_type);
-  const heading = isNew ? `New ${word}` : `Edit ${word} ${doc.number}`;
+  const heading = credit && isNew ? `Credit note for ${credit.invoiceNumber}` : isNew ? `New ${word}` : `Edit ${word} ${doc.number}`;
+  const listPath = credit ? '/credit-notes' : quote ? '/quotations' : '/invoices';
   const actions = (
     <>
       <button type="button" className="btn btn-ghost" onClick={() => window.history.back()}>
         Cancel
       </button>
-      <button type="button" className="btn" disabled={saving} onClick={() => void save('Draft')}>
-        Save draft
-      </button>
+      {/* A credit note is issued when saved: it has no draft. */}
+      {!credit && (
+        <button type="button" className="btn" disabled={saving} onClick={() => void save('Draft')}>
+          Save draft
+        </button>
+      )}
       <button type="button" className="btn btn-primary" disabled={saving} onClick={() => void save('Sent')}>
         <Icon name="check" size={16} />
         {saving ? 'Saving…' : `Save ${word}`}
@@ -189,11 +224,15 @@ export function InvoiceEditor({ id, docType, clientId }: InvoiceEditorProps) {
   );
 
   return (
-    <Layout path={quote ? '/quotations' : '/invoices'} title={isNew ? `New ${word}` : `Edit ${doc.number}`} actions={actions}>
+    <Layout path={listPath} title={isNew ? `New ${word}` : `Edit ${doc.number}`} actions={actions}>
       <div className="page-head">
         <div>
           <h1>{heading}</h1>
-          <p>Totals update automatically as you type. Client details are saved for next time.</p>
+          <p>
+            {credit
+              ? 'Remove items or lower quantities or prices to credit part of the invoice.'
+              : 'Totals update automatically as you type. Client details are saved for next time.'}
+          </p>
         </div>
       </div>
       {error && (
@@ -228,6 +267,7 @@ export function InvoiceEditor({ id, docType, clientId }: InvoiceEditorProps) {
             doc={doc}
             isNew={isNew}
             storedState={loaded.stored ? loaded.stored.state : null}
+            creditedNumber={credit ? credit.invoiceNumber : null}
             onChange={patchDoc}
             onSwitchType={switchType}
           />
@@ -238,6 +278,7 @@ export function InvoiceEditor({ id, docType, clientId }: InvoiceEditorProps) {
             isQuotation={quote}
             isNew={isNew}
             amountPaid={loaded.stored ? loaded.stored.amount_paid : 0}
+            creditLeft={credit ? credit.left : null}
           />
         </aside>
       </div>

@@ -6,6 +6,8 @@ const KIND_BY_STATUS: Record<string, string> = {
   Draft: 'draft',
   Quotation: 'quote',
   Converted: 'paid',
+  Credited: 'credited',
+  'Credit note': 'credited',
 };
 
 /** The badge kind (and so the colours) for a status word; unknown words look unpaid. */

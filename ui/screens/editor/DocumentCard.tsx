@@ -11,6 +11,8 @@ export interface DocumentCardProps {
   storedState: string | null;
   onChange: (patch: Partial<EditorDoc>) => void;
   onSwitchType: (docType: DocType) => void;
+  /** For a credit note, the number of the invoice it credits. */
+  creditedNumber?: string | null;
 }
 
 const TEMPLATES: [string, string][] = [
@@ -20,14 +22,20 @@ const TEMPLATES: [string, string][] = [
 ];
 
 /** Side card: kind, number, dates, currency and template of the document. */
-export function DocumentCard({ doc, isNew, storedState, onChange, onSwitchType }: DocumentCardProps) {
+export function DocumentCard({ doc, isNew, storedState, onChange, onSwitchType, creditedNumber }: DocumentCardProps) {
   const quote = doc.doc_type === 'quotation';
+  const credit = doc.doc_type === 'credit_note';
   const text = (key: keyof EditorDoc) => ({
     value: String(doc[key] ?? ''),
     onChange: (e: ChangeEvent<HTMLInputElement | HTMLSelectElement>) => onChange({ [key]: e.target.value }),
   });
   return (
     <section className="card ed-card ed-side-card">
+      {credit ? (
+        <p className="ed-credit-of" data-testid="credit-of">
+          Credit note for invoice <strong>{creditedNumber ?? '—'}</strong>
+        </p>
+      ) : (
       <div className="ed-segmented" role="group" aria-label="Document type">
         {(['invoice', 'quotation'] as const).map((t) => (
           <button
@@ -42,8 +50,9 @@ export function DocumentCard({ doc, isNew, storedState, onChange, onSwitchType }
           </button>
         ))}
       </div>
+      )}
       <Field
-        label={quote ? 'Quotation number' : 'Invoice number'}
+        label={quote ? 'Quotation number' : credit ? 'Credit note number' : 'Invoice number'}
         hint={isNew ? 'Generated automatically. You can change it.' : undefined}
       >
         <input className="input" {...text('number')} />
@@ -52,11 +61,13 @@ export function DocumentCard({ doc, isNew, storedState, onChange, onSwitchType }
         <Field label="Date">
           <input className="input" type="date" {...text('issue_date')} />
         </Field>
-        <Field label={quote ? 'Valid until' : 'Due date'}>
-          <input className="input" type="date" {...text('due_date')} />
-        </Field>
-        <Field label="Currency">
-          <select className="select" {...text('currency')}>
+        {!credit && (
+          <Field label={quote ? 'Valid until' : 'Due date'}>
+            <input className="input" type="date" {...text('due_date')} />
+          </Field>
+        )}
+        <Field label="Currency" hint={credit ? 'The invoice’s currency.' : undefined}>
+          <select className="select" disabled={credit} {...text('currency')}>
             {CURRENCIES.map((c) => (
               <option key={c.code} value={c.code}>
                 {c.code}
@@ -74,7 +85,7 @@ export function DocumentCard({ doc, isNew, storedState, onChange, onSwitchType }
           </select>
         </Field>
       </div>
-      {storedState !== null && (
+      {storedState !== null && !credit && (
         <p className="ed-small ed-faint">
           Status: {storedState === 'Draft' ? 'Draft' : 'Issued'} · payment status updates automatically from
           recorded payments.
