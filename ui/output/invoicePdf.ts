@@ -76,7 +76,7 @@ interface TextStyle {
 const color = (c: Rgb) => rgb(c[0] / 255, c[1] / 255, c[2] / 255);
 
 /** Keeps the current page and the vertical cursor; every text passes through the sanitiser here. */
-class Pen {
+export class Pen {
   page!: PDFPage;
   cursor = T;
 
@@ -170,44 +170,19 @@ export async function buildInvoicePdf(doc: PdfDocumentInput, options: PdfOptions
   const money = (x: number) => sanitizePdfText(formatMoney(x, doc.currency, true));
   const tpl = pdfTemplate(doc.template);
 
-  const pdf = await PDFDocument.create();
-  pdf.setTitle(`${words.name} ${doc.number}`, { showInWindowTitleBar: true });
-  pdf.setAuthor(doc.biz_name || APP_NAME);
-  pdf.setCreator(`${APP_NAME} (${makerSiteName()})`);
-  pdf.setProducer(`${APP_NAME} with pdf-lib`);
-
-  const fonts: Fonts = {
-    regular: await pdf.embedFont(StandardFonts.Helvetica),
-    bold: await pdf.embedFont(StandardFonts.HelveticaBold),
-  };
-  const pen = new Pen(pdf, fonts, tpl);
-  pen.newPage();
+  const pen = await startDocument(`${words.name} ${doc.number}`, doc.biz_name, tpl);
+  const { pdf, fonts } = pen;
 
   // 1. Business block, left column.
-  let left = T;
-  const logo = await embedLogo(pdf, doc.biz_logo);
-  if (logo) {
-    const scale = Math.min(150 / logo.width, 52 / logo.height, 1);
-    const h = logo.height * scale;
-    pen.page.drawImage(logo, { x: L, y: left - h, width: logo.width * scale, height: h });
-    left -= h + 12;
-  }
-  if (doc.biz_name) {
-    pen.text(doc.biz_name, L, left - 12, { font: 'bold', size: 13 });
-    left -= 18;
-  }
-  const bizLines = [
-    ...wrapText(doc.biz_address, fonts.regular, 9, ADDRESS_W),
-    doc.biz_email,
-    doc.biz_phone,
-    doc.biz_website,
-    doc.biz_tax_id ? `Tax ID: ${doc.biz_tax_id}` : '',
-  ];
-  for (const line of bizLines) {
-    if (!line || line.trim() === '') continue;
-    pen.text(line, L, left - 10, { size: 9, color: MUTED });
-    left -= 12.5;
-  }
+  const left = await drawBusiness(pen, {
+    name: doc.biz_name,
+    logo: doc.biz_logo,
+    address: doc.biz_address,
+    email: doc.biz_email,
+    phone: doc.biz_phone,
+    website: doc.biz_website,
+    tax_id: doc.biz_tax_id,
+  });
 
   // 2. Title block, right column.
   let right = T;
@@ -275,16 +250,77 @@ export async function buildInvoicePdf(doc: PdfDocumentInput, options: PdfOptions
   pen.text(closing, L + (W - closingW) / 2, Math.max(pen.cursor - 16, L + 26), { font: 'bold', size: 12, color: tpl.primary });
 
   // 8. Footers, once the page count is known.
-  const footerLeft = [doc.biz_name, doc.biz_website || doc.biz_email].filter((s) => s).join('  ·  ');
-  const pages = pdf.getPages();
+  drawFooters(pen, [doc.biz_name, doc.biz_website || doc.biz_email], doc.number);
+
+  return pdf.save();
+}
+
+/** A new document with its title and authorship entries, the fonts embedded and the first page begun. */
+export async function startDocument(title: string, author: string, tpl: PdfTemplate): Promise<Pen> {
+  const pdf = await PDFDocument.create();
+  pdf.setTitle(title, { showInWindowTitleBar: true });
+  pdf.setAuthor(author || APP_NAME);
+  pdf.setCreator(`${APP_NAME} (${makerSiteName()})`);
+  pdf.setProducer(`${APP_NAME} with pdf-lib`);
+  const fonts: Fonts = {
+    regular: await pdf.embedFont(StandardFonts.Helvetica),
+    bold: await pdf.embedFont(StandardFonts.HelveticaBold),
+  };
+  const pen = new Pen(pdf, fonts, tpl);
+  pen.newPage();
+  return pen;
+}
+
+/** The business's details as a document's head shows them. */
+export interface BusinessBlock {
+  name: string;
+  logo: string;
+  address: string;
+  email: string;
+  phone: string;
+  website: string;
+  tax_id: string;
+}
+
+/** Logo, name and contact lines down the left column; gives back the lowest line reached. */
+export async function drawBusiness(pen: Pen, biz: BusinessBlock): Promise<number> {
+  let left = T;
+  const logo = await embedLogo(pen.pdf, biz.logo);
+  if (logo) {
+    const scale = Math.min(150 / logo.width, 52 / logo.height, 1);
+    const h = logo.height * scale;
+    pen.page.drawImage(logo, { x: L, y: left - h, width: logo.width * scale, height: h });
+    left -= h + 12;
+  }
+  if (biz.name) {
+    pen.text(biz.name, L, left - 12, { font: 'bold', size: 13 });
+    left -= 18;
+  }
+  const bizLines = [
+    ...wrapText(biz.address, pen.fonts.regular, 9, ADDRESS_W),
+    biz.email,
+    biz.phone,
+    biz.website,
+    biz.tax_id ? `Tax ID: ${biz.tax_id}` : '',
+  ];
+  for (const line of bizLines) {
+    if (!line || line.trim() === '') continue;
+    pen.text(line, L, left - 10, { size: 9, color: MUTED });
+    left -= 12.5;
+  }
+  return left;
+}
+
+/** Every page's footer, drawn once the page count is known: "<label>  ·  Page 1 of 2". */
+export function drawFooters(pen: Pen, leftParts: readonly string[], label: string): void {
+  const footerLeft = leftParts.filter((s) => s).join('  ·  ');
+  const pages = pen.pdf.getPages();
   pages.forEach((page, index) => {
     pen.page = page;
     pen.line(L, 40, R, 40, 0.5, RULE);
     pen.text(footerLeft, L, 26, { size: 8, color: FAINT });
-    pen.text(`${doc.number}  ·  Page ${index + 1} of ${pages.length}`, R, 26, { size: 8, color: FAINT, align: 'right' });
+    pen.text(`${label}  ·  Page ${index + 1} of ${pages.length}`, R, 26, { size: 8, color: FAINT, align: 'right' });
   });
-
-  return pdf.save();
 }
 
 function drawItems(pen: Pen, doc: PdfDocumentInput, showGuestPost: boolean, money: (x: number) => string): void {

@@ -60,11 +60,22 @@ export interface PdfOptions {
 /** Characters that no common file system accepts in a name (and path separators). */
 const UNSAFE_FILE_CHARS = /[/\\:*?"<>|\u0000-\u001f]/g;
 
-export function pdfFileName(doc: Pick<InvoiceRow, 'number' | 'client_name'>): string {
-  const client = String(doc.client_name ?? '')
+/** A client's name as a file name shows it: runs of anything but ASCII letters and digits become one "-". */
+export function fileNamePart(name: string | null | undefined): string {
+  return String(name ?? '')
     .replace(/[^A-Za-z0-9]+/g, '-')
     .replace(/^-/, '')
     .replace(/-$/, '');
+}
+
+/** "Statement-Acme-Robotics-2026-01-01-2026-12-15.pdf". */
+export function statementFileName(clientName: string, from: string, to: string): string {
+  const client = fileNamePart(clientName);
+  return `Statement${client === '' ? '' : `-${client}`}-${from}-${to}.pdf`;
+}
+
+export function pdfFileName(doc: Pick<InvoiceRow, 'number' | 'client_name'>): string {
+  const client = fileNamePart(doc.client_name);
   // A number such as "2025/07" would otherwise be read by the save dialog as a folder.
   const number = String(doc.number ?? '').replace(UNSAFE_FILE_CHARS, '-');
   return `${number}${client === '' ? '' : `-${client}`}.pdf`;

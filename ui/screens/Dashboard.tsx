@@ -7,7 +7,15 @@ import { RecentInvoices } from './dashboard/RecentInvoices';
 import { RecentPayments } from './dashboard/RecentPayments';
 import { RevenueCard } from './dashboard/RevenueCard';
 import { StatCards } from './dashboard/StatCards';
-import { computeFigures, currencyChoices, greeting, monthlySeries, preferredCurrency } from './dashboard/figures';
+import { OverdueInvoices } from './dashboard/OverdueInvoices';
+import {
+  computeFigures,
+  currencyChoices,
+  greeting,
+  monthlySeries,
+  overdueInvoices,
+  preferredCurrency,
+} from './dashboard/figures';
 import './dashboard/dashboard.css';
 
 /** The dashboard reads only the newest payments; older ones fall outside the chart anyway. */
@@ -47,6 +55,7 @@ export function Dashboard() {
     // The month window moves with the calendar date.
     [data, currency, today],
   );
+  const overdue = useMemo(() => (data ? overdueInvoices(data.rows, currency, today) : []), [data, currency, today]);
   const choices = data ? currencyChoices(data.rows, defaultCurrency) : [defaultCurrency];
   const firstName = user.name.split(' ')[0];
 
@@ -89,6 +98,7 @@ export function Dashboard() {
       {data && figures ? (
         <>
           <StatCards figures={figures} currency={currency} />
+          <OverdueInvoices entries={overdue} />
           <RevenueCard months={months} currency={currency} />
           <div className="grid-dash dash-lists">
             <RecentInvoices invoices={data.rows.filter((row) => row.doc_type === 'invoice')} />

@@ -215,5 +215,7 @@ export function creditNoteFrom(invoice: InvoiceRow & { items?: unknown; payments
     state: 'Sent',
     credit_of: invoice.id,
     converted_to: null,
+    // The invoice's payment terms say nothing true of a credit note.
+    terms: '',
   };
 }

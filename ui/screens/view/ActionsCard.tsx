@@ -2,19 +2,23 @@ import { Icon } from '../../shell';
 
 export interface ActionsCardProps {
   typeWord: string;
+  /** Credit notes are issued from their invoice, never copied. */
+  canDuplicate?: boolean;
   busy: boolean;
   onDuplicate: () => void;
   onDelete: () => void;
 }
 
-export function ActionsCard({ typeWord, busy, onDuplicate, onDelete }: ActionsCardProps) {
+export function ActionsCard({ typeWord, canDuplicate = true, busy, onDuplicate, onDelete }: ActionsCardProps) {
   return (
     <section className="card iv-card" aria-label="Actions">
       <div className="iv-row">
-        <button type="button" className="btn" disabled={busy} onClick={onDuplicate}>
-          <Icon name="copy" size={16} />
-          Duplicate
-        </button>
+        {canDuplicate && (
+          <button type="button" className="btn" disabled={busy} onClick={onDuplicate}>
+            <Icon name="copy" size={16} />
+            Duplicate
+          </button>
+        )}
         <button type="button" className="btn btn-danger" onClick={onDelete}>
           <Icon name="trash" size={16} />
           Delete {typeWord}
