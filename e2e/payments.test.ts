@@ -92,9 +92,9 @@ describe('payments register', () => {
       crlfOnly: true,
       finalLineBreak: false,
       rows: [
-        ['Date', 'Invoice', 'Client', 'Method', 'Reference', 'Currency', 'Amount', 'Adjustment', 'Note'],
-        ['2025-06-02', 'INV-0002', 'Euro Co', 'Cash', 'REF-XYZ-9', 'EUR', '120', '', 'paid in the hallway'],
-        ['2025-06-01', 'INV-0003', 'Adj Client', 'Cash', '', 'USD', '20', 'yes', 'Extra, "rush" fee, agreed'],
+        ['Date', 'Invoice', 'Client', 'Method', 'Reference', 'Currency', 'Amount', 'Adjustment', 'Note', 'Refund'],
+        ['2025-06-02', 'INV-0002', 'Euro Co', 'Cash', 'REF-XYZ-9', 'EUR', '120', '', 'paid in the hallway', ''],
+        ['2025-06-01', 'INV-0003', 'Adj Client', 'Cash', '', 'USD', '20', 'yes', 'Extra, "rush" fee, agreed', ''],
       ],
     });
   });

@@ -33,11 +33,14 @@ async function filledAccount(): Promise<DataService> {
 }
 
 describe('export', () => {
-  it('of a new account holds its settings and eight empty lists', async () => {
+  it('of a new account holds its settings and nine empty lists', async () => {
     const repo = await newAccount(server.sql);
     const data = await repo.exportData();
-    expect(Object.keys(data).slice(0, 8)).toEqual(['app', 'version', 'exported_at', 'settings', 'clients', 'invoices', 'items', 'payments']);
-    expect(data).toMatchObject({ app: 'invoice-generator', version: 2, clients: [], invoices: [], items: [], payments: [] });
+    expect(Object.keys(data)).toEqual([
+      'app', 'version', 'exported_at', 'settings', 'clients', 'invoices', 'items', 'payments',
+      'saved_items', 'recurring_schedules', 'recurring_items', 'recurring_made', 'reminders',
+    ]);
+    expect(data).toMatchObject({ app: 'invoice-generator', version: 2, clients: [], invoices: [], items: [], payments: [], reminders: [] });
     expect([data.saved_items, data.recurring_schedules, data.recurring_items, data.recurring_made]).toEqual([[], [], [], []]);
     expect(data.settings).toEqual(await repo.getSettings());
     expect(data.exported_at).toMatch(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);

@@ -6,17 +6,21 @@ import { type DataContext, type Statement, insertStatement } from './statements'
 import { TABLE_COLUMNS } from './schema';
 import { checkSettings, getSettings, listClients, pickSettings, settingsUpdate } from './settingsClients';
 import {
-  BACKUP_VERSION,
   exportSavedRecurring,
-  NEWER_BACKUP,
   restoreSavedRecurring,
   type SavedRecurringMembers,
 } from './backupSavedRecurring';
+import { type CreditMembers, clearCreditMembers, exportCreditMembers, restoreCreditMembers } from './backupCredit';
 
 export const BACKUP_APP = 'invoice-generator';
 
-/** A backup document, members in the order they are written. */
-export interface BackupDocument extends SavedRecurringMembers {
+/** The newest backup format this program writes and reads. */
+export const BACKUP_VERSION = 2;
+
+export const NEWER_BACKUP = 'This backup was made by a newer version of the program.';
+
+/** A backup document, members in the order they are written; later members after the first five. */
+export interface BackupDocument extends SavedRecurringMembers, CreditMembers {
   app: typeof BACKUP_APP;
   version: typeof BACKUP_VERSION;
   exported_at: string;
@@ -51,6 +55,7 @@ export async function exportData(ctx: DataContext): Promise<BackupDocument> {
     items,
     payments: await ctx.db.select<PaymentRow>('SELECT * FROM payments WHERE user_id = ?', [ctx.userId]),
     ...(await exportSavedRecurring(ctx)),
+    ...(await exportCreditMembers(ctx)),
   };
 }
 
@@ -111,6 +116,7 @@ export interface CheckedBackup extends RestoreResult {
     invoices: FileRow[];
     items: FileRow[];
     payments: FileRow[];
+    reminders: FileRow[];
     settings: ReturnType<typeof pickSettings>;
   };
 }
@@ -120,11 +126,13 @@ export function checkBackup(doc: unknown): CheckedBackup {
   if (!isRecord(doc) || doc.app !== BACKUP_APP || !Array.isArray(doc.clients) || !Array.isArray(doc.invoices)) {
     throw new AppError(NOT_A_BACKUP);
   }
+  // Refused before anything changes: a later format may mean rows this program would drop.
   if (Number(doc.version) > BACKUP_VERSION) throw new AppError(NEWER_BACKUP);
   const clients = rowList(doc.clients, false);
   const invoices = rowList(doc.invoices, false);
   const items = rowList(doc.items, true);
   const payments = rowList(doc.payments, true);
+  const reminders = rowList(doc.reminders, true);
   if (doc.settings !== undefined && doc.settings !== null && !isRecord(doc.settings)) {
     throw new AppError(NOT_A_BACKUP);
   }
@@ -135,7 +143,7 @@ export function checkBackup(doc: unknown): CheckedBackup {
     clients: clients.length,
     invoices: invoices.length,
     payments: payments.length,
-    rows: { clients, invoices, items, payments, settings },
+    rows: { clients, invoices, items, payments, reminders, settings },
   };
 }
 
@@ -145,13 +153,14 @@ export function checkBackup(doc: unknown): CheckedBackup {
  * one batch, so a file the database refuses part-way leaves the account as it was.
  */
 export async function importData(ctx: DataContext, doc: unknown): Promise<RestoreResult> {
-  const { clients, invoices, items, payments, settings } = checkBackup(doc).rows;
+  const { clients, invoices, items, payments, reminders, settings } = checkBackup(doc).rows;
   const mapId = idMapper();
   const later = restoreSavedRecurring(ctx, doc as FileRow, { rowList, rowValues, mapId });
   await getSettings(ctx);
 
   const user = ctx.userId;
   const statements: Statement[] = [
+    ...clearCreditMembers(ctx),
     { sql: 'DELETE FROM payments WHERE user_id = ?', params: [user] },
     {
       sql: 'DELETE FROM invoice_items WHERE invoice_id IN (SELECT id FROM invoices WHERE user_id = ?)',
@@ -174,6 +183,7 @@ export async function importData(ctx: DataContext, doc: unknown): Promise<Restor
       id: ownId(row.id),
       client_id: mapId(row.client_id),
       converted_to: mapId(row.converted_to),
+      credit_of: mapId(row.credit_of),
       user_id: user,
     };
     statements.push(insertStatement('invoices', rowValues(row, TABLE_COLUMNS.invoices, overrides)));
@@ -187,6 +197,7 @@ export async function importData(ctx: DataContext, doc: unknown): Promise<Restor
     statements.push(insertStatement('payments', rowValues(row, TABLE_COLUMNS.payments, overrides)));
   }
   statements.push(...later.inserts);
+  statements.push(...restoreCreditMembers(ctx, reminders, mapId, rowValues));
   await ctx.db.batch(statements);
   return { clients: clients.length, invoices: invoices.length, payments: payments.length };
 }

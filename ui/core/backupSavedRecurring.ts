@@ -7,8 +7,6 @@ import { TABLE_COLUMNS, type TableName } from './schema';
 import { newId } from './text';
 
 /** The version a file carries once it holds any of these members. */
-export const BACKUP_VERSION = 2;
-export const NEWER_BACKUP = 'This backup was made by a newer version of the program.';
 
 export interface SavedRecurringMembers {
   saved_items: SavedItemRow[];

@@ -2,6 +2,9 @@ import type { Sql } from '../platform';
 import type {
   ClientRow,
   InvoiceDoc,
+  ReminderChannel,
+  ReminderRow,
+  ReminderTemplate,
   InvoiceListRow,
   PaymentRegisterRow,
   SavedItemRow,
@@ -20,6 +23,9 @@ import * as savedItems from './savedItems';
 import type { SavedItemInput } from './savedItems';
 import * as recurring from './recurring';
 import type { MadeInvoiceRow, RunResult, ScheduleSettingsInput } from './recurring';
+import * as reminders from './reminders';
+import * as statement from './statement';
+import type { StatementDoc, StatementPayment } from './statement';
 import * as backup from './backup';
 import type { BackupDocument, RestoreResult } from './backup';
 
@@ -104,6 +110,17 @@ export class DataService implements DataContext {
   }
   listPayments(limit?: number): Promise<PaymentRegisterRow[]> {
     return payments.listPayments(this, limit);
+  }
+  addRefund(documentId: string, input: PaymentInput): Promise<InvoiceDoc> {
+    return payments.addRefund(this, documentId, input);
+  }
+
+  // Reminders and statements
+  recordReminder(invoiceId: string, template: ReminderTemplate, channel: ReminderChannel): Promise<ReminderRow> {
+    return reminders.recordReminder(this, invoiceId, template, channel);
+  }
+  statementData(clientId: string): Promise<{ docs: StatementDoc[]; payments: StatementPayment[] }> {
+    return statement.statementData(this, clientId);
   }
 
   // Saved items

@@ -42,3 +42,12 @@ export function formatDate(date: string | null | undefined): string {
 export function nowIso(): string {
   return new Date().toISOString();
 }
+
+/** Whole calendar days from one YYYY-MM-DD date to another (negative when `to` is earlier); no clock change counts. */
+export function daysBetween(from: string, to: string): number {
+  const utc = (date: string) => {
+    const [y, m, d] = date.split('-').map(Number);
+    return Date.UTC(y, m - 1, d);
+  };
+  return Math.round((utc(to) - utc(from)) / 86400000);
+}

@@ -256,7 +256,7 @@ describe('saving', () => {
       'id', 'user_id', 'client_id', 'doc_type', 'number', 'issue_date', 'due_date', 'currency', 'state',
       'biz_name', 'client_name', 'client_company', 'client_email', 'client_phone', 'client_address',
       'subtotal', 'discount_total', 'tax_total', 'grand_total', 'amount_paid', 'converted_to', 'template',
-      'created_at', 'updated_at',
+      'created_at', 'updated_at', 'credit_of', 'credited',
     ]);
   });
 

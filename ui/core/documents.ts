@@ -2,9 +2,18 @@ import { AppError } from './errors';
 import { CURRENCIES, documentTotals, readNumber, roundMoney, toCents } from './money';
 import { addDays, nowIso, todayIso } from './dates';
 import { cleanText, DATE_PATTERN, EMAIL_PATTERN, NAME_MAX, newId } from './text';
-import type { DocType, InvoiceDoc, InvoiceItemRow, InvoiceListRow, InvoiceRow, PaymentRow } from './types';
+import type { DocType, InvoiceDoc, InvoiceItemRow, InvoiceListRow, InvoiceRow, PaymentRow, ReminderRow } from './types';
 import { type DataContext, type Statement, insertStatement, updateStatement } from './statements';
 import { findClientByNameEmail, getClient, getSettings, saveClient } from './settingsClients';
+import {
+  CREDITED_COLUMN,
+  checkCreditNote,
+  checkCreditedEdit,
+  checkDeletable,
+  creditedInvoice,
+  creditedSum,
+  creditNotesOf,
+} from './creditNotes';
 
 /** One line item as the editor holds it; numeric fields may be text. */
 export interface ItemInput {
@@ -45,6 +54,8 @@ export interface DocumentInput {
   terms?: string | null;
   template?: string | null;
   tax_label?: string | null;
+  /** A new credit note names the invoice it credits; a stored one keeps its own. */
+  credit_of?: string | null;
   items?: readonly ItemInput[] | null;
 }
 
@@ -55,7 +66,8 @@ const MAX_NUMBER_ATTEMPTS = 10000;
 const LIST_COLUMNS =
   'id, user_id, client_id, doc_type, number, issue_date, due_date, currency, state, biz_name, ' +
   'client_name, client_company, client_email, client_phone, client_address, subtotal, discount_total, ' +
-  'tax_total, grand_total, amount_paid, converted_to, template, created_at, updated_at';
+  'tax_total, grand_total, amount_paid, converted_to, template, created_at, updated_at, credit_of, ' +
+  CREDITED_COLUMN;
 
 export async function listInvoices(ctx: DataContext): Promise<InvoiceListRow[]> {
   return ctx.db.select<InvoiceListRow>(
@@ -82,24 +94,46 @@ export async function getInvoice(ctx: DataContext, id: string | null | undefined
     'SELECT * FROM payments WHERE invoice_id = ? AND +user_id = ? ORDER BY date DESC, created_at DESC',
     [row.id, ctx.userId],
   );
-  return { ...row, items, payments };
+  const isInvoice = row.doc_type === 'invoice';
+  const creditNotes = isInvoice ? await creditNotesOf(ctx, row.id) : [];
+  const reminders = isInvoice
+    ? await ctx.db.select<ReminderRow>(
+        'SELECT * FROM reminders WHERE invoice_id = ? AND user_id = ? ORDER BY date ASC, created_at ASC',
+        [row.id, ctx.userId],
+      )
+    : [];
+  return {
+    ...row,
+    items,
+    payments,
+    credited: creditedSum(creditNotes),
+    credit_notes: creditNotes,
+    reminders,
+    credited_invoice: row.doc_type === 'credit_note' ? await creditedInvoice(ctx, row.credit_of) : null,
+  };
 }
 
+/** The prefix and counter column of each kind's numbers. */
+function numbering(settings: Awaited<ReturnType<typeof getSettings>>, docType: string): [string, number] {
+  if (docType === 'quotation') return [settings.quote_prefix, settings.next_quote_no];
+  if (docType === 'credit_note') return [settings.credit_prefix, settings.next_credit_no];
+  return [settings.invoice_prefix, settings.next_invoice_no];
+}
+
+const ADVANCE: Record<DocType, string> = {
+  invoice: 'UPDATE settings SET next_invoice_no = next_invoice_no + 1 WHERE user_id = ?',
+  quotation: 'UPDATE settings SET next_quote_no = next_quote_no + 1 WHERE user_id = ?',
+  credit_note: 'UPDATE settings SET next_credit_no = next_credit_no + 1 WHERE user_id = ?',
+};
+
 export async function peekNextNumber(ctx: DataContext, docType: string): Promise<string> {
-  const settings = await getSettings(ctx);
-  const [prefix, counter] =
-    docType === 'quotation'
-      ? [settings.quote_prefix, settings.next_quote_no]
-      : [settings.invoice_prefix, settings.next_invoice_no];
+  const [prefix, counter] = numbering(await getSettings(ctx), docType);
   return `${prefix}${String(counter).padStart(4, '0')}`;
 }
 
 /** Skips numbers already in use (typed by hand or restored); the counter ends one past the result. */
 export async function takeNextNumber(ctx: DataContext, docType: string): Promise<string> {
-  const advance =
-    docType === 'quotation'
-      ? 'UPDATE settings SET next_quote_no = next_quote_no + 1 WHERE user_id = ?'
-      : 'UPDATE settings SET next_invoice_no = next_invoice_no + 1 WHERE user_id = ?';
+  const advance = ADVANCE[knownDocType(docType) ?? 'invoice'];
   for (let attempt = 0; attempt < MAX_NUMBER_ATTEMPTS; attempt++) {
     const candidate = await peekNextNumber(ctx, docType);
     await ctx.db.execute(advance, [ctx.userId]);
@@ -170,7 +204,7 @@ export function validateInvoice(input: DocumentInput, keptCurrency?: string): vo
 
 /** An unknown kind never reaches the row: an existing document keeps its own, a new one is an invoice. */
 function knownDocType(value: unknown): DocType | null {
-  return value === 'invoice' || value === 'quotation' ? value : null;
+  return value === 'invoice' || value === 'quotation' || value === 'credit_note' ? value : null;
 }
 
 function numberOrZero(value: unknown): number {
@@ -271,8 +305,19 @@ async function saveDocument(
         `(${twoDecimals(existing.amount_paid)}). Delete a payment first.`,
     );
   }
-  const clientId = await resolveClient(ctx, input);
   const docType = knownDocType(input.doc_type) ?? existing?.doc_type ?? 'invoice';
+  if (existing && (existing.doc_type === 'credit_note') !== (docType === 'credit_note')) {
+    throw new AppError('A credit note stays a credit note, and no other document can become one.');
+  }
+  // A credit note takes its currency from the invoice it credits and is issued when saved.
+  const credited =
+    docType === 'credit_note'
+      ? await checkCreditNote(ctx, existing ? existing.credit_of : input.credit_of, totals.grand_total, existing?.id ?? null)
+      : null;
+  if (existing && docType === 'invoice') {
+    await checkCreditedEdit(ctx, existing, totals.grand_total, text(input.state), text(input.currency));
+  }
+  const clientId = await resolveClient(ctx, input);
 
   let number = cleanText(input.number, 40);
   if (existing) {
@@ -288,6 +333,8 @@ async function saveDocument(
     doc_type: docType,
     number,
     ...documentFields(input),
+    // A credit note has no due date and is never a draft; it keeps its invoice's currency.
+    ...(credited ? { due_date: '', currency: credited.currency, state: 'Sent' as const } : {}),
     ...totals,
     updated_at: now,
   };
@@ -307,6 +354,7 @@ async function saveDocument(
           ...values,
           amount_paid: 0,
           converted_to: null,
+          credit_of: credited ? credited.id : null,
           created_at: now,
         }),
       ];
@@ -334,6 +382,7 @@ export function inputFrom(doc: InvoiceDoc): DocumentCopy {
 export async function duplicateInvoice(ctx: DataContext, id: string): Promise<InvoiceDoc> {
   const source = await getInvoice(ctx, id);
   if (!source) throw new AppError('Invoice not found.');
+  if (source.doc_type === 'credit_note') throw new AppError('A credit note cannot be duplicated; issue a new one from its invoice.');
   const settings = await getSettings(ctx);
   const today = todayIso();
   return saveDocument(ctx, {
@@ -374,8 +423,10 @@ export async function convertQuotation(ctx: DataContext, id: string): Promise<In
 export async function deleteInvoice(ctx: DataContext, id: string): Promise<void> {
   const doc = await getInvoice(ctx, id);
   if (!doc) return;
+  await checkDeletable(ctx, doc);
   await ctx.db.batch([
     { sql: 'DELETE FROM payments WHERE invoice_id = ? AND user_id = ?', params: [doc.id, ctx.userId] },
+    { sql: 'DELETE FROM reminders WHERE invoice_id = ? AND user_id = ?', params: [doc.id, ctx.userId] },
     { sql: 'DELETE FROM invoice_items WHERE invoice_id = ?', params: [doc.id] },
     { sql: 'DELETE FROM invoices WHERE id = ? AND user_id = ?', params: [doc.id, ctx.userId] },
   ]);

@@ -12,11 +12,14 @@ export type { ClientFields, ClientInput, SettingsInput, SettingsKey } from './se
 export { SETTINGS_KEYS, LOGO_MAX_CHARS, businessFields } from './settingsClients';
 export type { DocumentCopy, DocumentInput, ItemInput, StoredItem } from './documents';
 export type { PaymentInput } from './payments';
-export { DEFAULT_PAYMENT_LIMIT } from './payments';
+export { DEFAULT_PAYMENT_LIMIT, refundDue } from './payments';
 export type { BackupDocument, CheckedBackup, RestoreResult } from './backup';
-export { BACKUP_APP, checkBackup } from './backup';
+export { BACKUP_APP, BACKUP_VERSION, NEWER_BACKUP, checkBackup } from './backup';
 export type { SavedItemInput } from './savedItems';
 export { ITEM_UNITS } from './savedItems';
 export * from './itemMatch';
 export * from './recurrence';
 export type { MadeInvoice, MadeInvoiceRow, RunFailure, RunResult, ScheduleSettingsInput } from './recurring';
+export * from './reminderText';
+export * from './statement';
+export { DEFAULT_REMINDERS } from './schema';

@@ -100,7 +100,7 @@ describe('tables', () => {
     // Letter symbols end in one space so the amount does not run into them.
     expect(CURRENCIES.filter((c) => / $/.test(c.symbol)).map((c) => c.symbol)).toEqual(['Rs ', 'AED ', 'SAR ', 'Tk ']);
     expect(PAYMENT_METHODS).toEqual(['Bank Transfer', 'PayPal', 'Stripe', 'Cash', 'Other']);
-    expect(PAYMENT_STATUSES).toEqual(['Paid', 'Partially Paid', 'Unpaid', 'Overdue']);
+    expect(PAYMENT_STATUSES).toEqual(['Paid', 'Partially Paid', 'Unpaid', 'Overdue', 'Credited']);
   });
 
   it.each([

@@ -28,7 +28,7 @@ export const CURRENCIES: readonly CurrencyInfo[] = [
 export const PAYMENT_METHODS = ['Bank Transfer', 'PayPal', 'Stripe', 'Cash', 'Other'] as const;
 export type PaymentMethod = (typeof PAYMENT_METHODS)[number];
 
-export const PAYMENT_STATUSES = ['Paid', 'Partially Paid', 'Unpaid', 'Overdue'] as const;
+export const PAYMENT_STATUSES = ['Paid', 'Partially Paid', 'Unpaid', 'Overdue', 'Credited'] as const;
 export type PaymentStatus = (typeof PAYMENT_STATUSES)[number];
 
 /** The numeric fields of a line item that the arithmetic reads; inputs may still be text. */
@@ -58,6 +58,8 @@ export interface DocumentTotals {
 export interface BalanceInput {
   grand_total: number;
   amount_paid: number;
+  /** What credit notes took off the invoice; absent counts as nothing. */
+  credited?: number;
 }
 
 export interface StatusInput extends BalanceInput {
@@ -178,14 +180,24 @@ export function documentTotals(items: readonly LineInput[]): DocumentTotals {
   return { subtotal: s / 100, discount_total: d / 100, tax_total: t / 100, grand_total: (s - d + t) / 100 };
 }
 
-/** Negative when more was paid than the grand total. */
+/** Negative when more was paid than the grand total less its credit notes: money owed back. */
 export function balanceDue(doc: BalanceInput): number {
-  const cents = toCents(doc.grand_total) - toCents(doc.amount_paid);
+  const cents = toCents(doc.grand_total) - toCents(doc.amount_paid) - toCents(doc.credited ?? 0);
   return cents / 100;
 }
 
-/** Due dates compare as YYYY-MM-DD text; a document due today is not overdue yet. */
+/** Credited in full: nothing of the invoice stands, whatever was paid (a refund may still be due). */
+export function fullyCredited(doc: BalanceInput): boolean {
+  const credited = toCents(doc.credited ?? 0);
+  return credited > 0 && credited >= toCents(doc.grand_total);
+}
+
+/**
+ * Due dates compare as YYYY-MM-DD text; a document due today is not overdue
+ * yet. Credit notes lower the balance the other rules read.
+ */
 export function paymentStatus(doc: StatusInput, today: string = todayIso()): PaymentStatus {
+  if (fullyCredited(doc)) return 'Credited';
   if (balanceDue(doc) <= 0) return 'Paid';
   const due = doc.due_date ?? '';
   if (due !== '' && due < today) return 'Overdue';

@@ -66,13 +66,6 @@ export function nextIssueDate(date: string, r: Recurrence): string {
   }
 }
 
-/** Whole days from `from` to `to` (negative when `to` is earlier). */
-export function daysBetween(from: string, to: string): number {
-  const [fy, fm, fd] = parts(from);
-  const [ty, tm, td] = parts(to);
-  return Math.round((Date.UTC(ty, tm - 1, td) - Date.UTC(fy, fm - 1, fd)) / 86400000);
-}
-
 /** The first date of the series through `start` that falls after `today`. */
 export function firstDateAfter(start: string, r: Recurrence, today: string): string {
   let date = start;

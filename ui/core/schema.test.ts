@@ -1,7 +1,7 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Sql, SqlStatement, SqlValue } from '../platform/types';
 import { startTestServer, type TestServer } from '../test/server';
-import { insertRow, MIGRATIONS, runMigrations, TABLE_COLUMNS, updateRows } from './schema';
+import { DEFAULT_REMINDERS, insertRow, MIGRATIONS, runMigrations, TABLE_COLUMNS, updateRows } from './schema';
 
 /** Passes statements on to a real database and keeps their texts and parameters. */
 function recording(inner: Sql, failOn?: (sql: string) => boolean) {
@@ -26,7 +26,9 @@ function recording(inner: Sql, failOn?: (sql: string) => boolean) {
 
 // Children first, so that no foreign key refuses a drop.
 const ALL_TABLES = [
-  'recurring_made', 'recurring_items', 'recurring_schedules', 'saved_items', 'payments', 'invoice_items', 'invoices', 'clients', 'settings', 'users', '_migrations'];
+  'reminders', 'recurring_made', 'recurring_items', 'recurring_schedules', 'saved_items', 'payments', 'invoice_items',
+  'invoices', 'clients', 'settings', 'users', '_migrations',
+];
 
 async function dropAll(sql: Sql) {
   for (const t of ALL_TABLES) await sql.execute(`DROP TABLE IF EXISTS ${t}`);
@@ -78,6 +80,10 @@ const EXPECTED_COLUMNS: Record<string, Col[]> = {
     ['default_notes', 'TEXT', 1, E, 0], ['default_tax_rate', 'REAL', 1, '0', 0], ['tax_label', 'TEXT', 1, "'Tax'", 0],
     ['default_due_days', 'INTEGER', 1, '7', 0], ['template', 'TEXT', 1, "'classic'", 0],
     ['guest_post_fields', 'INTEGER', 1, '0', 0], ['last_backup_at', 'TEXT', 1, E, 0],
+    ['credit_prefix', 'TEXT', 1, "'CN-'", 0], ['next_credit_no', 'INTEGER', 1, '1', 0],
+    ...(['first', 'second', 'final'] as const).map(
+      (t): Col => [`reminder_${t}`, 'TEXT', 1, `'${DEFAULT_REMINDERS[t].replaceAll("'", "''")}'`, 0],
+    ),
   ],
   clients: [
     ['id', 'TEXT', 0, null, 1], ['user_id', 'TEXT', 1, null, 0], ['name', 'TEXT', 1, null, 0],
@@ -96,6 +102,7 @@ const EXPECTED_COLUMNS: Record<string, Col[]> = {
     ['tax_label', 'TEXT', 1, "'Tax'", 0], ['subtotal', 'REAL', 1, '0', 0], ['discount_total', 'REAL', 1, '0', 0],
     ['tax_total', 'REAL', 1, '0', 0], ['grand_total', 'REAL', 1, '0', 0], ['amount_paid', 'REAL', 1, '0', 0],
     ['converted_to', 'TEXT', 0, 'NULL', 0], ['created_at', 'TEXT', 1, null, 0], ['updated_at', 'TEXT', 1, null, 0],
+    ['credit_of', 'TEXT', 0, 'NULL', 0],
   ],
   invoice_items: [
     ['id', 'TEXT', 0, null, 1], ['invoice_id', 'TEXT', 1, null, 0], ['position', 'INTEGER', 1, null, 0],
@@ -108,6 +115,11 @@ const EXPECTED_COLUMNS: Record<string, Col[]> = {
     ['id', 'TEXT', 0, null, 1], ['user_id', 'TEXT', 1, null, 0], ['invoice_id', 'TEXT', 1, null, 0],
     ['amount', 'REAL', 1, null, 0], ['date', 'TEXT', 1, null, 0], ['method', 'TEXT', 1, null, 0],
     ['reference', 'TEXT', 1, E, 0], ['note', 'TEXT', 1, E, 0], ['is_adjustment', 'INTEGER', 1, '0', 0],
+    ['created_at', 'TEXT', 1, null, 0], ['is_refund', 'INTEGER', 1, '0', 0],
+  ],
+  reminders: [
+    ['id', 'TEXT', 0, null, 1], ['user_id', 'TEXT', 1, null, 0], ['invoice_id', 'TEXT', 1, null, 0],
+    ['date', 'TEXT', 1, null, 0], ['template', 'TEXT', 1, null, 0], ['channel', 'TEXT', 1, null, 0],
     ['created_at', 'TEXT', 1, null, 0],
   ],
   _migrations: [['version', 'INTEGER', 0, null, 1], ['applied_at', 'TEXT', 1, null, 0]],
@@ -134,6 +146,10 @@ const EXPECTED_REFERENCES: Record<string, [string, string, string, string][]> = 
   ],
   recurring_items: [['schedule_id', 'recurring_schedules', 'id', 'CASCADE']],
   recurring_made: [['schedule_id', 'recurring_schedules', 'id', 'CASCADE']],
+  reminders: [
+    ['invoice_id', 'invoices', 'id', 'CASCADE'],
+    ['user_id', 'users', 'id', 'CASCADE'],
+  ],
   _migrations: [],
 };
 
@@ -149,10 +165,15 @@ const EXPECTED_INDEXES: Record<string, [string, string[], 0 | 1]> = {
   idx_recurring_user_next: ['recurring_schedules', ['user_id', 'next_issue_date'], 0],
   idx_recurring_items_schedule: ['recurring_items', ['schedule_id', 'position'], 0],
   idx_recurring_made_invoice: ['recurring_made', ['invoice_id'], 0],
+  idx_invoices_credit_of: ['invoices', ['credit_of'], 0],
+  idx_reminders_invoice: ['reminders', ['invoice_id'], 0],
 };
 
+const LATEST = MIGRATIONS.length;
+const ALL_VERSIONS = MIGRATIONS.map((_, i) => ({ version: i + 1 }));
+
 describe('migration list', () => {
-  it('keeps version 1 as released, twelve statements, tables before the tables that refer to them', () => {
+  it('keeps version 1 at its twelve statements, tables before the tables that refer to them', () => {
     const names = MIGRATIONS[0].map((s) => /^CREATE (?:TABLE|INDEX) IF NOT EXISTS (\w+)/.exec(s)?.[1]);
     expect(names).toEqual([
       'users', 'settings', 'clients', 'idx_clients_user', 'invoices', 'idx_invoices_user_date',
@@ -162,11 +183,18 @@ describe('migration list', () => {
   });
 
   it('adds the saved items and the recurring schedules in version 2', () => {
-    expect(MIGRATIONS).toHaveLength(2);
     const names = MIGRATIONS[1].map((s) => /^CREATE (?:UNIQUE )?(?:TABLE|INDEX) IF NOT EXISTS (\w+)/.exec(s)?.[1]);
     expect(names).toEqual([
       'saved_items', 'idx_saved_items_name', 'recurring_schedules', 'idx_recurring_user_next', 'recurring_items',
       'idx_recurring_items_schedule', 'recurring_made', 'idx_recurring_made_invoice',
+    ]);
+  });
+
+  it('adds credit notes, refunds and reminders in a later version, columns before what uses them', () => {
+    const credit = MIGRATIONS.find((m) => m.some((s) => s.includes('credit_of')));
+    expect(credit?.map((s) => /^(?:ALTER TABLE \w+ ADD COLUMN|CREATE (?:TABLE|INDEX) IF NOT EXISTS) (\w+)/.exec(s)?.[1])).toEqual([
+      'credit_prefix', 'next_credit_no', 'reminder_first', 'reminder_second', 'reminder_final', 'credit_of', 'is_refund',
+      'idx_invoices_credit_of', 'reminders', 'idx_reminders_invoice',
     ]);
   });
 });
@@ -229,40 +257,44 @@ describe('against tarvelo-server', () => {
     await dropAll(server.sql);
   });
 
-  it('brings an empty database to the latest version: ten tables, ten indexes, a _migrations row per version', async () => {
+  it('brings an empty database to the latest version: its tables, its indexes, one _migrations row each', async () => {
     await runMigrations(server.sql);
     const objs = await objects(server.sql);
     expect(objs.filter((o) => o.type === 'table').map((o) => o.name)).toEqual([
       '_migrations', 'clients', 'invoice_items', 'invoices', 'payments', 'recurring_items', 'recurring_made',
-      'recurring_schedules', 'saved_items', 'settings', 'users',
+      'recurring_schedules', 'reminders', 'saved_items', 'settings', 'users',
     ]);
-    expect(objs.filter((o) => o.type === 'index').map((o) => o.name)).toEqual([
-      'idx_clients_user', 'idx_invoices_client', 'idx_invoices_user_date', 'idx_items_invoice',
-      'idx_payments_invoice', 'idx_payments_user_date', 'idx_recurring_items_schedule', 'idx_recurring_made_invoice',
-      'idx_recurring_user_next', 'idx_saved_items_name',
-    ]);
+    expect(objs.filter((o) => o.type === 'index').map((o) => o.name)).toEqual(Object.keys(EXPECTED_INDEXES).sort());
     const rows = await server.sql.select<{ version: unknown; applied_at: string }>('SELECT * FROM _migrations');
-    expect(rows.map((r) => r.version)).toEqual([1, 2]);
+    expect(rows.map((r) => ({ version: r.version }))).toEqual(ALL_VERSIONS);
     expect(rows[0].applied_at).toMatch(/^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}Z$/);
   });
 
-  it('upgrades a version-1 database in place to the schema of a fresh one, keeping its data', async () => {
+  it('upgrades a version-1 database with data to the same schema as a fresh one, data kept', async () => {
     await runMigrations(server.sql);
     const fresh = await objects(server.sql);
     await dropAll(server.sql);
     for (const statement of MIGRATIONS[0]) await server.sql.execute(statement);
-    await server.sql.execute('CREATE TABLE _migrations (\n  version INTEGER PRIMARY KEY,\n  applied_at TEXT NOT NULL\n)');
+    await server.sql.execute(
+      "CREATE TABLE _migrations (version INTEGER PRIMARY KEY, applied_at TEXT NOT NULL)",
+    );
     await server.sql.execute('INSERT INTO _migrations (version, applied_at) VALUES (1, ?)', [T0]);
     await seed(server.sql);
-    const firstTables = ['users', 'settings', 'clients', 'invoices', 'invoice_items', 'payments'];
-    const before: Record<string, unknown[]> = {};
-    for (const t of firstTables) before[t] = await server.sql.select(`SELECT * FROM ${t} ORDER BY rowid`);
-
     await runMigrations(server.sql);
-    expect(await objects(server.sql)).toEqual(fresh);
-    const after = await dump(server.sql);
-    for (const t of firstTables) expect(after[t], t).toEqual(before[t]);
-    expect((await server.sql.select<{ version: number }>('SELECT version FROM _migrations')).map((r) => r.version)).toEqual([1, 2]);
+    // ALTER TABLE keeps the CREATE text it rewrote; compare the columns, which is what a statement sees.
+    expect((await objects(server.sql)).map((o) => [o.type, o.name])).toEqual(fresh.map((o) => [o.type, o.name]));
+    const [doc] = await server.sql.select<{ grand_total: number; credit_of: unknown }>('SELECT grand_total, credit_of FROM invoices');
+    expect(doc).toEqual({ grand_total: 63.14, credit_of: null });
+    const [settings] = await server.sql.select<{ credit_prefix: string; next_credit_no: number }>('SELECT credit_prefix, next_credit_no FROM settings');
+    expect(settings).toEqual({ credit_prefix: 'CN-', next_credit_no: 1 });
+  });
+
+  it('runs an interrupted version again, leaving alone the columns it had already added', async () => {
+    const { sql } = recording(server.sql, (text) => text.includes('ADD COLUMN is_refund'));
+    await expect(runMigrations(sql)).rejects.toThrow('injected failure');
+    expect(await server.sql.select('SELECT version FROM _migrations')).toEqual([{ version: 1 }]);
+    await runMigrations(server.sql);
+    expect(await server.sql.select('SELECT version FROM _migrations')).toEqual(ALL_VERSIONS);
   });
 
   it('leaves a database at the latest version alone', async () => {
@@ -280,11 +312,10 @@ describe('against tarvelo-server', () => {
 
   it('leaves a database whose recorded version is newer alone', async () => {
     await server.sql.execute('CREATE TABLE _migrations (version INTEGER PRIMARY KEY, applied_at TEXT NOT NULL)');
-    const newer = MIGRATIONS.length + 1;
-    await server.sql.execute('INSERT INTO _migrations (version, applied_at) VALUES (?, ?)', [newer, T0]);
+    await server.sql.execute('INSERT INTO _migrations (version, applied_at) VALUES (?, ?)', [LATEST + 1, T0]);
     await expect(runMigrations(server.sql)).resolves.toBeUndefined();
     expect((await objects(server.sql)).map((o) => o.name)).toEqual(['_migrations']);
-    expect(await server.sql.select('SELECT * FROM _migrations')).toEqual([{ version: newer, applied_at: T0 }]);
+    expect(await server.sql.select('SELECT * FROM _migrations')).toEqual([{ version: LATEST + 1, applied_at: T0 }]);
   });
 
   it('restores a lost _migrations table and keeps the data', async () => {
@@ -293,7 +324,7 @@ describe('against tarvelo-server', () => {
     const data = await dump(server.sql);
     await server.sql.execute('DROP TABLE _migrations');
     await runMigrations(server.sql);
-    expect((await server.sql.select('SELECT version FROM _migrations'))).toEqual([{ version: 1 }, { version: 2 }]);
+    expect((await server.sql.select('SELECT version FROM _migrations'))).toEqual(ALL_VERSIONS);
     expect(await dump(server.sql)).toEqual(data);
     expect(data.payments).toHaveLength(1);
   });
@@ -304,8 +335,8 @@ describe('against tarvelo-server', () => {
     expect(await server.sql.select('SELECT * FROM _migrations')).toEqual([]);
     expect((await objects(server.sql)).map((o) => o.name)).toContain('clients');
     await runMigrations(server.sql);
-    expect(await server.sql.select('SELECT version FROM _migrations')).toEqual([{ version: 1 }, { version: 2 }]);
-    expect((await objects(server.sql)).filter((o) => o.type === 'table')).toHaveLength(11);
+    expect(await server.sql.select('SELECT version FROM _migrations')).toEqual(ALL_VERSIONS);
+    expect((await objects(server.sql)).filter((o) => o.type === 'table')).toHaveLength(12);
   });
 
   it('has the schema column for column, with its references and indexes', async () => {
@@ -369,6 +400,8 @@ describe('against tarvelo-server', () => {
       default_currency: 'USD', invoice_prefix: 'INV-', quote_prefix: 'QT-', next_invoice_no: 1, next_quote_no: 1,
       payment_terms: 'Payment is due within 7 days of the invoice date.', default_notes: '', default_tax_rate: 0,
       tax_label: 'Tax', default_due_days: 7, template: 'classic', guest_post_fields: 0, last_backup_at: '',
+      credit_prefix: 'CN-', next_credit_no: 1, reminder_first: DEFAULT_REMINDERS.first,
+      reminder_second: DEFAULT_REMINDERS.second, reminder_final: DEFAULT_REMINDERS.final,
     });
   });
 

@@ -212,15 +212,65 @@ const TABLES = {
     // that would have made its invoice, so a period is never made twice.
     constraints: ['PRIMARY KEY (schedule_id, period_date)'],
   },
+  // One prepared payment reminder; the text is not kept, only what was sent how.
+  reminders: {
+    columns: [
+      ['id', 'TEXT PRIMARY KEY'],
+      ['user_id', 'TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE'],
+      ['invoice_id', 'TEXT NOT NULL REFERENCES invoices(id) ON DELETE CASCADE'],
+      ['date', 'TEXT NOT NULL'],
+      ['template', 'TEXT NOT NULL'],
+      ['channel', 'TEXT NOT NULL'],
+      ['created_at', 'TEXT NOT NULL'],
+    ],
+  },
 } as const satisfies Record<string, TableSpec>;
 
 export type TableName = keyof typeof TABLES;
+
+type AddedColumns = Partial<Record<TableName, readonly (readonly [string, string])[]>>;
+
+const sqlText = (text: string): string => `'${text.replaceAll("'", "''")}'`;
+
+/** The reminder texts a new account starts with; every one is editable in the settings. */
+export const DEFAULT_REMINDERS = {
+  first:
+    'Dear {client_name},\n\nThis is a friendly reminder that invoice {number} of {issue_date} was due on {due_date}. ' +
+    'The amount of {amount_due} is now {days_overdue} days overdue.\n\nIf you have already paid, please ignore this message.' +
+    '\n\nKind regards,\n{business_name}',
+  second:
+    'Dear {client_name},\n\nWe have not yet received payment of {amount_due} for invoice {number}, due on {due_date} ' +
+    'and now {days_overdue} days overdue. Please arrange payment at your earliest convenience.\n\nKind regards,\n{business_name}',
+  final:
+    'Dear {client_name},\n\nThis is our final reminder: invoice {number} for {amount_due} is {days_overdue} days ' +
+    'overdue (due on {due_date}). Please pay it within 7 days.\n\nRegards,\n{business_name}',
+} as const;
+
+/**
+ * Columns that came after a table's first version, with the migration that
+ * adds them. Frozen like the migrations: a later change is another entry.
+ */
+const CREDIT_COLUMNS: AddedColumns = {
+  settings: [
+    ['credit_prefix', "TEXT NOT NULL DEFAULT 'CN-'"],
+    ['next_credit_no', 'INTEGER NOT NULL DEFAULT 1'],
+    ['reminder_first', `TEXT NOT NULL DEFAULT ${sqlText(DEFAULT_REMINDERS.first)}`],
+    ['reminder_second', `TEXT NOT NULL DEFAULT ${sqlText(DEFAULT_REMINDERS.second)}`],
+    ['reminder_final', `TEXT NOT NULL DEFAULT ${sqlText(DEFAULT_REMINDERS.final)}`],
+  ],
+  // A plain reference like converted_to; deleting a credited invoice is refused by the data core.
+  invoices: [['credit_of', 'TEXT DEFAULT NULL']],
+  payments: [['is_refund', 'INTEGER NOT NULL DEFAULT 0']],
+};
+
+const ADDED_COLUMNS: readonly AddedColumns[] = [CREDIT_COLUMNS];
 
 function columnLists(): Record<TableName, readonly string[]> {
   const lists = {} as Record<TableName, readonly string[]>;
   for (const table of Object.keys(TABLES) as TableName[]) {
     const spec: TableSpec = TABLES[table];
-    lists[table] = Object.freeze(spec.columns.map(([name]) => name));
+    const added = ADDED_COLUMNS.flatMap((set) => set[table] ?? []);
+    lists[table] = Object.freeze([...spec.columns, ...added].map(([name]) => name));
   }
   return lists;
 }
@@ -235,6 +285,20 @@ function createTable(table: TableName): string {
 }
 
 const createIndex = (name: string, on: string): string => `CREATE INDEX IF NOT EXISTS ${name} ON ${on}`;
+
+function addColumns(added: AddedColumns): string[] {
+  return Object.entries(added).flatMap(([table, columns]) =>
+    (columns ?? []).map(([name, decl]) => `ALTER TABLE ${table} ADD COLUMN ${name} ${decl}`),
+  );
+}
+
+/** Credit notes, refunds and payment reminders. */
+const CREDIT_MIGRATION: readonly string[] = [
+  ...addColumns(CREDIT_COLUMNS),
+  createIndex('idx_invoices_credit_of', 'invoices(credit_of)'),
+  createTable('reminders'),
+  createIndex('idx_reminders_invoice', 'reminders(invoice_id)'),
+];
 
 /**
  * Schema versions: entry k is version k. A later version is appended and runs
@@ -268,10 +332,21 @@ export const MIGRATIONS: readonly (readonly string[])[] = [
     createTable('recurring_made'),
     createIndex('idx_recurring_made_invoice', 'recurring_made(invoice_id)'),
   ],
+  CREDIT_MIGRATION,
 ];
 
 const CREATE_MIGRATIONS =
   'CREATE TABLE IF NOT EXISTS _migrations (\n  version INTEGER PRIMARY KEY,\n  applied_at TEXT NOT NULL\n)';
+
+const ADD_COLUMN = /^ALTER TABLE (\w+) ADD COLUMN (\w+) /;
+
+/** SQLite has no ADD COLUMN IF NOT EXISTS; a column an interrupted run already added is left alone. */
+async function alreadyDone(db: Sql, statement: string): Promise<boolean> {
+  const added = ADD_COLUMN.exec(statement);
+  if (!added) return false;
+  const found = await db.select('SELECT 1 FROM pragma_table_info(?) WHERE name = ?', [added[1], added[2]]);
+  return found.length > 0;
+}
 
 /**
  * Brings the database to the latest version. Statements are not grouped in a
@@ -283,7 +358,9 @@ export async function runMigrations(db: Sql): Promise<void> {
   const rows = await db.select<{ v: number | null }>('SELECT MAX(version) AS v FROM _migrations');
   const recorded = typeof rows[0]?.v === 'number' ? rows[0].v : 0;
   for (let version = recorded + 1; version <= MIGRATIONS.length; version++) {
-    for (const statement of MIGRATIONS[version - 1]) await db.execute(statement);
+    for (const statement of MIGRATIONS[version - 1]) {
+      if (!(await alreadyDone(db, statement))) await db.execute(statement);
+    }
     await db.execute('INSERT INTO _migrations (version, applied_at) VALUES (?, ?)', [version, nowIso()]);
   }
 }

@@ -28,6 +28,11 @@ export const SETTINGS_KEYS = [
   'template',
   'guest_post_fields',
   'last_backup_at',
+  'credit_prefix',
+  'next_credit_no',
+  'reminder_first',
+  'reminder_second',
+  'reminder_final',
 ] as const;
 
 export type SettingsKey = (typeof SETTINGS_KEYS)[number];
@@ -92,6 +97,7 @@ export function checkSettings(picked: Record<string, unknown>): void {
   const wholeNumbers: [SettingsKey, number][] = [
     ['next_invoice_no', 1],
     ['next_quote_no', 1],
+    ['next_credit_no', 1],
     ['default_due_days', 0],
   ];
   for (const [key, least] of wholeNumbers) {

@@ -2,7 +2,7 @@
 // in the order the CREATE TABLE statements declare them, so a `SELECT *` row
 // and these types read the same way.
 
-export type DocType = 'invoice' | 'quotation';
+export type DocType = 'invoice' | 'quotation' | 'credit_note';
 export type DocState = 'Draft' | 'Sent';
 export type DiscountType = 'percent' | 'amount';
 export type TemplateName = 'classic' | 'modern' | 'minimal';
@@ -40,6 +40,11 @@ export interface SettingsRow {
   template: string;
   guest_post_fields: number;
   last_backup_at: string;
+  credit_prefix: string;
+  next_credit_no: number;
+  reminder_first: string;
+  reminder_second: string;
+  reminder_final: string;
 }
 
 /** One entry of the client book (`clients`). */
@@ -90,6 +95,8 @@ export interface InvoiceRow {
   converted_to: string | null;
   created_at: string;
   updated_at: string;
+  /** On a credit note, the invoice it credits. */
+  credit_of: string | null;
 }
 
 /** A line item of a document (`invoice_items`). */
@@ -121,6 +128,30 @@ export interface PaymentRow {
   note: string;
   is_adjustment: number;
   created_at: string;
+  /** Money paid back to the client; its amount is negative. */
+  is_refund: number;
+}
+
+export type ReminderTemplate = 'first' | 'second' | 'final';
+export type ReminderChannel = 'email' | 'whatsapp';
+
+/** A payment reminder that was prepared for an invoice (`reminders`). */
+export interface ReminderRow {
+  id: string;
+  user_id: string;
+  invoice_id: string;
+  date: string;
+  template: ReminderTemplate;
+  channel: ReminderChannel;
+  created_at: string;
+}
+
+/** A credit note as the credited invoice lists it. */
+export interface CreditNoteRef {
+  id: string;
+  number: string;
+  issue_date: string;
+  grand_total: number;
 }
 
 /** One applied schema version (`_migrations`). */
@@ -158,10 +189,24 @@ export interface InvoiceListRow {
   template: string;
   created_at: string;
   updated_at: string;
+  credit_of: string | null;
+  /** The sum of the credit notes of an invoice, summed when read; 0 for other documents. */
+  credited: number;
 }
 
-/** A full document: its row, its items by position, its payments newest first. */
-export type InvoiceDoc = InvoiceRow & { items: InvoiceItemRow[]; payments: PaymentRow[] };
+/**
+ * A full document: its row, its items by position, its payments newest first;
+ * for an invoice its credit notes and reminders oldest first, and for a
+ * credit note the invoice it credits.
+ */
+export type InvoiceDoc = InvoiceRow & {
+  items: InvoiceItemRow[];
+  payments: PaymentRow[];
+  credited: number;
+  credit_notes: CreditNoteRef[];
+  reminders: ReminderRow[];
+  credited_invoice: CreditNoteRef | null;
+};
 
 /** A payment with the number, client and currency of the invoice it pays. */
 export type PaymentRegisterRow = PaymentRow & {

@@ -59,8 +59,13 @@ export function sampleDoc(fields: Partial<InvoiceDoc> = {}, items: ItemInput[] =
     converted_to: null,
     created_at: '2025-03-05T10:00:00.000Z',
     updated_at: '2025-03-05T10:00:00.000Z',
+    credit_of: null,
     items: rows,
     payments: [],
+    credited: 0,
+    credit_notes: [],
+    reminders: [],
+    credited_invoice: null,
   };
   return { ...base, ...documentTotals(rows), ...fields, items: rows };
 }

@@ -67,6 +67,9 @@ export function shareMessage(doc: MessageDoc): string {
   const lines = [`Hello ${doc.client_name},`, ''];
   if (doc.doc_type === 'quotation') {
     lines.push(`Please find quotation ${doc.number} for ${money(doc.grand_total)}.`);
+  } else if (doc.doc_type === 'credit_note') {
+    lines.push(`Please find credit note ${doc.number} dated ${formatDate(doc.issue_date)}.`);
+    lines.push(`Credited: ${money(doc.grand_total)}`);
   } else {
     lines.push(`This is a reminder for invoice ${doc.number} dated ${formatDate(doc.issue_date)}.`);
     lines.push(`Total: ${money(doc.grand_total)}`);
@@ -89,20 +92,28 @@ export function encodeLinkValue(value: string): string {
   return encodeURIComponent(String(value ?? '').replace(LONE_SURROGATE, '\uFFFD'));
 }
 
-export function whatsAppLink(doc: MessageDoc & Pick<InvoiceRow, 'client_phone'>): string {
-  const digits = String(doc.client_phone ?? '').replace(/[^0-9]/g, '');
+/** A chat with the phone number's digits, the text prepared. */
+export function chatLink(phone: string, text: string): string {
+  const digits = String(phone ?? '').replace(/[^0-9]/g, '');
   // The base may be configured with or without its closing slash.
-  return `${WHATSAPP_CHAT_BASE.replace(/\/+$/, '')}/${digits}?text=${encodeLinkValue(shareMessage(doc))}`;
+  return `${WHATSAPP_CHAT_BASE.replace(/\/+$/, '')}/${digits}?text=${encodeLinkValue(text)}`;
+}
+
+export function mailLink(to: string, subject: string, body: string): string {
+  return `mailto:${encodeLinkValue(to)}?subject=${encodeLinkValue(subject)}&body=${encodeLinkValue(body)}`;
+}
+
+export function whatsAppLink(doc: MessageDoc & Pick<InvoiceRow, 'client_phone'>): string {
+  return chatLink(doc.client_phone, shareMessage(doc));
 }
 
 export function emailLink(doc: MessageDoc & Pick<InvoiceRow, 'client_email'>): string {
-  const kind = doc.doc_type === 'quotation' ? 'Quotation' : 'Invoice';
-  const subject = `${kind} ${doc.number} from ${doc.biz_name}`;
-  return `mailto:${encodeLinkValue(doc.client_email)}?subject=${encodeLinkValue(subject)}&body=${encodeLinkValue(shareMessage(doc))}`;
+  const kind = doc.doc_type === 'quotation' ? 'Quotation' : doc.doc_type === 'credit_note' ? 'Credit note' : 'Invoice';
+  return mailLink(doc.client_email, `${kind} ${doc.number} from ${doc.biz_name}`, shareMessage(doc));
 }
 
 /** A link the system refuses to open is reported, instead of failing silently in a click handler. */
-async function openLink(link: string): Promise<void> {
+export async function openLink(link: string): Promise<void> {
   try {
     await getPlatform().openUrl(link);
   } catch (error) {

@@ -7,6 +7,7 @@ import { formatDate } from '../core/dates';
 import { MAKER_URL } from '../buildSettings';
 import type { PdfDocumentInput, PdfItem, PdfOptions } from './pdfDocument';
 import { fitLine, sanitizePdfText, wrapText } from './pdfText';
+import { closingRows, creditedInvoiceMeta, documentWords, type DocumentWords } from './documentWords';
 import {
   ADDRESS_W,
   CELL_INSET,
@@ -75,7 +76,7 @@ interface TextStyle {
 const color = (c: Rgb) => rgb(c[0] / 255, c[1] / 255, c[2] / 255);
 
 /** Keeps the current page and the vertical cursor; every text passes through the sanitiser here. */
-class Pen {
+export class Pen {
   page!: PDFPage;
   cursor = T;
 
@@ -165,67 +166,40 @@ const ITEMS_FLOOR = L + 60;
 const BLOCK_FLOOR = L + 30;
 
 export async function buildInvoicePdf(doc: PdfDocumentInput, options: PdfOptions = {}): Promise<Uint8Array> {
-  const isQuote = doc.doc_type === 'quotation';
+  const words = documentWords(doc.doc_type);
   const money = (x: number) => sanitizePdfText(formatMoney(x, doc.currency, true));
   const tpl = pdfTemplate(doc.template);
 
-  const pdf = await PDFDocument.create();
-  pdf.setTitle(`${isQuote ? 'Quotation' : 'Invoice'} ${doc.number}`, { showInWindowTitleBar: true });
-  pdf.setAuthor(doc.biz_name || APP_NAME);
-  pdf.setCreator(`${APP_NAME} (${makerSiteName()})`);
-  pdf.setProducer(`${APP_NAME} with pdf-lib`);
-
-  const fonts: Fonts = {
-    regular: await pdf.embedFont(StandardFonts.Helvetica),
-    bold: await pdf.embedFont(StandardFonts.HelveticaBold),
-  };
-  const pen = new Pen(pdf, fonts, tpl);
-  pen.newPage();
+  const pen = await startDocument(`${words.name} ${doc.number}`, doc.biz_name, tpl);
+  const { pdf, fonts } = pen;
 
   // 1. Business block, left column.
-  let left = T;
-  const logo = await embedLogo(pdf, doc.biz_logo);
-  if (logo) {
-    const scale = Math.min(150 / logo.width, 52 / logo.height, 1);
-    const h = logo.height * scale;
-    pen.page.drawImage(logo, { x: L, y: left - h, width: logo.width * scale, height: h });
-    left -= h + 12;
-  }
-  // A long name wraps within its column like the address under it, instead of
-  // running into the title block.
-  const bizNameLines = wrapText(doc.biz_name, fonts.bold, 13, ADDRESS_W).filter((line) => line !== '');
-  bizNameLines.forEach((line, index) => {
-    pen.text(line, L, left - 12, { font: 'bold', size: 13 });
-    left -= index === bizNameLines.length - 1 ? 18 : 15.5;
+  const left = await drawBusiness(pen, {
+    name: doc.biz_name,
+    logo: doc.biz_logo,
+    address: doc.biz_address,
+    email: doc.biz_email,
+    phone: doc.biz_phone,
+    website: doc.biz_website,
+    tax_id: doc.biz_tax_id,
   });
-  const bizLines = [
-    ...wrapText(doc.biz_address, fonts.regular, 9, ADDRESS_W),
-    doc.biz_email,
-    doc.biz_phone,
-    doc.biz_website,
-    doc.biz_tax_id ? `Tax ID: ${doc.biz_tax_id}` : '',
-  ];
-  for (const line of bizLines) {
-    if (!line || line.trim() === '') continue;
-    pen.text(line, L, left - 10, { size: 9, color: MUTED });
-    left -= 12.5;
-  }
 
   // 2. Title block, right column.
   let right = T;
-  pen.text(isQuote ? 'QUOTATION' : 'INVOICE', R, right - 24, { font: 'bold', size: 24, color: tpl.primary, align: 'right' });
+  pen.text(words.title, R, right - 24, { font: 'bold', size: 24, color: tpl.primary, align: 'right' });
   right -= 42;
   const meta: [string, string][] = [
-    [isQuote ? 'Quotation No.' : 'Invoice No.', doc.number],
+    [words.numberLabel, doc.number],
     ['Date', formatDate(doc.issue_date)],
   ];
-  if (doc.due_date) meta.push([isQuote ? 'Valid until' : 'Due date', formatDate(doc.due_date)]);
+  if (doc.due_date) meta.push([words.dueLabel, formatDate(doc.due_date)]);
+  for (const [label, value] of creditedInvoiceMeta(doc)) meta.push([label, label === 'Invoice date' ? formatDate(value) : value]);
   for (const [label, value] of meta) {
     pen.text(value, R, right, { font: 'bold', align: 'right' });
     pen.text(label, R - 110, right, { color: MUTED, align: 'right' });
     right -= 14;
   }
-  if (!isQuote) {
+  if (words.payable) {
     const status = paymentStatus(doc);
     const colors = STATUS_COLORS[status];
     const label = status.toUpperCase();
@@ -237,10 +211,10 @@ export async function buildInvoicePdf(doc: PdfDocumentInput, options: PdfOptions
 
   // 3. Parties.
   pen.cursor = Math.min(left, right) - 22;
-  pen.text(isQuote ? 'PREPARED FOR' : 'BILL TO', L, pen.cursor, { font: 'bold', size: 8, color: FAINT });
-  pen.text(isQuote ? 'TOTAL' : 'BALANCE DUE', R, pen.cursor, { font: 'bold', size: 8, color: FAINT, align: 'right' });
+  pen.text(words.partyLabel.toUpperCase(), L, pen.cursor, { font: 'bold', size: 8, color: FAINT });
+  pen.text(words.headlineLabel.toUpperCase(), R, pen.cursor, { font: 'bold', size: 8, color: FAINT, align: 'right' });
   pen.cursor -= 15;
-  const headline = isQuote ? doc.grand_total : Math.max(0, balanceDue(doc));
+  const headline = words.payable ? Math.max(0, balanceDue(doc)) : doc.grand_total;
   pen.text(money(headline), R, pen.cursor - 6, { font: 'bold', size: 18, color: tpl.primary, align: 'right' });
   // Wrapped within the client column, clear of the balance figure on the right.
   for (const line of wrapText(doc.client_name, fonts.bold, 11, ADDRESS_W).filter((l) => l !== '')) {
@@ -264,11 +238,11 @@ export async function buildInvoicePdf(doc: PdfDocumentInput, options: PdfOptions
   drawItems(pen, doc, Boolean(options.showGuestPostFields), money);
 
   // 5. Totals, kept together on one page.
-  drawTotals(pen, doc, isQuote, money);
+  drawTotals(pen, doc, words, money);
 
   // 6. Terms and notes.
   const blocks: [string, string][] = [];
-  if (doc.terms) blocks.push([isQuote ? 'TERMS' : 'PAYMENT TERMS', doc.terms]);
+  if (doc.terms) blocks.push([doc.doc_type === 'quotation' ? 'TERMS' : 'PAYMENT TERMS', doc.terms]);
   if (doc.notes) blocks.push(['NOTES', doc.notes]);
   for (const [label, text] of blocks) drawTextBlock(pen, label, wrapText(text, fonts.regular, 9, W));
 
@@ -279,19 +253,83 @@ export async function buildInvoicePdf(doc: PdfDocumentInput, options: PdfOptions
   pen.text(closing, L + (W - closingW) / 2, Math.max(pen.cursor - 16, L + 26), { font: 'bold', size: 12, color: tpl.primary });
 
   // 8. Footers, once the page count is known.
-  const footerLeft = [doc.biz_name, doc.biz_website || doc.biz_email].filter((s) => s).join('  ·  ');
-  const pages = pdf.getPages();
+  drawFooters(pen, [doc.biz_name, doc.biz_website || doc.biz_email], doc.number);
+
+  return pdf.save();
+}
+
+/** A new document with its title and authorship entries, the fonts embedded and the first page begun. */
+export async function startDocument(title: string, author: string, tpl: PdfTemplate): Promise<Pen> {
+  const pdf = await PDFDocument.create();
+  pdf.setTitle(title, { showInWindowTitleBar: true });
+  pdf.setAuthor(author || APP_NAME);
+  pdf.setCreator(`${APP_NAME} (${makerSiteName()})`);
+  pdf.setProducer(`${APP_NAME} with pdf-lib`);
+  const fonts: Fonts = {
+    regular: await pdf.embedFont(StandardFonts.Helvetica),
+    bold: await pdf.embedFont(StandardFonts.HelveticaBold),
+  };
+  const pen = new Pen(pdf, fonts, tpl);
+  pen.newPage();
+  return pen;
+}
+
+/** The business's details as a document's head shows them. */
+export interface BusinessBlock {
+  name: string;
+  logo: string;
+  address: string;
+  email: string;
+  phone: string;
+  website: string;
+  tax_id: string;
+}
+
+/** Logo, name and contact lines down the left column; gives back the lowest line reached. */
+export async function drawBusiness(pen: Pen, biz: BusinessBlock): Promise<number> {
+  let left = T;
+  const logo = await embedLogo(pen.pdf, biz.logo);
+  if (logo) {
+    const scale = Math.min(150 / logo.width, 52 / logo.height, 1);
+    const h = logo.height * scale;
+    pen.page.drawImage(logo, { x: L, y: left - h, width: logo.width * scale, height: h });
+    left -= h + 12;
+  }
+  // A long name wraps within its column like the address under it, instead of
+  // running into the title block.
+  const nameLines = wrapText(biz.name, pen.fonts.bold, 13, ADDRESS_W).filter((line) => line !== '');
+  nameLines.forEach((line, index) => {
+    pen.text(line, L, left - 12, { font: 'bold', size: 13 });
+    left -= index === nameLines.length - 1 ? 18 : 15.5;
+  });
+  const bizLines = [
+    ...wrapText(biz.address, pen.fonts.regular, 9, ADDRESS_W),
+    biz.email,
+    biz.phone,
+    biz.website,
+    biz.tax_id ? `Tax ID: ${biz.tax_id}` : '',
+  ];
+  for (const line of bizLines) {
+    if (!line || line.trim() === '') continue;
+    pen.text(line, L, left - 10, { size: 9, color: MUTED });
+    left -= 12.5;
+  }
+  return left;
+}
+
+/** Every page's footer, drawn once the page count is known: "<label>  ·  Page 1 of 2". */
+export function drawFooters(pen: Pen, leftParts: readonly string[], label: string): void {
+  const footerLeft = leftParts.filter((s) => s).join('  ·  ');
+  const pages = pen.pdf.getPages();
   pages.forEach((page, index) => {
     pen.page = page;
     pen.line(L, 40, R, 40, 0.5, RULE);
-    const footerRight = `${doc.number}  ·  Page ${index + 1} of ${pages.length}`;
+    const footerRight = `${label}  ·  Page ${index + 1} of ${pages.length}`;
     // A long business name gives way to the page number rather than running over it.
     const room = W - pen.width(footerRight, 'regular', 8) - 16;
-    pen.text(fitLine(footerLeft, fonts.regular, 8, room), L, 26, { size: 8, color: FAINT });
+    pen.text(fitLine(footerLeft, pen.fonts.regular, 8, room), L, 26, { size: 8, color: FAINT });
     pen.text(footerRight, R, 26, { size: 8, color: FAINT, align: 'right' });
   });
-
-  return pdf.save();
 }
 
 function drawItems(pen: Pen, doc: PdfDocumentInput, showGuestPost: boolean, money: (x: number) => string): void {
@@ -376,13 +414,14 @@ function itemCells(item: PdfItem, columns: Column[], money: (x: number) => strin
  */
 const GRAND_CLEARANCE = 10;
 
-function drawTotals(pen: Pen, doc: PdfDocumentInput, isQuote: boolean, money: (x: number) => string): void {
+function drawTotals(pen: Pen, doc: PdfDocumentInput, words: DocumentWords, money: (x: number) => string): void {
   const { tpl } = pen;
   const rows: [string, string][] = [['Subtotal', money(doc.subtotal)]];
   if (doc.discount_total > 0) rows.push(['Discount', `-${money(doc.discount_total)}`]);
   if (doc.tax_total > 0) rows.push([doc.tax_label || 'Tax', money(doc.tax_total)]);
 
-  const needed = 16 * rows.length + GRAND_CLEARANCE + 34 + (isQuote ? 0 : 40);
+  const closing = closingRows(doc);
+  const needed = 16 * rows.length + GRAND_CLEARANCE + 34 + 16 * closing.length + (closing.length > 0 ? 8 : 0);
   if (pen.cursor - needed < L + 40) pen.newPage();
 
   pen.cursor -= 12;
@@ -395,16 +434,14 @@ function drawTotals(pen: Pen, doc: PdfDocumentInput, isQuote: boolean, money: (x
   if (tpl.grandFill) pen.rect(TOTALS_X - 8, pen.cursor - 9, 238, 26, tpl.grandFill);
   else pen.line(TOTALS_X, pen.cursor + 15, R, pen.cursor + 15, 1.2, tpl.grandText);
   const grand = { font: 'bold' as const, size: 11, color: tpl.grandText };
-  pen.text(isQuote ? 'Total' : 'Grand Total', TOTALS_X, pen.cursor, grand);
+  pen.text(words.grandLabel, TOTALS_X, pen.cursor, grand);
   pen.text(money(doc.grand_total), tpl.grandFill ? R - 6 : R, pen.cursor, { ...grand, align: 'right' });
   pen.cursor -= 28;
 
-  if (!isQuote) {
-    pen.text('Amount Paid', TOTALS_X, pen.cursor, { color: MUTED });
-    pen.text(money(doc.amount_paid), R, pen.cursor, { align: 'right' });
-    pen.cursor -= 16;
-    pen.text('Balance Due', TOTALS_X, pen.cursor, { font: 'bold', size: 10.5 });
-    pen.text(money(balanceDue(doc)), R, pen.cursor, { font: 'bold', size: 10.5, align: 'right' });
+  for (const row of closing) {
+    const style = row.strong ? { font: 'bold' as const, size: 10.5 } : { color: MUTED };
+    pen.text(row.label, TOTALS_X, pen.cursor, style);
+    pen.text(money(row.amount), R, pen.cursor, row.strong ? { ...style, align: 'right' } : { align: 'right' });
     pen.cursor -= 16;
   }
   pen.cursor -= 14;

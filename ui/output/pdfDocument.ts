@@ -1,6 +1,6 @@
 // What the renderer reads of a stored document, and the file name it proposes.
 // Free of the PDF writer, so callers and tests can use them without loading it.
-import type { InvoiceItemRow, InvoiceRow } from '../core/types';
+import type { CreditNoteRef, InvoiceItemRow, InvoiceRow } from '../core/types';
 
 export type PdfItem = Pick<
   InvoiceItemRow,
@@ -45,7 +45,13 @@ export type PdfDocumentInput = Pick<
   | 'amount_paid'
   | 'terms'
   | 'notes'
-> & { items: readonly PdfItem[] };
+> & {
+  items: readonly PdfItem[];
+  /** An invoice's credit notes' sum; absent reads as none. */
+  credited?: number;
+  /** On a credit note, the invoice it credits. */
+  credited_invoice?: CreditNoteRef | null;
+};
 
 export interface PdfOptions {
   showGuestPostFields?: boolean;
@@ -65,14 +71,28 @@ function shortenAtWord(name: string, max: number): string {
   return lastDash > 0 ? cut.slice(0, lastDash) : name.slice(0, max);
 }
 
-export function pdfFileName(doc: Pick<InvoiceRow, 'number' | 'client_name'>): string {
-  const client = shortenAtWord(
-    String(doc.client_name ?? '')
+/**
+ * A client's name as a file name shows it: runs of anything but ASCII letters
+ * and digits become one "-", shortened at a word.
+ */
+export function fileNamePart(name: string | null | undefined): string {
+  return shortenAtWord(
+    String(name ?? '')
       .replace(/[^A-Za-z0-9]+/g, '-')
       .replace(/^-/, '')
       .replace(/-$/, ''),
     FILE_CLIENT_MAX,
   );
+}
+
+/** "Statement-Acme-Robotics-2026-01-01-2026-12-15.pdf". */
+export function statementFileName(clientName: string, from: string, to: string): string {
+  const client = fileNamePart(clientName);
+  return `Statement${client === '' ? '' : `-${client}`}-${from}-${to}.pdf`;
+}
+
+export function pdfFileName(doc: Pick<InvoiceRow, 'number' | 'client_name'>): string {
+  const client = fileNamePart(doc.client_name);
   // A number such as "2025/07" would otherwise be read by the save dialog as a folder.
   const number = String(doc.number ?? '').replace(UNSAFE_FILE_CHARS, '-');
   return `${number}${client === '' ? '' : `-${client}`}.pdf`;

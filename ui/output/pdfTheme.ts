@@ -91,4 +91,5 @@ export const STATUS_COLORS: Readonly<Record<string, BadgeColors>> = {
   'Partially Paid': { fill: [253, 243, 226], text: [161, 92, 7] },
   Unpaid: { fill: [238, 240, 243], text: [75, 85, 101] },
   Overdue: { fill: [253, 238, 234], text: [196, 50, 10] },
+  Credited: { fill: [241, 235, 251], text: [107, 63, 192] },
 };

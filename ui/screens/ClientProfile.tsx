@@ -1,5 +1,5 @@
 import { useEffect, useMemo, useState } from 'react';
-import { balanceDue, formatDate, formatMoney, paymentStatus } from '../core';
+import { balanceDue, documentStatus, formatDate, formatMoney, statementCurrencies } from '../core';
 import type { ClientRow, InvoiceListRow } from '../core';
 import { ConfirmDialog, EmptyState, Icon, LoadingSpinner, StatusBadge, navigate, showToast, useApp } from '../shell';
 import { Layout } from '../shell/Layout';
@@ -7,6 +7,7 @@ import { ClientAvatar } from './clients/ClientAvatar';
 import { ClientForm } from './clients/ClientForm';
 import { ClientStatCard } from './clients/ClientStatCard';
 import { currencyTotals } from './clients/clientFigures';
+import { StatementModal } from './clients/StatementModal';
 import './clients/clients.css';
 
 export interface ClientProfileProps {
@@ -19,9 +20,9 @@ interface Loaded {
 }
 
 function historyStatus(doc: InvoiceListRow): string {
-  if (doc.state === 'Draft') return 'Draft';
-  if (doc.doc_type === 'quotation') return 'Quotation';
-  return paymentStatus(doc);
+  // A converted quotation still reads as a quotation in a client's history.
+  if (doc.doc_type === 'quotation' && doc.state !== 'Draft') return 'Quotation';
+  return documentStatus(doc);
 }
 
 export function ClientProfile({ id }: ClientProfileProps) {
@@ -29,6 +30,7 @@ export function ClientProfile({ id }: ClientProfileProps) {
   const [data, setData] = useState<Loaded | null>(null);
   const [editing, setEditing] = useState(false);
   const [deleting, setDeleting] = useState(false);
+  const [statement, setStatement] = useState(false);
 
   useEffect(() => {
     let alive = true;
@@ -43,6 +45,7 @@ export function ClientProfile({ id }: ClientProfileProps) {
   }, [repo, id, version]);
 
   const totals = useMemo(() => currencyTotals(data?.docs ?? []), [data]);
+  const statementChoices = useMemo(() => statementCurrencies(data?.docs ?? []), [data]);
 
   if (!data) {
     return (
@@ -78,6 +81,17 @@ export function ClientProfile({ id }: ClientProfileProps) {
         <Icon name="edit" />
         Edit
       </button>
+      <span title={statementChoices.length === 0 ? "No issued invoice yet" : undefined}>
+        <button
+          type="button"
+          className="btn"
+          disabled={statementChoices.length === 0}
+          onClick={() => setStatement(true)}
+        >
+          <Icon name="download" />
+          Statement
+        </button>
+      </span>
       <button type="button" className="btn btn-primary" onClick={() => navigate(`/invoices/new?client=${encodeURIComponent(client.id)}`)}>
         <Icon name="plus" />
         New invoice
@@ -172,6 +186,9 @@ export function ClientProfile({ id }: ClientProfileProps) {
             bump();
           }}
         />
+      ) : null}
+      {statement ? (
+        <StatementModal client={client} currencies={statementChoices} onClose={() => setStatement(false)} />
       ) : null}
       {deleting ? (
         <ConfirmDialog

@@ -8,7 +8,15 @@ import { RecentPayments } from './dashboard/RecentPayments';
 import { RecurringMade } from './dashboard/RecurringMade';
 import { RevenueCard } from './dashboard/RevenueCard';
 import { StatCards } from './dashboard/StatCards';
-import { computeFigures, currencyChoices, greeting, monthlySeries, preferredCurrency } from './dashboard/figures';
+import { OverdueInvoices } from './dashboard/OverdueInvoices';
+import {
+  computeFigures,
+  currencyChoices,
+  greeting,
+  monthlySeries,
+  overdueInvoices,
+  preferredCurrency,
+} from './dashboard/figures';
 import './dashboard/dashboard.css';
 
 /** The dashboard reads only the newest payments; older ones fall outside the chart anyway. */
@@ -49,6 +57,7 @@ export function Dashboard() {
     // The month window moves with the calendar date.
     [data, currency, today],
   );
+  const overdue = useMemo(() => (data ? overdueInvoices(data.rows, currency, today) : []), [data, currency, today]);
   const choices = data ? currencyChoices(data.rows, defaultCurrency) : [defaultCurrency];
   const firstName = user.name.split(' ')[0];
 
@@ -92,6 +101,7 @@ export function Dashboard() {
         <>
           <StatCards figures={figures} currency={currency} />
           <RecurringMade rows={data.made} />
+          <OverdueInvoices entries={overdue} />
           <RevenueCard months={months} currency={currency} />
           <div className="grid-dash dash-lists">
             <RecentInvoices invoices={data.rows.filter((row) => row.doc_type === 'invoice')} />

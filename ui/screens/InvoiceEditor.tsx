@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { documentTotals, sameItemName } from '../core';
-import type { ClientRow, DocType, SavedItemRow } from '../core';
+import { documentTotals, roundMoney, sameItemName } from '../core';
+import type { ClientRow, DocType, InvoiceDoc, SavedItemRow } from '../core';
 import { ConfirmDialog, Icon, LoadFailure, LoadingSpinner, errorMessage, navigate, showToast, useApp } from '../shell';
 import { Layout } from '../shell/Layout';
 import { BusinessCard } from './editor/BusinessCard';
@@ -10,6 +10,7 @@ import { ItemsTable } from './editor/ItemsTable';
 import { SummaryCard } from './editor/SummaryCard';
 import { TermsCard } from './editor/TermsCard';
 import {
+  creditNoteFrom,
   documentFromSchedule,
   documentFromStored,
   hasGuestPostValues,
@@ -33,6 +34,8 @@ export interface InvoiceEditorProps {
   clientId?: string;
   /** Edits this recurring schedule's template instead of a document. */
   scheduleId?: string;
+  /** A new credit note of this invoice. */
+  creditOf?: string;
 }
 
 interface Loaded {
@@ -43,9 +46,16 @@ interface Loaded {
   stored: { state: string; amount_paid: number; currency: string } | null;
   guestPost: boolean;
   bizOpen: boolean;
+  /** For a credit note: the credited invoice's number and what it still allows to credit. */
+  credit: { invoiceNumber: string; left: number } | null;
 }
 
-export function InvoiceEditor({ id, docType, clientId, scheduleId }: InvoiceEditorProps) {
+/** What an invoice still allows to credit, this note's own earlier total given back when it is edited. */
+function creditLeft(invoice: InvoiceDoc, ownTotal: number): number {
+  return roundMoney(invoice.grand_total - invoice.credited + ownTotal);
+}
+
+export function InvoiceEditor({ id, docType, clientId, scheduleId, creditOf }: InvoiceEditorProps) {
   const { repo, settings, bump } = useApp();
   const [loaded, setLoaded] = useState<Loaded | null>(null);
   const [doc, setDoc] = useState<EditorDoc | null>(null);
@@ -92,6 +102,8 @@ export function InvoiceEditor({ id, docType, clientId, scheduleId }: InvoiceEdit
           stored: null,
           guestPost: Boolean(Number(s.guest_post_fields)) || hasGuestPostValues(rows),
           bizOpen: false,
+
+          credit: null,
         };
       } else if (id) {
         const stored = await repo.getInvoice(id);
@@ -101,6 +113,7 @@ export function InvoiceEditor({ id, docType, clientId, scheduleId }: InvoiceEdit
           navigate('/invoices');
           return;
         }
+        const invoice = stored.doc_type === 'credit_note' ? await repo.getInvoice(stored.credit_of ?? '') : null;
         next = {
           doc: documentFromStored(stored),
           items: itemsFromStored(stored.items),
@@ -108,6 +121,24 @@ export function InvoiceEditor({ id, docType, clientId, scheduleId }: InvoiceEdit
           stored: { state: stored.state, amount_paid: Number(stored.amount_paid) || 0, currency: stored.currency },
           guestPost: Boolean(Number(s.guest_post_fields)) || hasGuestPostValues(stored.items),
           bizOpen: false,
+          credit: invoice ? { invoiceNumber: invoice.number, left: creditLeft(invoice, stored.grand_total) } : null,
+        };
+      } else if (creditOf) {
+        const invoice = await repo.getInvoice(creditOf);
+        if (!alive) return;
+        if (!invoice || invoice.doc_type !== 'invoice' || invoice.state === 'Draft') {
+          showToast('Only an issued invoice can be credited.', 'error');
+          navigate('/invoices');
+          return;
+        }
+        next = {
+          doc: creditNoteFrom(invoice, await repo.peekNextNumber('credit_note')),
+          items: itemsFromStored(invoice.items),
+          clients,
+          stored: null,
+          guestPost: Boolean(Number(s.guest_post_fields)) || hasGuestPostValues(invoice.items),
+          bizOpen: false,
+          credit: { invoiceNumber: invoice.number, left: creditLeft(invoice, 0) },
         };
       } else {
         const client = clientId ? clients.find((c) => c.id === clientId) : undefined;
@@ -119,6 +150,7 @@ export function InvoiceEditor({ id, docType, clientId, scheduleId }: InvoiceEdit
           stored: null,
           guestPost: Boolean(Number(s.guest_post_fields)),
           bizOpen: !s.business_name,
+          credit: null,
         };
       }
       if (!alive) return;
@@ -133,7 +165,7 @@ export function InvoiceEditor({ id, docType, clientId, scheduleId }: InvoiceEdit
     return () => {
       alive = false;
     };
-  }, [repo, id, docType, clientId, scheduleId, attempt]);
+  }, [repo, id, docType, clientId, scheduleId, creditOf, attempt]);
 
   const loadSavedItems = useCallback(() => {
     repo.listSavedItems().then(setSavedItems, () => undefined);
@@ -225,15 +257,15 @@ export function InvoiceEditor({ id, docType, clientId, scheduleId }: InvoiceEdit
     }
   };
 
-  const listPath = docType === 'quotation' ? '/quotations' : '/invoices';
+  const backPath = docType === 'quotation' ? '/quotations' : '/invoices';
   if (loadError) {
     return (
-      <Layout path={listPath} title="Invoice">
+      <Layout path={backPath} title="Invoice">
         <LoadFailure
           title="Could not open the editor"
           message={loadError}
           onRetry={() => setAttempt((n) => n + 1)}
-          backPath={listPath}
+          backPath={backPath}
           backLabel={docType === 'quotation' ? 'Back to quotations' : 'Back to invoices'}
         />
       </Layout>
@@ -249,8 +281,16 @@ export function InvoiceEditor({ id, docType, clientId, scheduleId }: InvoiceEdit
 
   const isNew = !id;
   const quote = doc.doc_type === 'quotation';
+  const credit = loaded.credit;
   const word = typeWord(doc.doc_type);
-  const heading = scheduleId ? 'Edit recurring template' : isNew ? `New ${word}` : `Edit ${word} ${doc.number}`;
+  const heading = scheduleId
+    ? 'Edit recurring template'
+    : credit && isNew
+      ? `Credit note for ${credit.invoiceNumber}`
+      : isNew
+        ? `New ${word}`
+        : `Edit ${word} ${doc.number}`;
+  const listPath = scheduleId ? '/recurring' : credit ? '/credit-notes' : quote ? '/quotations' : '/invoices';
   const actions = scheduleId ? (
     <>
       <button type="button" className="btn btn-ghost" onClick={() => window.history.back()}>
@@ -266,9 +306,12 @@ export function InvoiceEditor({ id, docType, clientId, scheduleId }: InvoiceEdit
       <button type="button" className="btn btn-ghost" onClick={() => window.history.back()}>
         Cancel
       </button>
-      <button type="button" className="btn" disabled={saving} onClick={() => void save('Draft')}>
-        Save draft
-      </button>
+      {/* A credit note is issued when saved: it has no draft. */}
+      {!credit && (
+        <button type="button" className="btn" disabled={saving} onClick={() => void save('Draft')}>
+          Save draft
+        </button>
+      )}
       <button type="button" className="btn btn-primary" disabled={saving} onClick={() => void save('Sent')}>
         <Icon name="check" size={16} />
         {saving ? 'Saving…' : `Save ${word}`}
@@ -278,7 +321,7 @@ export function InvoiceEditor({ id, docType, clientId, scheduleId }: InvoiceEdit
 
   return (
     <Layout
-      path={scheduleId ? '/recurring' : quote ? '/quotations' : '/invoices'}
+      path={listPath}
       title={scheduleId ? 'Recurring template' : isNew ? `New ${word}` : `Edit ${doc.number}`}
       actions={actions}
     >
@@ -288,6 +331,8 @@ export function InvoiceEditor({ id, docType, clientId, scheduleId }: InvoiceEdit
           <p>
             {scheduleId
               ? 'In item names, descriptions, notes and terms, {month}, {year}, {period} and {next_month} are filled in for each invoice made.'
+            : credit
+              ? 'Remove items or lower quantities or prices to credit part of the invoice.'
               : 'Totals update automatically as you type. Client details are saved for next time.'}
           </p>
         </div>
@@ -332,6 +377,7 @@ export function InvoiceEditor({ id, docType, clientId, scheduleId }: InvoiceEdit
             forTemplate={Boolean(scheduleId)}
             storedState={loaded.stored ? loaded.stored.state : null}
             storedCurrency={loaded.stored ? loaded.stored.currency : null}
+            creditedNumber={credit ? credit.invoiceNumber : null}
             onChange={patchDoc}
             onSwitchType={switchType}
           />
@@ -342,6 +388,7 @@ export function InvoiceEditor({ id, docType, clientId, scheduleId }: InvoiceEdit
             isQuotation={quote}
             isNew={isNew}
             amountPaid={loaded.stored ? loaded.stored.amount_paid : 0}
+            creditLeft={credit ? credit.left : null}
           />
         </aside>
       </div>

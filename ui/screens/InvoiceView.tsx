@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'react';
-import { balanceDue, documentStatus, formatMoney } from '../core';
+import { balanceDue, documentStatus, formatMoney, refundDue } from '../core';
 import type { InvoiceDoc, PaymentRow } from '../core';
 import {
   ConfirmDialog,
@@ -19,6 +19,10 @@ import { MakeRecurringDialog } from './recurring/MakeRecurringDialog';
 import { InvoicePaper } from './view/InvoicePaper';
 import { PaymentHistory } from './view/PaymentHistory';
 import { RecordPaymentModal } from './view/RecordPaymentModal';
+import { RecordRefundModal } from './view/RecordRefundModal';
+import { CreditNotesCard } from './view/CreditNotesCard';
+import { RemindersCard } from './view/RemindersCard';
+import { ReminderModal } from './view/ReminderModal';
 import { SendCard } from './view/SendCard';
 import { StatusCard } from './view/StatusCard';
 import { showGuestPost } from './view/paperFormat';
@@ -33,6 +37,8 @@ export function InvoiceView({ id }: InvoiceViewProps) {
   // undefined while loading, null when there is no such document.
   const [doc, setDoc] = useState<InvoiceDoc | null | undefined>(undefined);
   const [paying, setPaying] = useState(false);
+  const [refunding, setRefunding] = useState(false);
+  const [reminding, setReminding] = useState(false);
   const [confirmDelete, setConfirmDelete] = useState(false);
   const [paymentToDelete, setPaymentToDelete] = useState<PaymentRow | null>(null);
   const [busy, setBusy] = useState(false);
@@ -96,10 +102,19 @@ export function InvoiceView({ id }: InvoiceViewProps) {
   }
 
   const quote = doc.doc_type === 'quotation';
-  const listPath = quote ? '/quotations' : '/invoices';
-  const typeWord = quote ? 'quotation' : 'invoice';
+  const creditNote = doc.doc_type === 'credit_note';
+  const invoice = doc.doc_type === 'invoice';
+  const listPath = quote ? '/quotations' : creditNote ? '/credit-notes' : '/invoices';
+  const typeWord = quote ? 'quotation' : creditNote ? 'credit note' : 'invoice';
   const guestPost = showGuestPost(settings, doc.items);
   const balance = balanceDue(doc);
+  const status = documentStatus(doc);
+  const creditBlocked =
+    doc.state === 'Draft'
+      ? 'Issue the invoice first'
+      : doc.credited >= doc.grand_total
+        ? 'Everything on this invoice was credited'
+        : null;
 
   const refresh = (next: InvoiceDoc | null | undefined) => {
     setDoc(next ?? null);
@@ -175,18 +190,36 @@ export function InvoiceView({ id }: InvoiceViewProps) {
         <aside className="iv-side">
           <StatusCard
             doc={doc}
-            status={documentStatus(doc)}
+            status={status}
             balance={balance}
+            refund={refundDue(doc)}
             converting={busy}
             onConvert={() => void convert()}
             onRecordPayment={() => setPaying(true)}
+            onRecordRefund={() => setRefunding(true)}
           />
           <SendCard doc={doc} />
-          {!quote && (
+          {invoice && (
+            <RemindersCard
+              reminders={doc.reminders}
+              overdue={status === 'Overdue'}
+              onSend={() => setReminding(true)}
+            />
+          )}
+          {invoice && (
             <PaymentHistory payments={doc.payments} currency={doc.currency} onDelete={setPaymentToDelete} />
+          )}
+          {invoice && (
+            <CreditNotesCard
+              notes={doc.credit_notes}
+              currency={doc.currency}
+              blocked={creditBlocked}
+              onIssue={() => navigate(`/invoices/${doc.id}/credit`)}
+            />
           )}
           <ActionsCard
             typeWord={typeWord}
+            canDuplicate={!creditNote}
             busy={busy}
             onDuplicate={() => void duplicate()}
             onDelete={() => setConfirmDelete(true)}
@@ -198,6 +231,14 @@ export function InvoiceView({ id }: InvoiceViewProps) {
       {recurring && <MakeRecurringDialog doc={doc} onClose={() => setRecurring(false)} />}
 
       {paying && <RecordPaymentModal doc={doc} onClose={() => setPaying(false)} onRecorded={refresh} />}
+      {refunding && <RecordRefundModal doc={doc} onClose={() => setRefunding(false)} onRecorded={refresh} />}
+      {reminding && (
+        <ReminderModal
+          doc={doc}
+          onClose={() => setReminding(false)}
+          onSent={() => void repo.getInvoice(doc.id).then(refresh)}
+        />
+      )}
 
       {confirmDelete && (
         <ConfirmDialog
@@ -205,10 +246,17 @@ export function InvoiceView({ id }: InvoiceViewProps) {
           message="This permanently deletes it, including any recorded payments."
           onClose={() => setConfirmDelete(false)}
           onConfirm={async () => {
-            await repo.deleteInvoice(doc.id);
+            try {
+              await repo.deleteInvoice(doc.id);
+            } catch (e) {
+              // A credited invoice is refused with the credit notes to delete first.
+              showToast(errorMessage(e), 'error');
+              setConfirmDelete(false);
+              return;
+            }
             showToast(`${doc.number} deleted`);
             bump();
-            navigate(listPath);
+            navigate(creditNote && doc.credit_of ? `/invoices/${doc.credit_of}` : listPath);
           }}
         />
       )}
@@ -219,7 +267,13 @@ export function InvoiceView({ id }: InvoiceViewProps) {
           message={`The ${formatMoney(paymentToDelete.amount, doc.currency)} payment will be removed and the balance updated.`}
           onClose={() => setPaymentToDelete(null)}
           onConfirm={async () => {
-            await repo.deletePayment(paymentToDelete.id);
+            try {
+              await repo.deletePayment(paymentToDelete.id);
+            } catch (e) {
+              showToast(errorMessage(e), 'error');
+              setPaymentToDelete(null);
+              return;
+            }
             refresh(await repo.getInvoice(doc.id));
             showToast('Payment deleted');
           }}

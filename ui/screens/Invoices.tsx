@@ -18,6 +18,7 @@ import { DocumentTable } from './lists/DocumentTable';
 import { DocumentToolbar } from './lists/DocumentToolbar';
 import { saveCsv } from './lists/csvExport';
 import {
+  creditNoteCsvRows,
   currenciesOf,
   documentCsvRows,
   filterDocuments,
@@ -34,7 +35,8 @@ interface Words {
   title: string;
   intro: string;
   newLabel: string;
-  newRoute: string;
+  /** Credit notes are issued from an invoice's page, so their list makes none. */
+  newRoute: string | null;
   emptyIcon: string;
   emptyTitle: string;
   createLabel: string;
@@ -64,10 +66,24 @@ const WORDS: Record<DocType, Words> = {
     createLabel: 'Create quotation',
     fileBase: 'quotations',
   },
+  credit_note: {
+    path: '/credit-notes',
+    title: 'Credit notes',
+    intro: 'Corrections of issued invoices. Issue one from the invoice it credits.',
+    newLabel: '',
+    newRoute: null,
+    emptyIcon: 'credit',
+    emptyTitle: 'No credit notes yet',
+    createLabel: 'Go to invoices',
+    fileBase: 'credit-notes',
+  },
 };
 
 function deleteMessage(row: InvoiceListRow): string {
   if (row.doc_type === 'quotation') return 'This permanently deletes the quotation. This cannot be undone.';
+  if (row.doc_type === 'credit_note') {
+    return 'This permanently deletes the credit note; the invoice it credits owes its amount again.';
+  }
   if (row.amount_paid > 0) {
     return 'This permanently deletes the invoice and all of its recorded payments. This cannot be undone.';
   }
@@ -82,6 +98,7 @@ export function Invoices({ docType }: InvoicesProps) {
   const { repo, version, bump, settings } = useApp();
   const words = WORDS[docType];
   const [rows, setRows] = useState<InvoiceListRow[] | null>(null);
+  const [numbers, setNumbers] = useState<ReadonlyMap<string, string>>(new Map());
   const [filters, setFilters] = useState<DocumentFilters>(NO_DOCUMENT_FILTERS);
   const [shown, setShown] = useState(PAGE);
   const [toDelete, setToDelete] = useState<InvoiceListRow | null>(null);
@@ -91,7 +108,9 @@ export function Invoices({ docType }: InvoicesProps) {
     let alive = true;
     repo.listInvoices().then(
       (all) => {
-        if (alive) setRows(all.filter((row) => row.doc_type === docType));
+        if (!alive) return;
+        setRows(all.filter((row) => row.doc_type === docType));
+        setNumbers(new Map(all.map((row) => [row.id, row.number])));
       },
       // A failed load keeps the spinner: an empty list would look like lost data.
       () => undefined,
@@ -107,7 +126,7 @@ export function Invoices({ docType }: InvoicesProps) {
     [rows, filters, search, today],
   );
   const currencies = useMemo(() => currenciesOf(rows ?? []), [rows]);
-  const newDocument = () => navigate(words.newRoute);
+  const newDocument = () => navigate(words.newRoute ?? '/invoices');
 
   async function duplicate(row: InvoiceListRow) {
     try {
@@ -120,8 +139,13 @@ export function Invoices({ docType }: InvoicesProps) {
   }
 
   async function remove(row: InvoiceListRow) {
-    await repo.deleteInvoice(row.id);
-    showToast(`${row.number} deleted`);
+    try {
+      await repo.deleteInvoice(row.id);
+      showToast(`${row.number} deleted`);
+    } catch (error) {
+      // A credited invoice is refused by name; the message says what to delete first.
+      showToast(errorMessage(error), 'error');
+    }
     bump();
   }
 
@@ -130,10 +154,12 @@ export function Invoices({ docType }: InvoicesProps) {
       path={words.path}
       title={words.title}
       actions={
-        <button type="button" className="btn btn-primary" onClick={newDocument}>
-          <Icon name="plus" />
-          {words.newLabel}
-        </button>
+        words.newRoute ? (
+          <button type="button" className="btn btn-primary" onClick={newDocument}>
+            <Icon name="plus" />
+            {words.newLabel}
+          </button>
+        ) : undefined
       }
     >
       <div className="page-head">
@@ -146,7 +172,14 @@ export function Invoices({ docType }: InvoicesProps) {
             type="button"
             className="btn"
             disabled={filtered.length === 0}
-            onClick={() => saveCsv(words.fileBase, documentCsvRows(filtered, docType, todayIso()))}
+            onClick={() =>
+              saveCsv(
+                words.fileBase,
+                docType === 'credit_note'
+                  ? creditNoteCsvRows(filtered, numbers)
+                  : documentCsvRows(filtered, docType, todayIso()),
+              )
+            }
           >
             <Icon name="download" />
             Export CSV
@@ -186,6 +219,7 @@ export function Invoices({ docType }: InvoicesProps) {
               onDuplicate={duplicate}
               onDownload={(row) => downloadPdf(repo, row.id, settings.guest_post_fields)}
               onDelete={setToDelete}
+              numbers={numbers}
             />
             {filtered.length > shown ? (
               <div className="list-more">

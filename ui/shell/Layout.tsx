@@ -21,6 +21,7 @@ const MAIN_ENTRIES: NavEntry[] = [
   { label: 'Dashboard', icon: 'dashboard', route: '/' },
   { label: 'Invoices', icon: 'invoice', route: '/invoices' },
   { label: 'Quotations', icon: 'quote', route: '/quotations' },
+  { label: 'Credit notes', icon: 'credit', route: '/credit-notes' },
   { label: 'Payments', icon: 'wallet', route: '/payments' },
   { label: 'Clients', icon: 'users', route: '/clients' },
   { label: 'Items', icon: 'box', route: '/items' },

@@ -44,10 +44,14 @@ export function screenFor(route: Route): ReactElement {
   if (path === '/') return <Dashboard key="dashboard" />;
   if (path === '/invoices') return <Invoices key="invoices" docType="invoice" />;
   if (path === '/quotations') return <Invoices key="quotations" docType="quotation" />;
+  if (path === '/credit-notes') return <Invoices key="credit-notes" docType="credit_note" />;
   if (path === '/invoices/new') {
     const docType: DocType = query.get('type') === 'quotation' ? 'quotation' : 'invoice';
     const clientId = query.get('client') ?? undefined;
     return <InvoiceEditor key={`new-${query.get('type') ?? ''}`} docType={docType} clientId={clientId} />;
+  }
+  if (seg[0] === 'invoices' && seg[2] === 'credit') {
+    return <InvoiceEditor key={`credit-${seg[1]}`} creditOf={seg[1]} docType="credit_note" />;
   }
   if (seg[0] === 'invoices' && seg[2] === 'edit') {
     return <InvoiceEditor key={`edit-${seg[1]}`} id={seg[1]} docType="invoice" />;

@@ -9,6 +9,8 @@ const KIND_BY_STATUS: Record<string, string> = {
   Active: 'paid',
   Paused: 'draft',
   Ended: 'quote',
+  Credited: 'credited',
+  'Credit note': 'credited',
 };
 
 /** The badge kind (and so the colours) for a status word; unknown words look unpaid. */

@@ -22,7 +22,9 @@ export interface CurrencyTotals {
   outstanding: number;
 }
 
-type Row = Pick<InvoiceListRow, 'client_id' | 'doc_type' | 'state' | 'currency' | 'grand_total' | 'amount_paid'>;
+type Row = Pick<InvoiceListRow, 'client_id' | 'doc_type' | 'state' | 'currency' | 'grand_total' | 'amount_paid'> & {
+  credited?: number;
+};
 
 // An overpaid invoice owes nothing; it must not lower what other invoices still owe.
 function owed(row: Row): number {
@@ -62,7 +64,8 @@ export function currencyTotals(rows: readonly Row[]): CurrencyTotals[] {
       entry = { currency: row.currency, invoiced: 0, paid: 0, outstanding: 0 };
       totals.push(entry);
     }
-    entry.invoiced = (toCents(entry.invoiced) + toCents(row.grand_total)) / 100;
+    // Net of credit notes, like every invoiced figure.
+    entry.invoiced = (toCents(entry.invoiced) + toCents(row.grand_total) - toCents(row.credited ?? 0)) / 100;
     entry.paid = (toCents(entry.paid) + toCents(row.amount_paid)) / 100;
     entry.outstanding = (toCents(entry.outstanding) + toCents(owed(row))) / 100;
   }

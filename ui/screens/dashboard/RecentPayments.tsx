@@ -28,7 +28,11 @@ export function RecentPayments({ payments }: RecentPaymentsProps) {
                     {row.method} · {formatDate(row.date)}
                   </span>
                 </span>
-                <span className="recent-amount recent-received money">+{formatMoney(row.amount, row.currency)}</span>
+                {row.amount < 0 ? (
+                  <span className="recent-amount money">{formatMoney(row.amount, row.currency)}</span>
+                ) : (
+                  <span className="recent-amount recent-received money">+{formatMoney(row.amount, row.currency)}</span>
+                )}
               </button>
             </li>
           ))}

@@ -7,6 +7,7 @@ import {
   currencyChoices,
   greeting,
   monthlySeries,
+  overdueInvoices,
   preferredCurrency,
 } from './figures';
 
@@ -149,4 +150,46 @@ it.each([
   [23, 'Good evening, '],
 ])('greets at %d h with %j', (hour, text) => {
   expect(greeting(hour)).toBe(text);
+});
+
+describe('figures with credit notes', () => {
+  const today = '2025-06-20';
+  const rows = [
+    // 1000 invoiced in May, 300 of it credited in June; paid 700: nothing open.
+    row({ id: 'a', issue_date: '2025-05-02', due_date: '2025-05-30', grand_total: 1000, amount_paid: 700, credited: 300 }),
+    row({ id: 'cn', doc_type: 'credit_note', issue_date: '2025-06-03', grand_total: 300, credit_of: 'a' }),
+    // Paid in full then credited 50: 50 owed back, which is neither income nor open.
+    row({ id: 'b', issue_date: '2025-06-01', due_date: '2025-06-05', grand_total: 200, amount_paid: 200, credited: 50 }),
+    row({ id: 'cn2', doc_type: 'credit_note', issue_date: '2025-06-04', grand_total: 50, credit_of: 'b' }),
+    // Credited in part and overdue only for what is left.
+    row({ id: 'c', number: 'C', issue_date: '2025-04-01', due_date: '2025-04-30', grand_total: 400, credited: 100 }),
+    row({ id: 'd', number: 'D', issue_date: '2025-06-01', due_date: '2025-06-10', grand_total: 90 }),
+    row({ id: 'e', number: 'E', issue_date: '2025-06-01', due_date: '2025-06-10', grand_total: 120 }),
+    row({ id: 'f', number: 'F', currency: 'EUR', issue_date: '2025-04-01', due_date: '2025-04-02', grand_total: 5 }),
+  ];
+
+  it('counts invoiced amounts net of credit notes and only the lowered balance as overdue', () => {
+    expect(computeFigures(rows, 'USD', today)).toMatchObject({
+      count: 5,
+      total: 700 + 150 + 300 + 90 + 120,
+      paid: 700 + 150,
+      pending: 0,
+      overdue: 300 + 90 + 120,
+      overdueCount: 3,
+    });
+  });
+
+  it('takes each credit note off the month of its own date', () => {
+    const months = monthlySeries(rows, [], 'USD', new Date(2025, 5, 20));
+    const byKey = Object.fromEntries(months.map((m) => [m.key, m.invoiced]));
+    expect([byKey['2025-04'], byKey['2025-05'], byKey['2025-06']]).toEqual([400, 1000, 200 + 90 + 120 - 300 - 50]);
+  });
+
+  it('lists the overdue invoices of the currency, most overdue first, the larger balance first on a tie', () => {
+    expect(overdueInvoices(rows, 'USD', today).map((e) => [e.row.number, e.days, e.balance])).toEqual([
+      ['C', 51, 300],
+      ['E', 10, 120],
+      ['D', 10, 90],
+    ]);
+  });
 });

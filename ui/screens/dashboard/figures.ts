@@ -1,4 +1,4 @@
-import { balanceDue, paymentStatus, toCents } from '../../core';
+import { balanceDue, daysOverdue, paymentStatus, toCents } from '../../core';
 import type { InvoiceListRow, PaymentRegisterRow } from '../../core';
 
 export interface Figures {
@@ -59,10 +59,12 @@ export function computeFigures(rows: readonly InvoiceListRow[], currency: string
   let overdueCount = 0;
   const counted = countedInvoices(rows, currency);
   for (const row of counted) {
-    const grand = toCents(row.grand_total);
+    // Invoiced figures are net of credit notes.
+    const grand = toCents(row.grand_total) - toCents(row.credited ?? 0);
     total += grand;
-    // An authorised overpayment still only settles the invoice once.
-    paid += Math.min(toCents(row.amount_paid), grand);
+    // An authorised overpayment still only settles the invoice once; money
+    // owed back after a credit note is no income either.
+    paid += Math.max(0, Math.min(toCents(row.amount_paid), grand));
     const open = Math.max(0, toCents(balanceDue(row)));
     if (paymentStatus(row, today) === 'Overdue') {
       overdue += open;
@@ -100,6 +102,12 @@ export function monthlySeries(
   for (const row of countedInvoices(rows, currency)) {
     const month = byKey.get(row.issue_date.slice(0, 7));
     if (month) month.invoiced += row.grand_total;
+  }
+  // A credit note lowers what was invoiced in its own month, not in its invoice's.
+  for (const row of rows) {
+    if (row.doc_type !== 'credit_note' || row.currency !== currency) continue;
+    const month = byKey.get(row.issue_date.slice(0, 7));
+    if (month) month.invoiced -= row.grand_total;
   }
   for (const payment of payments) {
     if (payment.currency !== currency) continue;
@@ -142,4 +150,18 @@ export function greeting(hour: number): string {
   if (hour < 12) return 'Good morning, ';
   if (hour < 17) return 'Good afternoon, ';
   return 'Good evening, ';
+}
+
+export interface OverdueEntry {
+  row: InvoiceListRow;
+  balance: number;
+  days: number;
+}
+
+/** The overdue invoices in the shown currency, most overdue first, the larger balance first on a tie. */
+export function overdueInvoices(rows: readonly InvoiceListRow[], currency: string, today: string): OverdueEntry[] {
+  return countedInvoices(rows, currency)
+    .filter((row) => paymentStatus(row, today) === 'Overdue')
+    .map((row) => ({ row, balance: balanceDue(row), days: daysOverdue(row.due_date, today) }))
+    .sort((a, b) => b.days - a.days || toCents(b.balance) - toCents(a.balance));
 }

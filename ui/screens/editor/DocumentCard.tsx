@@ -15,6 +15,8 @@ export interface DocumentCardProps {
   onSwitchType: (docType: DocType) => void;
   /** A recurring schedule's template: number and dates are given to each invoice when it is made. */
   forTemplate?: boolean;
+  /** For a credit note, the number of the invoice it credits. */
+  creditedNumber?: string | null;
 }
 
 const TEMPLATES: [string, string][] = [
@@ -24,8 +26,10 @@ const TEMPLATES: [string, string][] = [
 ];
 
 /** Side card: kind, number, dates, currency and template of the document. */
-export function DocumentCard({ doc, isNew, storedState, storedCurrency, onChange, onSwitchType, forTemplate }: DocumentCardProps) {
+export function DocumentCard(props: DocumentCardProps) {
+  const { doc, isNew, storedState, storedCurrency, onChange, onSwitchType, forTemplate, creditedNumber } = props;
   const quote = doc.doc_type === 'quotation';
+  const credit = doc.doc_type === 'credit_note';
   const codes = CURRENCIES.map((c) => c.code);
   if (storedCurrency && !codes.includes(storedCurrency)) codes.unshift(storedCurrency);
   const text = (key: keyof EditorDoc) => ({
@@ -34,6 +38,11 @@ export function DocumentCard({ doc, isNew, storedState, storedCurrency, onChange
   });
   return (
     <section className="card ed-card ed-side-card">
+      {credit ? (
+        <p className="ed-credit-of" data-testid="credit-of">
+          Credit note for invoice <strong>{creditedNumber ?? '—'}</strong>
+        </p>
+      ) : (
       <div className="ed-segmented" role="group" aria-label="Document type">
         {(['invoice', 'quotation'] as const).map((t) => (
           <button
@@ -48,6 +57,7 @@ export function DocumentCard({ doc, isNew, storedState, storedCurrency, onChange
           </button>
         ))}
       </div>
+      )}
       {forTemplate ? (
         <p className="ed-small ed-faint">
           Each invoice made from this template takes the next invoice number, its period's date, and the
@@ -55,7 +65,7 @@ export function DocumentCard({ doc, isNew, storedState, storedCurrency, onChange
         </p>
       ) : (
       <Field
-        label={quote ? 'Quotation number' : 'Invoice number'}
+        label={quote ? 'Quotation number' : credit ? 'Credit note number' : 'Invoice number'}
         hint={isNew ? 'Generated automatically. You can change it.' : undefined}
       >
         <input className="input" {...text('number')} />
@@ -67,13 +77,13 @@ export function DocumentCard({ doc, isNew, storedState, storedCurrency, onChange
             <input className="input" type="date" {...text('issue_date')} />
           </Field>
         )}
-        {!forTemplate && (
+        {!forTemplate && !credit && (
           <Field label={quote ? 'Valid until' : 'Due date'}>
             <input className="input" type="date" {...text('due_date')} />
           </Field>
         )}
-        <Field label="Currency">
-          <select className="select" {...text('currency')}>
+        <Field label="Currency" hint={credit ? 'The invoice’s currency.' : undefined}>
+          <select className="select" disabled={credit} {...text('currency')}>
             {codes.map((code) => (
               <option key={code} value={code}>
                 {code}
@@ -91,7 +101,7 @@ export function DocumentCard({ doc, isNew, storedState, storedCurrency, onChange
           </select>
         </Field>
       </div>
-      {storedState !== null && (
+      {storedState !== null && !credit && (
         <p className="ed-small ed-faint">
           Status: {storedState === 'Draft' ? 'Draft' : 'Issued'} · payment status updates automatically from
           recorded payments.

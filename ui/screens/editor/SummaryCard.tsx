@@ -14,11 +14,14 @@ export interface SummaryCardProps {
   isQuotation: boolean;
   isNew: boolean;
   amountPaid: number;
+  /** A credit note's limit: what its invoice still allows to credit; null for other documents. */
+  creditLeft?: number | null;
 }
 
 /** Live totals of the working copy, and for invoices what is still open. */
-export function SummaryCard({ totals, currency, taxLabel, isQuotation, isNew, amountPaid }: SummaryCardProps) {
+export function SummaryCard({ totals, currency, taxLabel, isQuotation, isNew, amountPaid, creditLeft = null }: SummaryCardProps) {
   const money = (v: number) => formatMoney(v, currency);
+  const credit = creditLeft !== null;
   return (
     <section className="card ed-card ed-side-card" aria-label="Summary">
       <h2>Summary</h2>
@@ -41,7 +44,13 @@ export function SummaryCard({ totals, currency, taxLabel, isQuotation, isNew, am
           <dt>Grand total</dt>
           <dd data-testid="summary-grand-total">{money(totals.grand_total)}</dd>
         </div>
-        {!isQuotation && (
+        {credit && (
+          <div className={totals.grand_total > creditLeft ? 'ed-sum-over' : undefined}>
+            <dt>Left to credit</dt>
+            <dd data-testid="summary-credit-left">{money(creditLeft)}</dd>
+          </div>
+        )}
+        {!isQuotation && !credit && (
           <>
             <div>
               <dt>Amount paid</dt>
@@ -54,7 +63,7 @@ export function SummaryCard({ totals, currency, taxLabel, isQuotation, isNew, am
           </>
         )}
       </dl>
-      {!isQuotation && isNew && (
+      {!isQuotation && !credit && isNew && (
         <p className="ed-small ed-faint">Record payments after saving, from the invoice page.</p>
       )}
     </section>

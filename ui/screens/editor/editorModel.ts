@@ -183,11 +183,14 @@ export function newDocument(
 
 /** A stored document as a working copy: every column travels along, the lists stay behind. */
 export function documentFromStored(stored: InvoiceRow & { items?: unknown; payments?: unknown }): EditorDoc {
-  const { items: _items, payments: _payments, ...row } = stored;
+  const { items: _items, payments: _payments, ...row } = stored as InvoiceRow & Record<string, unknown>;
+  // What the view reads beside the row is not part of a working copy.
+  for (const key of ['credit_notes', 'reminders', 'credited_invoice', 'credited']) delete row[key];
   return row as unknown as EditorDoc;
 }
 
 export function typeWord(docType: DocType): string {
+  if (docType === 'credit_note') return 'credit note';
   return docType === 'quotation' ? 'quotation' : 'invoice';
 }
 
@@ -226,5 +229,25 @@ export function documentFromSchedule(schedule: ScheduleRow, settings: SettingsRo
     terms: schedule.terms,
     template: schedule.template,
     tax_label: schedule.tax_label,
+  };
+}
+
+/**
+ * A credit note's working copy: the invoice's client, business, currency and
+ * items, dated today, with nothing due. The user lowers or removes items to
+ * credit part of it.
+ */
+export function creditNoteFrom(invoice: InvoiceRow & { items?: unknown; payments?: unknown }, number: string, today: string = todayIso()): EditorDoc {
+  return {
+    ...documentFromStored(invoice),
+    doc_type: 'credit_note',
+    number,
+    issue_date: today,
+    due_date: '',
+    state: 'Sent',
+    credit_of: invoice.id,
+    converted_to: null,
+    // The invoice's payment terms say nothing true of a credit note.
+    terms: '',
   };
 }

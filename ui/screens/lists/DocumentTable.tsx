@@ -10,10 +10,13 @@ export interface DocumentTableProps {
   onDuplicate: (row: InvoiceListRow) => void;
   onDownload: (row: InvoiceListRow) => void;
   onDelete: (row: InvoiceListRow) => void;
+  /** Document numbers by id, for the invoice each credit note credits. */
+  numbers?: ReadonlyMap<string, string>;
 }
 
-export function DocumentTable({ rows, docType, today, onDuplicate, onDownload, onDelete }: DocumentTableProps) {
+export function DocumentTable({ rows, docType, today, onDuplicate, onDownload, onDelete, numbers }: DocumentTableProps) {
   const invoices = docType === 'invoice';
+  const credits = docType === 'credit_note';
   return (
     <div className="table-wrap">
       <table className="table doc-table">
@@ -22,7 +25,7 @@ export function DocumentTable({ rows, docType, today, onDuplicate, onDownload, o
             <th>Number</th>
             <th>Client</th>
             <th className="hide-narrow">Date</th>
-            <th className="hide-narrow">{invoices ? 'Due' : 'Valid until'}</th>
+            <th className="hide-narrow">{invoices ? 'Due' : credits ? 'Credits' : 'Valid until'}</th>
             <th>Status</th>
             <th className="table-money">Total</th>
             {invoices ? <th className="table-money hide-narrow">Balance</th> : null}
@@ -40,7 +43,9 @@ export function DocumentTable({ rows, docType, today, onDuplicate, onDownload, o
                 {row.client_company ? <div className="cell-sub">{row.client_company}</div> : null}
               </td>
               <td className="muted hide-narrow">{formatDate(row.issue_date)}</td>
-              <td className="muted hide-narrow">{formatDate(row.due_date)}</td>
+              <td className="muted hide-narrow">
+                {credits ? (numbers?.get(row.credit_of ?? '') ?? '—') : formatDate(row.due_date)}
+              </td>
               <td>
                 <StatusBadge status={documentStatus(row, today)} />
               </td>
@@ -49,7 +54,7 @@ export function DocumentTable({ rows, docType, today, onDuplicate, onDownload, o
               <td className="cell-actions">
                 <RowAction icon="eye" label="View" onClick={() => navigate(`/invoices/${row.id}`)} />
                 <RowAction icon="edit" label="Edit" onClick={() => navigate(`/invoices/${row.id}/edit`)} />
-                <RowAction icon="copy" label="Duplicate" onClick={() => onDuplicate(row)} />
+                {credits ? null : <RowAction icon="copy" label="Duplicate" onClick={() => onDuplicate(row)} />}
                 <RowAction icon="download" label="Download PDF" onClick={() => onDownload(row)} />
                 <RowAction icon="trash" label="Delete" danger onClick={() => onDelete(row)} />
               </td>

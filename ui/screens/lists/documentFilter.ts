@@ -1,4 +1,4 @@
-import { balanceDue, paymentStatus } from '../../core';
+import { balanceDue, documentStatus, paymentStatus } from '../../core';
 import type { DocType, InvoiceListRow } from '../../core';
 import type { CsvCell } from '../../output/invoiceActions';
 
@@ -61,10 +61,28 @@ export function documentCsvRows(rows: readonly InvoiceListRow[], docType: DocTyp
       row.issue_date,
       row.due_date,
       row.currency,
-      row.state === 'Draft' ? 'Draft' : docType === 'quotation' ? 'Quotation' : paymentStatus(row, today),
+      row.state === 'Draft' ? 'Draft' : docType === 'invoice' ? paymentStatus(row, today) : docType === 'quotation' ? 'Quotation' : documentStatus(row, today),
       row.grand_total,
       row.amount_paid,
       balanceDue(row),
+    ]),
+  ];
+}
+
+export const CREDIT_NOTE_CSV_HEADER = ['Number', 'Credits', 'Client', 'Company', 'Date', 'Currency', 'Credited'];
+
+/** Credit notes with the number of the invoice each one credits (`numbers` maps ids to numbers). */
+export function creditNoteCsvRows(rows: readonly InvoiceListRow[], numbers: ReadonlyMap<string, string>): CsvCell[][] {
+  return [
+    CREDIT_NOTE_CSV_HEADER,
+    ...rows.map((row) => [
+      row.number,
+      numbers.get(row.credit_of ?? '') ?? '',
+      row.client_name,
+      row.client_company,
+      row.issue_date,
+      row.currency,
+      row.grand_total,
     ]),
   ];
 }

@@ -36,7 +36,7 @@ export function receivedPerCurrency(rows: readonly PaymentRegisterRow[]): Receiv
   return [...cents].map(([currency, total]) => ({ currency, amount: total / 100 }));
 }
 
-export const PAYMENT_CSV_HEADER = ['Date', 'Invoice', 'Client', 'Method', 'Reference', 'Currency', 'Amount', 'Adjustment', 'Note'];
+export const PAYMENT_CSV_HEADER = ['Date', 'Invoice', 'Client', 'Method', 'Reference', 'Currency', 'Amount', 'Adjustment', 'Note', 'Refund'];
 
 export function paymentCsvRows(rows: readonly PaymentRegisterRow[]): CsvCell[][] {
   return [
@@ -51,6 +51,7 @@ export function paymentCsvRows(rows: readonly PaymentRegisterRow[]): CsvCell[][]
       row.amount,
       row.is_adjustment ? 'yes' : '',
       row.note,
+      row.is_refund ? 'yes' : '',
     ]),
   ];
 }

@@ -2,6 +2,7 @@ import { CURRENCIES } from '../../core';
 import { Field } from '../../shell';
 import { FormError } from './FormError';
 import { NumberInput } from './NumberInput';
+import { ReminderTemplates } from './ReminderTemplates';
 import { useSettingsForm } from './useSettingsForm';
 
 const TEMPLATES = [
@@ -12,11 +13,15 @@ const TEMPLATES = [
 
 export function DefaultsTab() {
   const { form, set, error, busy, submit } = useSettingsForm();
-  const text = (key: 'invoice_prefix' | 'quote_prefix' | 'tax_label' | 'payment_terms' | 'default_notes') => ({
+  const text = (
+    key: 'invoice_prefix' | 'quote_prefix' | 'credit_prefix' | 'tax_label' | 'payment_terms' | 'default_notes',
+  ) => ({
     value: form[key] ?? '',
     onChange: (e: { target: { value: string } }) => set(key, e.target.value),
   });
-  const number = (key: 'next_invoice_no' | 'next_quote_no' | 'default_due_days' | 'default_tax_rate') => ({
+  const number = (
+    key: 'next_invoice_no' | 'next_quote_no' | 'next_credit_no' | 'default_due_days' | 'default_tax_rate',
+  ) => ({
     value: form[key],
     onChange: (n: number) => set(key, n),
   });
@@ -49,6 +54,12 @@ export function DefaultsTab() {
           </Field>
           <Field label="Next quotation number">
             <NumberInput min={1} step={1} {...number('next_quote_no')} />
+          </Field>
+          <Field label="Credit note prefix">
+            <input className="input" {...text('credit_prefix')} />
+          </Field>
+          <Field label="Next credit note number">
+            <NumberInput min={1} step={1} {...number('next_credit_no')} />
           </Field>
           <Field label="Days until due">
             <NumberInput min={0} step={1} {...number('default_due_days')} />
@@ -83,6 +94,7 @@ export function DefaultsTab() {
           />
           Show guest posting fields (Target URL, Anchor text, Live link) on items and PDFs
         </label>
+        <ReminderTemplates form={form} set={set} />
       </div>
       <div className="card-foot">
         <button type="submit" className="btn btn-primary" disabled={busy}>

@@ -2,6 +2,8 @@ import { Icon } from '../../shell';
 
 export interface ActionsCardProps {
   typeWord: string;
+  /** Credit notes are issued from their invoice, never copied. */
+  canDuplicate?: boolean;
   busy: boolean;
   onDuplicate: () => void;
   onDelete: () => void;
@@ -9,14 +11,16 @@ export interface ActionsCardProps {
   onMakeRecurring?: () => void;
 }
 
-export function ActionsCard({ typeWord, busy, onDuplicate, onDelete, onMakeRecurring }: ActionsCardProps) {
+export function ActionsCard({ typeWord, canDuplicate = true, busy, onDuplicate, onDelete, onMakeRecurring }: ActionsCardProps) {
   return (
     <section className="card iv-card" aria-label="Actions">
       <div className="iv-row">
-        <button type="button" className="btn" disabled={busy} onClick={onDuplicate}>
-          <Icon name="copy" size={16} />
-          Duplicate
-        </button>
+        {canDuplicate && (
+          <button type="button" className="btn" disabled={busy} onClick={onDuplicate}>
+            <Icon name="copy" size={16} />
+            Duplicate
+          </button>
+        )}
         {onMakeRecurring && (
           <button type="button" className="btn" onClick={onMakeRecurring}>
             <Icon name="repeat" size={16} />

@@ -1,3 +1,4 @@
+import { Fragment } from 'react';
 import { balanceDue, formatDate, formatMoney, lineTotals, paymentStatus, toNumber } from '../../core';
 import type { InvoiceDoc } from '../../core';
 import {
@@ -9,6 +10,7 @@ import {
   paperTemplate,
   taxCell,
 } from './paperFormat';
+import { closingRows, creditedInvoiceMeta, documentWords } from '../../output/documentWords';
 
 export interface InvoicePaperProps {
   doc: InvoiceDoc;
@@ -29,6 +31,7 @@ function Lines({ text }: { text: string }) {
 /** The document as it prints: the on-screen twin of the PDF. */
 export function InvoicePaper({ doc, showGuestPost }: InvoicePaperProps) {
   const quote = doc.doc_type === 'quotation';
+  const words = documentWords(doc.doc_type);
   const money = (v: number) => formatMoney(v, doc.currency);
   const balance = balanceDue(doc);
   const status = paymentStatus(doc);
@@ -52,20 +55,26 @@ export function InvoicePaper({ doc, showGuestPost }: InvoicePaperProps) {
           </div>
         </div>
         <div className="paper-title-block">
-          <div className="paper-title">{quote ? 'QUOTATION' : 'INVOICE'}</div>
+          <div className="paper-title">{words.title}</div>
           <dl className="paper-meta">
-            <dt>{quote ? 'Quotation No.' : 'Invoice No.'}</dt>
+            <dt>{words.numberLabel}</dt>
             <dd>{doc.number}</dd>
             <dt>Date</dt>
             <dd>{formatDate(doc.issue_date)}</dd>
             {doc.due_date && (
               <>
-                <dt>{quote ? 'Valid until' : 'Due date'}</dt>
+                <dt>{words.dueLabel}</dt>
                 <dd>{formatDate(doc.due_date)}</dd>
               </>
             )}
+            {creditedInvoiceMeta(doc).map(([label, value]) => (
+              <Fragment key={label}>
+                <dt>{label}</dt>
+                <dd>{label === 'Invoice date' ? formatDate(value) : value}</dd>
+              </Fragment>
+            ))}
           </dl>
-          {!quote && (
+          {words.payable && (
             <div
               className="paper-stamp"
               data-testid="paper-stamp"
@@ -79,7 +88,7 @@ export function InvoicePaper({ doc, showGuestPost }: InvoicePaperProps) {
 
       <section className="paper-parties">
         <div>
-          <div className="paper-label">{quote ? 'Prepared for' : 'Bill to'}</div>
+          <div className="paper-label">{words.partyLabel}</div>
           <div className="paper-client-name">{doc.client_name}</div>
           <div className="paper-muted">
             {doc.client_company && <div>{doc.client_company}</div>}
@@ -89,9 +98,9 @@ export function InvoicePaper({ doc, showGuestPost }: InvoicePaperProps) {
           </div>
         </div>
         <div className="paper-due">
-          <div className="paper-label">{quote ? 'Total' : 'Balance due'}</div>
+          <div className="paper-label">{words.headlineLabel}</div>
           <div className="paper-due-amount" data-testid="paper-due">
-            {money(quote ? doc.grand_total : Math.max(0, balance))}
+            {money(words.payable ? Math.max(0, balance) : doc.grand_total)}
           </div>
         </div>
       </section>
@@ -152,21 +161,15 @@ export function InvoicePaper({ doc, showGuestPost }: InvoicePaperProps) {
             </div>
           )}
           <div className="paper-grand">
-            <dt>{quote ? 'Total' : 'Grand Total'}</dt>
+            <dt>{words.grandLabel}</dt>
             <dd>{money(doc.grand_total)}</dd>
           </div>
-          {!quote && (
-            <>
-              <div>
-                <dt>Amount Paid</dt>
-                <dd>{money(doc.amount_paid)}</dd>
-              </div>
-              <div className="paper-balance">
-                <dt>Balance Due</dt>
-                <dd data-testid="paper-balance">{money(balance)}</dd>
-              </div>
-            </>
-          )}
+          {closingRows(doc).map((row) => (
+            <div key={row.label} className={row.strong ? 'paper-balance' : undefined}>
+              <dt>{row.label}</dt>
+              <dd data-testid={row.strong ? 'paper-balance' : undefined}>{money(row.amount)}</dd>
+            </div>
+          ))}
         </dl>
       </div>
 

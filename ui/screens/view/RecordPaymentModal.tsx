@@ -4,6 +4,7 @@ import { PAYMENT_METHODS, balanceDue, formatMoney, toCents, todayIso, validatePa
 import type { InvoiceDoc } from '../../core';
 import { Field, Modal, errorMessage, showToast, useApp } from '../../shell';
 import { plainNumber } from './paperFormat';
+import { PaymentDetailsFields, type PaymentDetails } from './PaymentDetailsFields';
 
 export interface RecordPaymentModalProps {
   doc: InvoiceDoc;
@@ -17,9 +18,12 @@ export function RecordPaymentModal({ doc, onClose, onRecorded }: RecordPaymentMo
   const { repo } = useApp();
   const balance = balanceDue(doc);
   const [amount, setAmount] = useState(() => plainNumber(Math.max(0, balance)));
-  const [date, setDate] = useState(() => todayIso());
-  const [method, setMethod] = useState<string>(PAYMENT_METHODS[0]);
-  const [reference, setReference] = useState('');
+  const [details, setDetails] = useState<PaymentDetails>(() => ({
+    date: todayIso(),
+    method: PAYMENT_METHODS[0],
+    reference: '',
+  }));
+  const { date, method, reference } = details;
   const [note, setNote] = useState('');
   const [adjustment, setAdjustment] = useState(false);
   const [error, setError] = useState('');
@@ -95,28 +99,11 @@ export function RecordPaymentModal({ doc, onClose, onRecorded }: RecordPaymentMo
             onChange={(e) => setAmount(e.target.value)}
           />
         </Field>
-        <div className="iv-form-grid">
-          <Field label="Payment date">
-            <input className="input" type="date" value={date} onChange={(e) => setDate(e.target.value)} />
-          </Field>
-          <Field label="Method">
-            <select className="select" value={method} onChange={(e) => setMethod(e.target.value)}>
-              {PAYMENT_METHODS.map((m) => (
-                <option key={m} value={m}>
-                  {m}
-                </option>
-              ))}
-            </select>
-          </Field>
-        </div>
-        <Field label="Transaction reference">
-          <input
-            className="input"
-            placeholder="e.g. PayPal ID"
-            value={reference}
-            onChange={(e) => setReference(e.target.value)}
-          />
-        </Field>
+        <PaymentDetailsFields
+          dateLabel="Payment date"
+          value={details}
+          onChange={(patch) => setDetails((d) => ({ ...d, ...patch }))}
+        />
         <Field label={isAdjustment ? 'Reason for adjustment *' : 'Note (optional)'}>
           <input className="input" value={note} onChange={(e) => setNote(e.target.value)} />
         </Field>

@@ -50,6 +50,7 @@ export const STAMP_COLORS: Record<string, { fill: string; text: string }> = {
   'Partially Paid': { fill: '#fdf3e2', text: '#a15c07' },
   Unpaid: { fill: '#eef0f3', text: '#4b5565' },
   Overdue: { fill: '#fdeeea', text: '#c4320a' },
+  Credited: { fill: '#f1ebfb', text: '#6b3fc0' },
 };
 
 export function paperTemplate(template: string): 'classic' | 'modern' | 'minimal' {
