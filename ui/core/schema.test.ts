@@ -292,7 +292,8 @@ describe('against tarvelo-server', () => {
   it('runs an interrupted version again, leaving alone the columns it had already added', async () => {
     const { sql } = recording(server.sql, (text) => text.includes('ADD COLUMN is_refund'));
     await expect(runMigrations(sql)).rejects.toThrow('injected failure');
-    expect(await server.sql.select('SELECT version FROM _migrations')).toEqual([{ version: 1 }]);
+    const failed = MIGRATIONS.findIndex((m) => m.some((s) => s.includes('is_refund')));
+    expect(await server.sql.select('SELECT version FROM _migrations')).toEqual(ALL_VERSIONS.slice(0, failed));
     await runMigrations(server.sql);
     expect(await server.sql.select('SELECT version FROM _migrations')).toEqual(ALL_VERSIONS);
   });
