@@ -137,6 +137,23 @@ TEST_F(DispatcherTest, DropsMessagesWithoutTheRightKey) {
     EXPECT_EQ(m_main.pending(), 0u) << "a dropped message is never answered";
 }
 
+TEST_F(DispatcherTest, AnswersAMalformedMessageOnlyWhenItsKeyIsRight) {
+    Answer answered;
+    Invocation malformed = call("");
+    malformed.malformed = "malformed message: not valid JSON";
+    EXPECT_EQ(send(malformed, answered), Dispatched::Refused);
+    m_main.run(1);
+    ASSERT_FALSE(answered.reply);
+    EXPECT_EQ(answered.reply.error().message, "malformed message: not valid JSON");
+
+    Answer dropped;
+    malformed.key = "0123456789abcdefghiJ";
+    EXPECT_EQ(send(malformed, dropped), Dispatched::Dropped);
+    m_pool.stop();
+    EXPECT_EQ(m_main.pending(), 0u);
+    EXPECT_EQ(m_ran.load(), 0);
+}
+
 TEST_F(DispatcherTest, RefusesWithTheExactTexts) {
     struct Row {
         std::string origin;

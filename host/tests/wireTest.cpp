@@ -29,13 +29,57 @@ TEST(Wire, ReadsRawBytesAndHeaders) {
     EXPECT_EQ(percent_decode(invocation->headers.at("path")), "/a b/é.pdf");
 }
 
-TEST(Wire, TreatsUnreadableMessagesAsNoMessage) {
-    for (const char* text : {"", "not json", "[]", R"({"key":"k"})", R"({"key":"k","cmd":5})",
-                             R"({"key":"k","cmd":"plugin:fs|write_file","body":"@@not base64@@"})"})
-        EXPECT_FALSE(parse_message(text, "app://localhost")) << text;
+std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+TEST(Wire, TreatsUnreadableMessagesWithoutAKeyAsNoMessage) {
+    const std::string lone_surrogate =
+        R"({"cmd":"plugin:sql|select","args":{"values":["\ud800"]}})";
+    for (const std::string& text :
+         {std::string(), std::string("not json"), std::string("[]"), std::string(R"("key")"),
+          lone_surrogate,
+          // The page writes the key first; one only after the fault is not read.
+          std::string(R"({"args":["\ud800"],"key":"k"})"),
+          std::string(R"({"args":)") + nested(100000) + R"(,"key":"k"})"})
+        EXPECT_FALSE(parse_message(text, "app://localhost")) << text.substr(0, 80);
     auto without_key = parse_message(R"({"cmd":"plugin:sql|load","args":{}})", "app://localhost");
     ASSERT_TRUE(without_key);
     EXPECT_FALSE(without_key->key);
+    EXPECT_FALSE(without_key->malformed);
+}
+
+TEST(Wire, MarksMessagesWithAKeyButNothingElseReadableAsMalformed) {
+    struct Row {
+        std::string text;
+        const char* malformed;
+    };
+    const Row rows[] = {
+        {R"({"key":"k","cmd":"plugin:sql|select","args":{"values":["\ud800"]}})",
+         "malformed message: not valid JSON (a text may hold a lone surrogate)"},
+        {R"({"key":"k","cmd":"plugin:sql|sel)",
+         "malformed message: not valid JSON (a text may hold a lone surrogate)"},
+        {R"({"key":"k","cmd":"plugin:sql|select","args":{"values":)" + nested(100000) + "}}",
+         "malformed message: values nested more than 64 levels deep"},
+        {R"({"key":"k","cmd":"x","args":)" + nested(65) + "}",
+         "malformed message: values nested more than 64 levels deep"},
+        {R"({"key":"k"})", "malformed message: \"cmd\" must be a string"},
+        {R"({"key":"k","cmd":5})", "malformed message: \"cmd\" must be a string"},
+        {R"({"key":"k","cmd":"plugin:fs|write_file","body":"@@not base64@@"})",
+         "malformed message: \"body\" must be base64 text"},
+        {R"({"key":"k","cmd":"plugin:fs|write_file","body":[1]})",
+         "malformed message: \"body\" must be base64 text"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text.substr(0, 80));
+        auto invocation = parse_message(row.text, "app://localhost");
+        ASSERT_TRUE(invocation);
+        EXPECT_EQ(invocation->key, "k");
+        EXPECT_EQ(invocation->malformed, row.malformed);
+    }
+    // Nesting up to the limit is read as usual.
+    auto deep =
+        parse_message(R"({"key":"k","cmd":"x","args":)" + nested(63) + "}", "app://localhost");
+    ASSERT_TRUE(deep);
+    EXPECT_FALSE(deep->malformed);
 }
 
 TEST(Wire, PercentDecodingKeepsMalformedEscapes) {
@@ -47,7 +91,8 @@ TEST(Wire, PercentDecodingKeepsMalformedEscapes) {
 
 TEST(Wire, EncodesRepliesForTheStartUpScript) {
     EXPECT_EQ(encode_reply(JsonText{R"([{"b":1,"a":2}])"}), R"({"ok":[{"b":1,"a":2}]})");
-    EXPECT_EQ(encode_reply(make_error("forbidden path: /x \"y\"")), R"({"error":"forbidden path: /x \"y\""})");
+    EXPECT_EQ(encode_reply(make_error("forbidden path: /x \"y\"")),
+              R"({"error":"forbidden path: /x \"y\""})");
     // Bytes that are not UTF-8 (a system message) must not break the reply.
     EXPECT_EQ(encode_reply(make_error("bad \xff byte")), "{\"error\":\"bad \xef\xbf\xbd byte\"}");
 }
@@ -77,6 +122,18 @@ TEST(StartupScript, CarriesTheKeyAndTheSystemName) {
     EXPECT_NE(script.find("os: 'linux'"), std::string::npos);
     EXPECT_NE(script.find("messageHandlers['tarvelo']"), std::string::npos);
     EXPECT_EQ(script.find('@'), std::string::npos) << "every placeholder is replaced";
+}
+
+TEST(StartupScript, SubstitutedValuesAreNeverReadAsPlaceholders) {
+    // Z85 keys may hold '@': a key that happens to spell a placeholder stays as it is.
+    for (const std::string key :
+         {"ab@OS@cd{}%$#0123456", "@KEY@@HOST@@SCHEME@x", "@@@OS@@@", "a@b"}) {
+        SCOPED_TRACE(key);
+        std::string script = startup_script(key, "linux");
+        EXPECT_NE(script.find("const key = '" + key + "';"), std::string::npos);
+        EXPECT_NE(script.find("os: 'linux'"), std::string::npos);
+        EXPECT_NE(script.find("location.protocol !== 'app:'"), std::string::npos);
+    }
 }
 
 }  // namespace

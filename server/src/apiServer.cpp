@@ -2,6 +2,7 @@
 
 #include "assets/assetLookup.h"
 #include "assets/contentSecurityPolicy.h"
+#include "connectionGate.h"
 #include "secrets.h"
 #include "services/sql/sqlService.h"
 #include "sqlEndpoint.h"
@@ -10,6 +11,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cstdint>
 #include <iostream>
 
 namespace tarvelo::server {
@@ -18,10 +21,6 @@ namespace {
 
 using httplib::Request;
 using httplib::Response;
-
-// Idle keep-alive connections hold a worker each; a few browser tabs open up
-// to six connections apiece, so the pool is wider than httplib's default.
-constexpr std::size_t k_worker_threads = 32;
 
 std::string lower(std::string_view text) {
     std::string out(text);
@@ -71,7 +70,12 @@ void refuse(Response& res, int status, std::string_view message) {
     reply_json(res, status, error_json(message));
     // The refused request's body was never read; do not parse it as the next request.
     res.set_header("Connection", "close");
+    GatedHttpServer::close_after_reply();
 }
+
+constexpr std::string_view k_not_signed_in =
+    "Not signed in to tarvelo-server: open the address it printed at start (it carries the "
+    "access token)";
 
 std::string_view trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -171,15 +175,13 @@ ApiServer::ApiServer(const ServerConfig& config, std::unique_ptr<sql::SqlService
       m_session(random_hex(32)),
       m_db_name(std::move(db_name)),
       m_sql(std::move(sql)),
-      m_http(std::make_unique<httplib::Server>()) {
+      m_http(std::make_unique<GatedHttpServer>(config.connections)) {
     m_unpacked.reserve(m_assets.size());
     for (const auto& entry : m_assets) {
         auto bytes = decompress_asset(entry);
         m_unpacked.push_back(bytes ? std::make_shared<const std::string>(std::move(*bytes)) : nullptr);
     }
-    m_http->new_task_queue = [] { return new httplib::ThreadPool(k_worker_threads); };
     m_http->set_payload_max_length(max_body_bytes);
-    m_http->set_keep_alive_max_count(10000);
     // Headers and body leave in separate writes; without this, Nagle's
     // algorithm meets the client's delayed ACK and a small reply waits ~40 ms.
     m_http->set_tcp_nodelay(true);
@@ -212,11 +214,24 @@ bool ApiServer::is_running() const { return m_http->is_running(); }
 
 void ApiServer::install_routes() {
     m_http->set_pre_routing_handler([this](const Request& req, Response& res) {
-        if (refuse_foreign(req, res) || exchange_token(req, res))
+        // Runs once the head has arrived and before any of the body is read.
+        if (refuse_foreign(req, res) || exchange_token(req, res) || refuse_before_body(req, res))
             return httplib::Server::HandlerResponse::Handled;
         return httplib::Server::HandlerResponse::Unhandled;
     });
-    m_http->Post("/api/sql", [this](const Request& req, Response& res) { serve_sql(req, res); });
+    m_http->Post("/api/sql", [this](const Request&, Response& res, const httplib::ContentReader& read) {
+        // Counted as it arrives: a chunked body has no length to check first.
+        std::string body;
+        bool too_large = false;
+        const bool whole = read([&](const char* data, std::size_t length) {
+            too_large = body.size() + length > max_body_bytes;
+            if (!too_large) body.append(data, length);
+            return !too_large;
+        });
+        if (too_large) return refuse(res, 413, error_text(413));
+        if (!whole) return refuse(res, 400, "The request body did not arrive whole");
+        serve_sql(body, res);
+    });
     m_http->Get(".*", [this](const Request& req, Response& res) { serve_asset(req, res); });
 
     m_http->set_error_handler(httplib::Server::HandlerWithResponse(
@@ -315,20 +330,59 @@ void ApiServer::serve_asset(const Request& req, Response& res) const {
     set_body(res, bytes, std::string(entry->content_type));
 }
 
-void ApiServer::serve_sql(const Request& req, Response& res) const {
+// Everything that decides whether a body may be read at all, so a client
+// without the cookie (or a page of another site) cannot make the server take
+// in, unpack or wait for one.
+bool ApiServer::refuse_before_body(const Request& req, Response& res) const {
+    const bool has_length = req.has_header("Content-Length");
+    const std::string length_text = req.get_header_value("Content-Length");
+    std::uint64_t length = 0;
+    const auto parsed =
+        std::from_chars(length_text.data(), length_text.data() + length_text.size(), length);
+    if (has_length &&
+        (parsed.ec != std::errc() || parsed.ptr != length_text.data() + length_text.size())) {
+        refuse(res, 400, "The request's Content-Length is not a number");
+        return true;
+    }
+    const bool chunked = req.has_header("Transfer-Encoding");
+    if (req.method != "POST" || req.path != "/api/sql") {
+        if (!chunked && length == 0) return false;
+        refuse(res, 400, "This address takes no request body");
+        return true;
+    }
     if (!has_session(req)) {
-        reply_json(res, 401,
-                   error_json("Not signed in to tarvelo-server: open the address it printed at "
-                              "start (it carries the access token)"));
-        return;
+        refuse(res, 401, k_not_signed_in);
+        return true;
     }
     // Browsers send a form's text/plain POST to any site without asking first;
     // requiring JSON makes another page's request a preflighted one.
     if (!lower(req.get_header_value("Content-Type")).starts_with("application/json")) {
-        reply_json(res, 415, error_json("The request body must be sent as application/json"));
-        return;
+        refuse(res, 415, "The request body must be sent as application/json");
+        return true;
     }
-    JsonReply reply = answer_sql(*m_sql, m_db_name, req.body);
+    // A small compressed body can unpack to gigabytes; the page never compresses.
+    if (req.has_header("Content-Encoding") &&
+        lower(req.get_header_value("Content-Encoding")) != "identity") {
+        refuse(res, 415, "Compressed request bodies are not accepted");
+        return true;
+    }
+    if (chunked && lower(req.get_header_value("Transfer-Encoding")) != "chunked") {
+        refuse(res, 501, "Only chunked transfer encoding is accepted");
+        return true;
+    }
+    if (!chunked && !has_length) {
+        refuse(res, 411, "The request needs a Content-Length");
+        return true;
+    }
+    if (length > max_body_bytes) {
+        refuse(res, 413, error_text(413));
+        return true;
+    }
+    return false;
+}
+
+void ApiServer::serve_sql(const std::string& body, Response& res) const {
+    JsonReply reply = answer_sql(*m_sql, m_db_name, body);
     if (reply.status >= 500) std::cerr << "tarvelo-server: " << reply.body << std::endl;
     reply_json(res, reply.status, std::move(reply.body));
 }

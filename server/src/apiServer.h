@@ -11,10 +11,16 @@
 // - a request whose Host is not this server's own address is refused, so a
 //   page of another site cannot reach it through a rebinding DNS name;
 // - a POST whose Origin is another site is refused before anything runs;
-// - request bodies are capped.
+// - the cookie, Host, Origin, type, encoding and length are checked before any
+//   of a body is read; compressed bodies are refused, and bodies are capped
+//   as they arrive (chunked ones included);
+// - JSON nested more than 64 levels deep is refused before it is parsed;
+// - connections are kept by connectionGate.h: deadlines for the head, body
+//   and reply, limits on headers, and no worker for a slow client's head.
 // The assets themselves are public (they are the program), and need no cookie.
 
 #include "assets/assetTable.h"
+#include "connectionLimits.h"
 #include "core/result.h"
 
 #include <atomic>
@@ -37,6 +43,8 @@ class SqlService;
 
 namespace tarvelo::server {
 
+class GatedHttpServer;
+
 inline constexpr std::string_view session_cookie_name = "tarvelo_session";
 inline constexpr std::size_t max_body_bytes = 64u * 1024 * 1024;
 
@@ -45,6 +53,7 @@ struct ServerConfig {
     int port = 0;  // 0: any free port
     std::filesystem::path database;
     std::span<const AssetEntry> assets;
+    ConnectionLimits connections;
 };
 
 class ApiServer {
@@ -78,7 +87,8 @@ private:
     bool exchange_token(const httplib::Request& req, httplib::Response& res) const;
     bool has_session(const httplib::Request& req) const;
     void serve_asset(const httplib::Request& req, httplib::Response& res) const;
-    void serve_sql(const httplib::Request& req, httplib::Response& res) const;
+    bool refuse_before_body(const httplib::Request& req, httplib::Response& res) const;
+    void serve_sql(const std::string& body, httplib::Response& res) const;
 
     int m_port = 0;
     std::string m_origin;
@@ -94,7 +104,7 @@ private:
     std::string m_session;
     std::string m_db_name;
     std::unique_ptr<sql::SqlService> m_sql;
-    std::unique_ptr<httplib::Server> m_http;
+    std::unique_ptr<GatedHttpServer> m_http;
     std::atomic<bool> m_stop_requested{false};
 };
 

@@ -1,5 +1,7 @@
 #include "sqlEndpoint.h"
 
+#include "core/boundedJson.h"
+
 #include <exception>
 #include <vector>
 
@@ -90,6 +92,10 @@ JsonReply answer(sql::SqlService& sql, const std::string& db, const Json& reques
 }  // namespace
 
 JsonReply answer_sql(sql::SqlService& sql, const std::string& db, std::string_view request_body) {
+    // Checked before parsing: binding a deeply nested value would recurse
+    // once per level.
+    if (nests_deeper_than(request_body))
+        return fail(k_bad_request, "The request body holds " + too_deep_text());
     Json request = Json::parse(request_body, nullptr, false);
     if (request.is_discarded()) return fail(k_bad_request, "The request body is not valid JSON");
     try {

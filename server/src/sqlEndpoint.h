@@ -8,7 +8,8 @@
 //   {"mode": "all", "sql": "...", "params": [...]}    -> {"rows": [{...}, ...]}
 //   {"mode": "batch", "statements": [{"sql": "...", "params": [...]}, ...]}
 //                                                      -> {"rows": []}, all or nothing
-// "params" may be absent or null (no values). Failures answer {"error": text}:
+// "params" may be absent or null (no values). Bodies nesting arrays or objects
+// more than 64 levels deep are refused before they are parsed. Failures answer {"error": text}:
 // 400 for a malformed request or a statement the database refuses, 500 when the
 // service could not run it at all (busy, closed); the text is the service's,
 // shown to the user unchanged.

@@ -34,8 +34,9 @@ private:
 
 class RunningServer {
 public:
-    explicit RunningServer(std::span<const AssetEntry> assets) {
+    explicit RunningServer(std::span<const AssetEntry> assets, ConnectionLimits connections = {}) {
         ServerConfig config;
+        config.connections = connections;
         config.port = 0;
         config.database = m_dir.path() / "test.db";
         config.assets = assets;

@@ -116,6 +116,15 @@ describe('sql', () => {
     ]);
   });
 
+  it('sends lone surrogates as U+FFFD, which the host can read', async () => {
+    await platform.sql.execute('INSERT INTO t VALUES (?)', ['cut \ud83d']);
+    await platform.sql.batch([{ sql: 'INSERT INTO t VALUES (?)', params: ['\udc00 end'] }]);
+    expect(host.calls.map((c) => c.args)).toEqual([
+      { db: DB, query: 'INSERT INTO t VALUES (?)', values: ['cut \ufffd'] },
+      { db: DB, statements: [{ query: 'INSERT INTO t VALUES (?)', values: ['\ufffd end'] }] },
+    ]);
+  });
+
   it.each(['plugin:sql|execute', 'plugin:sql|select', 'plugin:sql|batch'])(
     '%s passes the host error through unchanged',
     async (command) => {

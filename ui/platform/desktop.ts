@@ -1,4 +1,5 @@
 import type { FileFilter, HostInternals, Platform, Sql, SqlStatement, SqlValue } from './types';
+import { wellFormedValue } from './wellFormed';
 
 const DB = 'sqlite:invoice-generator.db';
 /** The host's code for the per-user application-data folder. */
@@ -22,7 +23,7 @@ function writeHeaders(path: string, options?: object): Record<string, string> {
 
 /** Opens the database through the host and switches it to WAL journalling. */
 export async function createDesktopPlatform(host: HostInternals): Promise<Platform> {
-  const invoke = host.invoke.bind(host);
+  const invoke: HostInternals['invoke'] = (cmd, args, options) => host.invoke(cmd, wellFormedValue(args), options);
 
   await invoke('plugin:sql|load', { db: DB });
   await invoke('plugin:sql|execute', { db: DB, query: 'PRAGMA journal_mode = WAL', values: [] });

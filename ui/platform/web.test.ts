@@ -35,6 +35,14 @@ describe('sql against tarvelo-server', () => {
     await expect(sql.select('SELECT * FROM missing_table')).rejects.toThrow(/no such table: missing_table/);
   });
 
+  it('stores a lone surrogate as U+FFFD instead of failing the request', async () => {
+    const { sql } = server;
+    await sql.execute('CREATE TABLE s (v TEXT)');
+    await sql.execute('INSERT INTO s (v) VALUES (?)', ['cut \ud83d']);
+    await sql.batch([{ sql: 'INSERT INTO s (v) VALUES (?)', params: ['\udc00 end'] }]);
+    expect(await sql.select('SELECT v FROM s ORDER BY rowid')).toEqual([{ v: 'cut \ufffd' }, { v: '\ufffd end' }]);
+  });
+
   it('runs a batch all-or-nothing', async () => {
     const { sql } = server;
     await sql.execute('CREATE TABLE b (id TEXT PRIMARY KEY)');

@@ -1,4 +1,5 @@
 import type { FileFilter, Platform, Sql, SqlStatement, SqlValue } from './types';
+import { wellFormedValue } from './wellFormed';
 
 export interface WebPlatformOptions {
   /** Origin of the SQL endpoint; the page's own origin when absent. */
@@ -20,7 +21,7 @@ export function createWebPlatform(options: WebPlatformOptions = {}): Platform {
     const res = await send(endpoint, {
       method: 'POST',
       headers: { 'content-type': 'application/json' },
-      body: JSON.stringify(body),
+      body: JSON.stringify(wellFormedValue(body)),
     });
     const reply = (await res.json()) as { rows?: unknown; error?: unknown } | null;
     if (!res.ok) {

@@ -45,6 +45,10 @@ void Dispatcher::answer(ReplyFn reply, Reply outcome) {
 
 Dispatched Dispatcher::dispatch(Invocation invocation, ReplyFn reply) {
     if (!invocation.key || !same_key(m_key, *invocation.key)) return Dispatched::Dropped;
+    if (invocation.malformed) {
+        answer(std::move(reply), make_error(*invocation.malformed));
+        return Dispatched::Refused;
+    }
 
     const std::string& command = invocation.command;
     if (invocation.origin != m_origin || !is_permitted(m_permissions, command)) {

@@ -2,6 +2,7 @@
 
 // Command dispatch, in the order the page relies on:
 //   1. wrong or missing key: dropped, nothing runs, no reply at all;
+//      right key but a message that could not be read: its `malformed` text;
 //   2. page not of our origin, or command not in the permission table:
 //      "Command <command> not allowed by ACL";
 //   3. no such service: "plugin <service> not found";
@@ -30,6 +31,8 @@ struct Invocation {
     Json args;            // named arguments (null for raw-byte commands)
     std::string body;     // raw bytes
     Headers headers;
+    // Why the message could not be read, when only its key could.
+    std::optional<std::string> malformed;
 };
 
 using Reply = Result<JsonText>;

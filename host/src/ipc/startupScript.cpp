@@ -1,12 +1,16 @@
 #include "ipc/startupScript.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 #include "ipc/wire.h"
 
 namespace tarvelo::ipc {
 
 namespace {
 // @KEY@, @OS@, @HANDLER@, @SCHEME@ and @HOST@ are replaced; none of them can hold a quote or a
-// backslash (Z85 has neither), so plain substitution is safe.
+// backslash (Z85 has neither), so plain substitution is safe. They may hold '@' (Z85 has it),
+// so the template is read once and a substituted value is never read again.
 constexpr std::string_view script_template = R"JS((() => {
   'use strict';
   if (window.top !== window || location.protocol !== '@SCHEME@:' || location.host !== '@HOST@') return;
@@ -55,20 +59,41 @@ constexpr std::string_view script_template = R"JS((() => {
 })();
 )JS";
 
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
+struct Placeholder {
+    std::string_view name;  // between the two '@'
+    std::string_view value;
+};
+
+std::string fill(std::string_view text, std::initializer_list<Placeholder> placeholders) {
+    std::string out;
+    out.reserve(text.size() + 64);
+    for (;;) {
+        const auto open = text.find('@');
+        const auto close = open == std::string_view::npos ? open : text.find('@', open + 1);
+        if (close == std::string_view::npos) break;
+        const std::string_view name = text.substr(open + 1, close - open - 1);
+        const auto* match = std::find_if(placeholders.begin(), placeholders.end(),
+                                         [&](const Placeholder& p) { return p.name == name; });
+        if (match == placeholders.end()) {
+            out.append(text.substr(0, open + 1));  // a lone '@': keep it, look on from there
+            text.remove_prefix(open + 1);
+            continue;
+        }
+        out.append(text.substr(0, open));
+        out.append(match->value);
+        text.remove_prefix(close + 1);
+    }
+    out.append(text);
+    return out;
 }
 }  // namespace
 
 std::string startup_script(std::string_view key, std::string_view os_name) {
-    std::string script(script_template);
-    replace_all(script, "@SCHEME@", own_scheme);
-    replace_all(script, "@HOST@", own_host);
-    replace_all(script, "@HANDLER@", message_handler_name);
-    replace_all(script, "@KEY@", key);
-    replace_all(script, "@OS@", os_name);
-    return script;
+    return fill(script_template, {{"SCHEME", own_scheme},
+                                  {"HOST", own_host},
+                                  {"HANDLER", message_handler_name},
+                                  {"KEY", key},
+                                  {"OS", os_name}});
 }
 
 }  // namespace tarvelo::ipc

@@ -16,7 +16,10 @@
 // Host -> page: the handler's reply, one string: {"ok": <result JSON>} or
 // {"error": "<text>"}. The start-up script turns it into the resolved value
 // or a rejection with the plain error text. A dropped message (bad key) is
-// never answered: its promise stays pending, and nothing ran.
+// never answered: its promise stays pending, and nothing ran. A message that
+// carries the right key but cannot be read (not JSON, nested more than 64
+// levels, no "cmd", a "body" that is not base64) is answered with
+// "malformed message: <what is wrong>", and nothing ran.
 
 #include <optional>
 #include <string>
@@ -28,8 +31,9 @@ namespace tarvelo::ipc {
 
 inline constexpr std::string_view message_handler_name = "tarvelo";
 
-// nullopt when the text is not a message at all (it is then dropped like a
-// message without the key).
+// nullopt when the text is not a message and no key can be read from it (it
+// is then dropped like a message without the key); an Invocation with
+// `malformed` set when the key was read but the rest was not.
 std::optional<Invocation> parse_message(std::string_view text, std::string origin);
 
 std::string encode_reply(const Reply& reply);

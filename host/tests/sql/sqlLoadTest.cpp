@@ -90,11 +90,11 @@ TEST(SqlLoad, ReloadReplacesTheConnectionAndKeepsTheData) {
     ok(service.execute(main_db, "CREATE TABLE t (a TEXT)", Json::array()));
     ok(service.execute(main_db, "INSERT INTO t VALUES ('kept')", Json::array()));
     // A per-connection setting does not outlive the connection it was set on.
-    ok(service.execute(main_db, "PRAGMA foreign_keys = OFF", Json::array()));
+    ok(service.execute(main_db, "PRAGMA synchronous = NORMAL", Json::array()));
 
     EXPECT_EQ(ok(service.load(main_db)), "\"sqlite:invoice-generator.db\"");
     EXPECT_EQ(ok(service.select(main_db, "SELECT a FROM t", Json::array())), R"([{"a":"kept"}])");
-    EXPECT_EQ(ok(service.select(main_db, "PRAGMA foreign_keys", Json::array())), R"([{"foreign_keys":1}])");
+    EXPECT_EQ(ok(service.select(main_db, "PRAGMA synchronous", Json::array())), R"([{"synchronous":2}])");
 }
 
 TEST(SqlLoad, CloseForgetsOneOrAllDatabases) {

@@ -1,10 +1,11 @@
 #include "services/sql/sqlConnection.h"
 
+#include "services/sql/sqlConfinement.h"
+
 #include <sqlite3.h>
 
 #include <cerrno>
 #include <optional>
-#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -18,16 +19,6 @@ Error timed_out() { return make_error("pool timed out while waiting for an open 
 Error worker_gone() {
     return make_error("error communicating with database: " +
                       std::generic_category().message(EPIPE));
-}
-
-// The page sends whole SQL texts, and the service confines database names to
-// its folder; ATTACH and VACUUM INTO of a named file would step around that by
-// opening or creating files anywhere. Temporary and in-memory databases (what
-// a plain VACUUM attaches) stay allowed.
-int authorize(void*, int action, const char* file, const char*, const char*, const char*) {
-    if (action != SQLITE_ATTACH) return SQLITE_OK;
-    const std::string_view name = file != nullptr ? file : "";
-    return name.empty() || name == ":memory:" ? SQLITE_OK : SQLITE_DENY;
 }
 
 }  // namespace
@@ -48,9 +39,11 @@ Result<std::shared_ptr<Connection>> Connection::open(const std::filesystem::path
 
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, busy_timeout_ms);
-    sqlite3_set_authorizer(db, authorize, nullptr);
-    if (sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return fail(SQLITE_ERROR);
+    if (!confine(db)) {
+        sqlite3_close_v2(db);
+        return make_error("error returned from database: this SQLite cannot refuse what the page "
+                          "must not reach (defensive mode or the authorizer is missing)");
+    }
     // Reading the schema proves the file is a database we can use now.
     if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail(SQLITE_ERROR);
@@ -100,7 +93,7 @@ Result<std::string> Connection::run(Work work) {
 }
 
 void Connection::serve() {
-    Session session(m_db);
+    Session session(m_db, m_limits);
     for (;;) {
         std::optional<Job> job;
         {

@@ -35,9 +35,15 @@
 //                                                request was on its way
 //   "Couldn't create app config dir"             the folder could not be created on load
 //
-// Statements may not ATTACH a database file or VACUUM INTO one (answered with
-// "(code: 23) not authorized" / "authorization denied"): names are confined to
-// the folder, and those statements would open or create files elsewhere.
+// Statements are confined to the database they were sent to (sqlConfinement.h):
+// ATTACH, DETACH, VACUUM, extension loading, fts3_tokenizer, virtual tables
+// and every pragma but a listed few are answered with
+// "error returned from database: (code: 23) not authorized" (or, for what is
+// only found out while running, "(code: 23) authorization denied"). A
+// statement that runs past the statement timeout or builds a reply past the
+// reply cap is stopped:
+//   "error returned from database: (code: 9) interrupted: the statement ran longer than N s"
+//   "error returned from database: (code: 18) the result is larger than N MiB"
 //
 // A query text may hold several statements; they run in order and take the
 // values one after another (a statement's placeholders consume as many values
@@ -69,6 +75,13 @@ struct Limits {
     std::chrono::milliseconds acquire_timeout{30000};
     // Requests that may wait in a connection's queue; further callers block.
     std::size_t queue_capacity = 50;
+    // A statement still running after this long is stopped, so an endless
+    // recursive select from the page cannot hold the connection (or fill the
+    // disk with its temporary results) for ever.
+    std::chrono::milliseconds statement_timeout{30000};
+    // The largest reply a select may build: a browser cannot take a longer
+    // text in one piece, and an endless select would otherwise fill memory.
+    std::size_t max_reply_bytes = 512u * 1024 * 1024;
 };
 
 class SqlService {

@@ -1,12 +1,12 @@
 #include "services/sql/sqlSession.h"
 
-#include "services/sql/jsonText.h"
-
 #include <sqlite3.h>
 
 #include <optional>
 #include <string_view>
 #include <utility>
+
+#include "services/sql/jsonText.h"
 
 namespace tarvelo::sql {
 namespace {
@@ -61,8 +61,8 @@ int bind_value(sqlite3_stmt* statement, int index, const Json& value) {
             return sqlite3_bind_null(statement, index);
         case Json::value_t::string: {
             const auto& text = value.get_ref<const std::string&>();
-            return sqlite3_bind_text64(statement, index, text.data(), text.size(),
-                                       SQLITE_TRANSIENT, SQLITE_UTF8);
+            return sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT,
+                                       SQLITE_UTF8);
         }
         case Json::value_t::number_integer:
         case Json::value_t::number_unsigned:
@@ -72,8 +72,8 @@ int bind_value(sqlite3_stmt* statement, int index, const Json& value) {
             return sqlite3_bind_double(statement, index, value.get<double>());
         default: {
             const std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
-            return sqlite3_bind_text64(statement, index, text.data(), text.size(),
-                                       SQLITE_TRANSIENT, SQLITE_UTF8);
+            return sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT,
+                                       SQLITE_UTF8);
         }
     }
 }
@@ -117,13 +117,15 @@ void append_value(std::string& out, sqlite3_stmt* statement, int column) {
             append_json_double(out, sqlite3_column_double(statement, column));
             break;
         case SQLITE_TEXT: {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+            const auto* text =
+                reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
             const int size = sqlite3_column_bytes(statement, column);
             append_json_string(out, text != nullptr ? std::string_view(text, size) : "");
             break;
         }
         case SQLITE_BLOB: {
-            const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(statement, column));
+            const auto* bytes =
+                static_cast<const unsigned char*>(sqlite3_column_blob(statement, column));
             const int size = sqlite3_column_bytes(statement, column);
             out.push_back('[');
             for (int i = 0; i < size; ++i) {
@@ -159,7 +161,20 @@ void Session::StatementDeleter::operator()(sqlite3_stmt* statement) const {
     sqlite3_finalize(statement);
 }
 
-Session::Session(sqlite3* db) : m_db(db) {}
+// Often enough to stop within milliseconds of the deadline, rarely enough that
+// reading the clock costs nothing next to the statement.
+constexpr int progress_interval = 1000;
+
+Session::Session(sqlite3* db, Limits limits) : m_db(db), m_limits(limits) {
+    sqlite3_progress_handler(m_db, progress_interval, &Session::on_progress, this);
+}
+
+int Session::on_progress(void* session) {
+    auto* self = static_cast<Session*>(session);
+    if (!self->m_deadline || std::chrono::steady_clock::now() < *self->m_deadline) return 0;
+    self->m_ran_out = true;
+    return 1;
+}
 
 Session::~Session() = default;
 
@@ -182,7 +197,8 @@ void Session::remember(const std::string& query, StatementPtr statement) {
 }
 
 Result<bool> Session::exec(const char* sql) {
-    if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) return make_error(error_text());
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return make_error(error_text());
     return true;
 }
 
@@ -232,21 +248,9 @@ Result<std::string> Session::run(const std::string& query, const Json& values, R
         }
         used_values += static_cast<std::size_t>(parameters);
 
-        // The layout is read after the first step: a schema change makes
-        // SQLite prepare a cached statement again there, and "*" may then
-        // stand for other columns than before.
-        std::optional<RowLayout> layout;
         const sqlite3_int64 changes_before = sqlite3_total_changes64(m_db);
-        for (;;) {
-            const int rc = sqlite3_step(statement);
-            if (rc == SQLITE_DONE) break;
-            if (rc != SQLITE_ROW) return make_error(error_text());
-            if (rows == Rows::Discard) continue;
-            if (!layout) layout = row_layout(statement);
-            if (!first_row) out.push_back(',');
-            first_row = false;
-            append_row(out, statement, *layout);
-        }
+        if (auto stepped = step_all(statement, rows, out, first_row); !stepped)
+            return stepped.error();
         // sqlite3_changes keeps the count of the last INSERT/UPDATE/DELETE, so
         // it is only this statement's when this statement changed something.
         if (sqlite3_total_changes64(m_db) != changes_before)
@@ -263,6 +267,45 @@ Result<std::string> Session::run(const std::string& query, const Json& values, R
     append_json_int(out, sqlite3_last_insert_rowid(m_db));
     out.push_back(']');
     return out;
+}
+
+Result<std::string> Session::step_all(sqlite3_stmt* statement, Rows rows, std::string& out,
+                                      bool& first_row) {
+    m_deadline = std::chrono::steady_clock::now() + m_limits.statement_timeout;
+    m_ran_out = false;
+    struct ClearDeadline {
+        std::optional<std::chrono::steady_clock::time_point>& deadline;
+        ~ClearDeadline() { deadline.reset(); }
+    } clear{m_deadline};
+
+    // The layout is read after the first step: a schema change makes SQLite
+    // prepare a cached statement again there, and "*" may then stand for
+    // other columns than before.
+    std::optional<RowLayout> layout;
+    for (;;) {
+        const int rc = sqlite3_step(statement);
+        if (rc == SQLITE_DONE) return std::string();
+        if (rc != SQLITE_ROW) {
+            if (m_ran_out && (rc & 0xff) == SQLITE_INTERRUPT)
+                return make_error(
+                    "error returned from database: (code: 9) interrupted: the statement ran "
+                    "longer than " +
+                    std::to_string(
+                        std::chrono::ceil<std::chrono::seconds>(m_limits.statement_timeout)
+                            .count()) +
+                    " s");
+            return make_error(error_text());
+        }
+        if (rows == Rows::Discard) continue;
+        if (!layout) layout = row_layout(statement);
+        if (!first_row) out.push_back(',');
+        first_row = false;
+        append_row(out, statement, *layout);
+        if (out.size() > m_limits.max_reply_bytes)
+            return make_error(
+                "error returned from database: (code: 18) the result is larger than " +
+                std::to_string(m_limits.max_reply_bytes / (1024 * 1024)) + " MiB");
+    }
 }
 
 Result<std::string> Session::run_batch(const std::vector<Statement>& statements) {

@@ -3,15 +3,17 @@
 // The statements of one connection: preparing (with a cache), binding values,
 // stepping and writing the reply. Used only on the connection's worker thread.
 
-#include "core/result.h"
-#include "services/sql/sqlService.h"
-
+#include <chrono>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "core/result.h"
+#include "services/sql/sqlService.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -26,7 +28,7 @@ enum class Rows { Discard, Collect };
 // What the worker runs a request against: the handle and its statement cache.
 class Session {
 public:
-    explicit Session(sqlite3* db);
+    Session(sqlite3* db, Limits limits);
     ~Session();
 
     Session(const Session&) = delete;
@@ -51,8 +53,16 @@ private:
     sqlite3_stmt* cached(const std::string& query);
     void remember(const std::string& query, StatementPtr statement);
     Result<bool> exec(const char* sql);
+    Result<std::string> step_all(sqlite3_stmt* statement, Rows rows, std::string& out,
+                                 bool& first_row);
+    static int on_progress(void* session);
 
     sqlite3* m_db;
+    Limits m_limits;
+    // Set while a statement from the caller runs; the progress handler stops
+    // it once passed. Never set for BEGIN, COMMIT or ROLLBACK.
+    std::optional<std::chrono::steady_clock::time_point> m_deadline;
+    bool m_ran_out = false;
     // Most recently used first; bounded so a stream of distinct texts cannot
     // hold unbounded prepared statements.
     std::list<CacheEntry> m_cache;
