@@ -12,7 +12,7 @@ import {
   useApp,
 } from '../shell';
 import { Layout } from '../shell/Layout';
-import { downloadPdf } from '../output/invoiceActions';
+import { downloadPdf, preloadPdfWriter } from '../output/invoiceActions';
 import { ActionsCard } from './view/ActionsCard';
 import { InvoicePaper } from './view/InvoicePaper';
 import { PaymentHistory } from './view/PaymentHistory';
@@ -35,6 +35,9 @@ export function InvoiceView({ id }: InvoiceViewProps) {
   const [paymentToDelete, setPaymentToDelete] = useState<PaymentRow | null>(null);
   const [busy, setBusy] = useState(false);
   const [downloading, setDownloading] = useState(false);
+
+  // The PDF writer and its fonts load while the document is being read.
+  useEffect(preloadPdfWriter, []);
 
   useEffect(() => {
     let alive = true;
