@@ -6,7 +6,8 @@ import { balanceDue, formatMoney, lineTotals, paymentStatus, roundMoney } from '
 import { formatDate } from '../core/dates';
 import { MAKER_URL } from '../buildSettings';
 import type { PdfDocumentInput, PdfItem, PdfOptions } from './pdfDocument';
-import { decodeBase64, embedPdfFonts, type PdfFaces } from './pdfFonts';
+import { embedPdfFonts, type PdfFaces } from './pdfFonts';
+import { embedImage } from './pdfImages';
 import { sanitizePdfText, wrapText } from './pdfText';
 import {
   ADDRESS_W,
@@ -46,18 +47,8 @@ function makerSiteName(): string {
   }
 }
 
-const DATA_URL = /^data:image\/(png|jpe?g);base64,(.*)$/is;
-
 export async function embedLogo(pdf: PDFDocument, dataUrl: string | null | undefined): Promise<PDFImage | null> {
-  const match = DATA_URL.exec(String(dataUrl ?? ''));
-  if (!match) return null;
-  try {
-    const bytes = decodeBase64(match[2]);
-    return match[1].toLowerCase() === 'png' ? await pdf.embedPng(bytes) : await pdf.embedJpg(bytes);
-  } catch {
-    // A damaged logo must not cost the user the whole document.
-    return null;
-  }
+  return embedImage(pdf, dataUrl);
 }
 
 interface TextStyle {
