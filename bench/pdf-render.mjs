@@ -7,11 +7,14 @@
 //   first use: a fresh Node process per run times loading the renderer chunk, preparing
 //              the fonts (the page does this when a document is opened) and one render;
 //   later:     one process renders repeatedly after warming up.
+// In the page: when Chromium and a built tarvelo-server are at hand ($TARVELO_SERVER,
+// else build/server/tarvelo-server), the same later-PDF runs in the page, the writer
+// chunk imported from the server as the app loads it, each beside a Node run.
 // Runs of the two font kinds alternate, so a burst of load falls on both. Prints
 // medians in milliseconds, the embedded/standard ratios and the file sizes; nothing
 // here is a pass/fail line.
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -62,7 +65,9 @@ const docs = {
 };
 const doc = docs[pages];
 const options = { fonts };
-if (mode === 'first') {
+if (mode === 'docs') {
+  console.log(JSON.stringify(docs));
+} else if (mode === 'first') {
   const t1 = performance.now();
   if (fonts === 'embedded') await m.preparePdfFonts();
   const t2 = performance.now();
@@ -129,7 +134,62 @@ for (const pages of ['1', '3']) {
     };
   }
 }
+
+// The same later PDFs in Chromium, beside a Node run of each.
+const root = resolve(ui, '..');
+const serverPath = process.env.TARVELO_SERVER || join(root, 'build', 'server', 'tarvelo-server');
+const chunk = existsSync(join(ui, 'dist', 'assets')) && readdirSync(join(ui, 'dist', 'assets')).find((f) => /^invoicePdf-.*\.js$/.test(f));
+let inPage = null;
+if (existsSync('/usr/bin/chromium') && existsSync(serverPath) && chunk) {
+  inPage = await measureInPage(JSON.parse(execFileSync(process.execPath, [child, 'docs', '1', 'standard'], { encoding: 'utf8' })));
+} else {
+  console.log('(in-page figures left out: needs /usr/bin/chromium, a built tarvelo-server and ui/dist)');
+}
 rmSync(work, { recursive: true, force: true });
+
+async function measureInPage(docs) {
+  const { chromium } = createRequire(join(root, 'e2e', 'package.json'))('playwright-core');
+  const { spawn } = await import('node:child_process');
+  const { createInterface } = await import('node:readline');
+  const server = spawn(serverPath, ['--port', '0', '--db', join(work, 'page.db')], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const browser = await chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+  });
+  try {
+    const entry = await new Promise((done) => createInterface({ input: server.stdout }).once('line', done));
+    const page = await browser.newPage();
+    await page.goto(entry.trim());
+    const out = {};
+    for (const pages of ['1', '3']) {
+      for (const fonts of KINDS) {
+        const node = median(run('warm', pages, fonts, String(warmRuns)));
+        const times = await page.evaluate(
+          async ({ docs, chunk, pages, fonts, n }) => {
+            const mod = await import(`/assets/${chunk}`);
+            // The chunk's exports are renamed by the bundler; find the renderer's namespace.
+            const m = Object.values(mod).find((x) => x && typeof x.buildInvoicePdf === 'function');
+            const doc = docs[pages];
+            for (let i = 0; i < 5; i++) await m.buildInvoicePdf(doc, { fonts });
+            const times = [];
+            for (let i = 0; i < n; i++) {
+              const s = performance.now();
+              await m.buildInvoicePdf(doc, { fonts });
+              times.push(performance.now() - s);
+            }
+            return times;
+          },
+          { docs, chunk, pages, fonts, n: warmRuns },
+        );
+        out[`${pages} ${fonts}`] = { page: median(times), node };
+      }
+    }
+    return out;
+  } finally {
+    await browser.close();
+    server.kill();
+  }
+}
 
 const ms = (x) => `${x.toFixed(1)} ms`.padStart(10);
 const kb = (x) => `${(x / 1024).toFixed(1)} KB`.padStart(10);
@@ -148,3 +208,13 @@ for (const pages of ['1', '3']) {
 row('file size, 1 page, no logo', facts.standard.plain, facts.embedded.plain, kb);
 row('file size, 1 page with a 600x150 logo', facts.standard.logo, facts.embedded.logo, kb);
 row(`file size, ${facts.embedded.pages} pages with the logo`, facts.standard.three, facts.embedded.three, kb);
+if (inPage) {
+  console.log(`Later PDFs in Chromium beside Node (median of ${warmRuns} each)`);
+  console.log(`${''.padEnd(52)}${'Node'.padStart(10)}${'page'.padStart(10)}  page/Node`);
+  for (const pages of ['1', '3']) {
+    for (const fonts of KINDS) {
+      const r = inPage[`${pages} ${fonts}`];
+      row(`${pages}-page, ${fonts} fonts`, r.node, r.page, ms);
+    }
+  }
+}
