@@ -1,5 +1,6 @@
 import { resolve } from 'node:path';
 import { defineConfig } from 'vite';
+import { pdfFontsPlugin } from './pdfFontsPlugin';
 
 // The page lives in assets/ so the built tree has /index.html at its root and
 // every chunk under /assets/, which is what the embedded asset table serves.
@@ -8,6 +9,7 @@ export default defineConfig({
   publicDir: false,
   base: '/',
   esbuild: { jsx: 'automatic' },
+  plugins: [pdfFontsPlugin()],
   build: {
     outDir: resolve(__dirname, 'dist'),
     emptyOutDir: true,

@@ -1,8 +1,10 @@
 import { defineConfig } from 'vitest/config';
+import { pdfFontsPlugin } from './pdfFontsPlugin';
 
 export default defineConfig({
   root: __dirname,
   esbuild: { jsx: 'automatic' },
+  plugins: [pdfFontsPlugin()],
   test: {
     include: ['**/*.test.ts', '**/*.test.tsx'],
     exclude: ['node_modules/**', 'dist/**'],

@@ -77,7 +77,7 @@ describe.skipIf(!haveServer || !havePdftotext)('downloadPdf with a stored docume
       expect(text).toMatch(row);
     }
     expect(text).toContain('PARTIALLY PAID');
-    expect(text).toContain('???? Petrov');
+    expect(text).toContain('Иван Petrov');
     expect(text).toContain('Design Rs work');
   });
 

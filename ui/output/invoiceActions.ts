@@ -16,16 +16,31 @@ export const CSV_FILTER = { name: 'CSV', extensions: ['csv'] };
 
 let renderer: Promise<InvoicePdfModule> | null = null;
 
-/** The renderer and pdf-lib are a separate chunk, fetched the first time a PDF is wanted. */
+/**
+ * The renderer and pdf-lib are a separate chunk, and the fonts chunks of their own,
+ * fetched the first time a PDF may be wanted; the fonts are parsed as soon as the
+ * renderer is there.
+ */
 function loadRenderer(): Promise<InvoicePdfModule> {
   if (!renderer) {
-    renderer = import('./invoicePdf');
+    renderer = import('./invoicePdf').then((module) => {
+      void module.preparePdfFonts();
+      return module;
+    });
     // A failed chunk fetch (say, an interrupted load) must not stick: the next click retries.
     renderer.catch(() => {
       renderer = null;
     });
   }
   return renderer;
+}
+
+/**
+ * Starts loading the PDF writer and its fonts in the background, so that a later
+ * "Download PDF" does not wait for them. A failure here is silent: the click retries.
+ */
+export function preloadPdfWriter(): void {
+  loadRenderer().catch(() => undefined);
 }
 
 /** What `downloadPdf` needs of the data service. */

@@ -202,9 +202,9 @@ describe.skipIf(missing.length > 0)('invoice PDF checked by qpdf and poppler', (
     expect(text).toContain('INR 1,850.00');
     expect(text).not.toContain('₹');
     expect(text).toContain('Fee Rs500 upfront');
-    expect(text).toContain('???? ??????');
+    expect(text).toContain('Иван Петров');
     expect(text).toContain('???');
-    expect(text).toContain('?????? ?');
+    expect(text).toContain('Дизайн ?');
   });
 
   it('prints a quotation without payment figures', async () => {

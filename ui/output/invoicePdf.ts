@@ -1,11 +1,13 @@
 // The invoice/quotation PDF. This is the only module that imports pdf-lib, and it
 // is itself only reached through a dynamic import, so the writer (a few hundred
 // KiB) lands in its own chunk and is fetched the first time a PDF is made.
-import { PDFDocument, StandardFonts, rgb, type PDFFont, type PDFImage, type PDFPage } from 'pdf-lib';
+import { PDFDocument, rgb, type PDFImage, type PDFPage } from 'pdf-lib';
 import { balanceDue, formatMoney, lineTotals, paymentStatus, roundMoney } from '../core/money';
 import { formatDate } from '../core/dates';
 import { MAKER_URL } from '../buildSettings';
-import type { PdfDocumentInput, PdfItem, PdfOptions } from './pdfDocument';
+import type { PdfDocumentInput, PdfFontKind, PdfItem, PdfOptions } from './pdfDocument';
+import { embedPdfFonts, type PdfFaces } from './pdfFonts';
+import { embedImage } from './pdfImages';
 import { fitLine, sanitizePdfText, wrapText } from './pdfText';
 import { closingRows, creditedInvoiceMeta, documentWords, type DocumentWords } from './documentWords';
 import {
@@ -32,6 +34,7 @@ import {
 
 export { sanitizePdfText, wrapText } from './pdfText';
 export { pdfFileName, type PdfDocumentInput, type PdfOptions } from './pdfDocument';
+export { preparePdfFonts } from './pdfFonts';
 export { PAGE_SIZE, MARGIN, INK, MUTED, FAINT, RULE, PDF_TEMPLATES, STATUS_COLORS } from './pdfTheme';
 
 const APP_NAME = 'Tarvelo Invoice Generator';
@@ -45,25 +48,8 @@ function makerSiteName(): string {
   }
 }
 
-const DATA_URL = /^data:image\/(png|jpe?g);base64,(.*)$/is;
-
 export async function embedLogo(pdf: PDFDocument, dataUrl: string | null | undefined): Promise<PDFImage | null> {
-  const match = DATA_URL.exec(String(dataUrl ?? ''));
-  if (!match) return null;
-  try {
-    const binary = atob(match[2]);
-    const bytes = new Uint8Array(binary.length);
-    for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
-    return match[1].toLowerCase() === 'png' ? await pdf.embedPng(bytes) : await pdf.embedJpg(bytes);
-  } catch {
-    // A damaged logo must not cost the user the whole document.
-    return null;
-  }
-}
-
-interface Fonts {
-  regular: PDFFont;
-  bold: PDFFont;
+  return embedImage(pdf, dataUrl);
 }
 
 interface TextStyle {
@@ -82,7 +68,7 @@ export class Pen {
 
   constructor(
     readonly pdf: PDFDocument,
-    readonly fonts: Fonts,
+    readonly fonts: PdfFaces,
     readonly tpl: PdfTemplate,
   ) {}
 
@@ -93,16 +79,17 @@ export class Pen {
   }
 
   width(text: string, font: 'regular' | 'bold', size: number): number {
-    return this.fonts[font].widthOfTextAtSize(sanitizePdfText(text), size);
+    const face = this.fonts[font];
+    return face.widthOfTextAtSize(sanitizePdfText(text, face.canDraw), size);
   }
 
   text(value: string, x: number, y: number, style: TextStyle = {}): void {
-    const text = sanitizePdfText(value);
+    const face = this.fonts[style.font ?? 'regular'];
+    const text = sanitizePdfText(value, face.canDraw);
     if (text === '') return;
-    const font = this.fonts[style.font ?? 'regular'];
     const size = style.size ?? 9.5;
-    const left = style.align === 'right' ? x - font.widthOfTextAtSize(text, size) : x;
-    this.page.drawText(text, { x: left, y, size, font, color: color(style.color ?? INK) });
+    const left = style.align === 'right' ? x - face.widthOfTextAtSize(text, size) : x;
+    this.page.drawText(text, { x: left, y, size, font: face.font, color: color(style.color ?? INK) });
   }
 
   rect(x: number, y: number, width: number, height: number, fill: Rgb): void {
@@ -170,7 +157,7 @@ export async function buildInvoicePdf(doc: PdfDocumentInput, options: PdfOptions
   const money = (x: number) => sanitizePdfText(formatMoney(x, doc.currency, true));
   const tpl = pdfTemplate(doc.template);
 
-  const pen = await startDocument(`${words.name} ${doc.number}`, doc.biz_name, tpl);
+  const pen = await startDocument(`${words.name} ${doc.number}`, doc.biz_name, tpl, options.fonts);
   const { pdf, fonts } = pen;
 
   // 1. Business block, left column.
@@ -259,17 +246,13 @@ export async function buildInvoicePdf(doc: PdfDocumentInput, options: PdfOptions
 }
 
 /** A new document with its title and authorship entries, the fonts embedded and the first page begun. */
-export async function startDocument(title: string, author: string, tpl: PdfTemplate): Promise<Pen> {
+export async function startDocument(title: string, author: string, tpl: PdfTemplate, fontKind?: PdfFontKind): Promise<Pen> {
   const pdf = await PDFDocument.create();
   pdf.setTitle(title, { showInWindowTitleBar: true });
   pdf.setAuthor(author || APP_NAME);
   pdf.setCreator(`${APP_NAME} (${makerSiteName()})`);
   pdf.setProducer(`${APP_NAME} with pdf-lib`);
-  const fonts: Fonts = {
-    regular: await pdf.embedFont(StandardFonts.Helvetica),
-    bold: await pdf.embedFont(StandardFonts.HelveticaBold),
-  };
-  const pen = new Pen(pdf, fonts, tpl);
+  const pen = new Pen(pdf, await embedPdfFonts(pdf, fontKind), tpl);
   pen.newPage();
   return pen;
 }

@@ -53,8 +53,17 @@ export type PdfDocumentInput = Pick<
   credited_invoice?: CreditNoteRef | null;
 };
 
+/**
+ * "embedded": a subset of Liberation Sans, which draws Latin, Greek and Cyrillic.
+ * "standard": the reader's own Helvetica, not embedded; Windows-1252 only, but a
+ * smaller file. Both lay a document out the same.
+ */
+export type PdfFontKind = 'embedded' | 'standard';
+
 export interface PdfOptions {
   showGuestPostFields?: boolean;
+  /** Default "embedded". */
+  fonts?: PdfFontKind;
 }
 
 /** Characters that no common file system accepts in a name (and path separators). */

@@ -1,7 +1,7 @@
 import { PDFDocument, StandardFonts, type PDFFont } from 'pdf-lib';
 import { beforeAll, describe, expect, it } from 'vitest';
 import { pdfFileName } from './invoicePdf';
-import { sanitizePdfText, wrapText, type TextMeasure } from './pdfText';
+import { measureBeyondWinAnsi, sanitizePdfText, wrapText, type TextMeasure } from './pdfText';
 
 const WIN1252_EXTRAS = '€‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ';
 
@@ -93,6 +93,37 @@ describe('wrapText', () => {
     const apart = helvetica.widthOfTextAtSize('A', 10) + helvetica.widthOfTextAtSize('V', 10);
     expect(kerned).toBeLessThan(apart);
     expect(wrapText('AV', helvetica, 10, (kerned + apart) / 2)).toEqual(['AV']);
+  });
+});
+
+describe('a font that draws more than Windows-1252', () => {
+  // Draws Windows-1252 and Greek; everything else is replaced.
+  const greek = (cp: number) => cp < 0x100 || (cp >= 0x370 && cp <= 0x3ff);
+
+  it.each<[string, string, string]>([
+    ['its extra letters stay', 'Αθήνα Zoë', 'Αθήνα Zoë'],
+    ['letters it lacks become ?', 'Москва Αθήνα', '?????? Αθήνα'],
+    ['a rupee sign it lacks is still Rs', '₹5', 'Rs5'],
+    ['tab is still a space', 'Α\tΒ', 'Α Β'],
+  ])('%s', (_label, input, expected) => {
+    expect(sanitizePdfText(input, greek)).toBe(expected);
+  });
+
+  it('wraps with the font\'s own characters', () => {
+    expect(wrapText('Αθήνα Москва', { ...monospace, canDraw: greek }, 1, 6)).toEqual(['Αθήνα', '??????']);
+  });
+
+  // Helvetica for Windows-1252 runs (kerning within a run included), 0.5 em for anything else.
+  const measure = () => measureBeyondWinAnsi(helvetica, () => 0.5);
+  it.each<[string, string, (w: (t: string) => number) => number]>([
+    ['Windows-1252 text measures as Helvetica, kerning included', 'AVATAR Zoë €5', (w) => w('AVATAR Zoë €5')],
+    ['other letters add their own width', 'Αθ', () => 2 * 5],
+    ['runs on both sides are measured apart', 'AV Ж AV', (w) => w('AV ') + 5 + w(' AV')],
+    ['a character outside the BMP counts once', 'a😀b', (w) => w('a') + 5 + w('b')],
+    ['empty text', '', () => 0],
+  ])('%s', (_label, text, expected) => {
+    const helveticaAt10 = (t: string) => helvetica.widthOfTextAtSize(t, 10);
+    expect(measure()(text, 10)).toBeCloseTo(expected(helveticaAt10), 9);
   });
 });
 

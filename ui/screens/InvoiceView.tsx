@@ -13,7 +13,7 @@ import {
   useApp,
 } from '../shell';
 import { Layout } from '../shell/Layout';
-import { downloadPdf } from '../output/invoiceActions';
+import { downloadPdf, preloadPdfWriter } from '../output/invoiceActions';
 import { ActionsCard } from './view/ActionsCard';
 import { MakeRecurringDialog } from './recurring/MakeRecurringDialog';
 import { InvoicePaper } from './view/InvoicePaper';
@@ -46,6 +46,9 @@ export function InvoiceView({ id }: InvoiceViewProps) {
   const [downloading, setDownloading] = useState(false);
   const [loadError, setLoadError] = useState('');
   const [attempt, setAttempt] = useState(0);
+
+  // The PDF writer and its fonts load while the document is being read.
+  useEffect(preloadPdfWriter, []);
 
   useEffect(() => {
     let alive = true;
