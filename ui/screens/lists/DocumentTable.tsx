@@ -39,8 +39,8 @@ export function DocumentTable({ rows, docType, today, onDuplicate, onDownload, o
                 <div>{row.client_name}</div>
                 {row.client_company ? <div className="cell-sub">{row.client_company}</div> : null}
               </td>
-              <td className="muted hide-narrow">{formatDate(row.issue_date)}</td>
-              <td className="muted hide-narrow">{formatDate(row.due_date)}</td>
+              <td className="muted hide-narrow cell-date">{formatDate(row.issue_date)}</td>
+              <td className="muted hide-narrow cell-date">{formatDate(row.due_date)}</td>
               <td>
                 <StatusBadge status={documentStatus(row, today)} />
               </td>
