@@ -6,6 +6,7 @@ import {
   hasGuestPostValues,
   itemsForSave,
   moveUp,
+  nameCutHint,
   newDocument,
   newItem,
   removeItem,
@@ -136,5 +137,16 @@ describe('newDocument', () => {
     });
     const later = newDocument({ ...settings, default_due_days: 30 }, 'invoice', 'INV-0001', undefined, '2025-01-31');
     expect(later).toMatchObject({ due_date: '2025-03-02', client_id: null, client_name: '' });
+  });
+});
+
+describe('nameCutHint', () => {
+  it.each<[string, string | undefined]>([
+    ['x'.repeat(150), undefined],
+    [` ${'x'.repeat(150)} `, undefined],
+    [`${'x'.repeat(150)}Ltd`, 'Only the first 150 characters are kept: "Ltd" (3 characters) will be left out.'],
+    [`${'x'.repeat(150)}${'y'.repeat(45)}`, `Only the first 150 characters are kept: "${'y'.repeat(40)}…" (45 characters) will be left out.`],
+  ])('%#', (name, hint) => {
+    expect(nameCutHint(name)).toBe(hint);
   });
 });

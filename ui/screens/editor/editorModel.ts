@@ -1,6 +1,6 @@
 // The editor's working copy and the pure rules that change it. Kept apart from
 // the components so the rules read (and test) without React.
-import { addDays, todayIso } from '../../core';
+import { NAME_MAX, addDays, droppedText, todayIso } from '../../core';
 import type { ClientRow, DocType, InvoiceRow, SettingsRow } from '../../core';
 
 /** A numeric input holds a number, or empty text while the user has emptied it. */
@@ -195,4 +195,12 @@ export function documentFromStored(stored: InvoiceRow & { items?: unknown; payme
 
 export function typeWord(docType: DocType): string {
   return docType === 'quotation' ? 'quotation' : 'invoice';
+}
+
+/** Names are kept to a length: the words that would be left out, said before saving rather than lost after. */
+export function nameCutHint(name: string): string | undefined {
+  const dropped = droppedText(name, NAME_MAX);
+  if (!dropped) return undefined;
+  const shown = dropped.length > 40 ? `${dropped.slice(0, 40)}…` : dropped;
+  return `Only the first ${NAME_MAX} characters are kept: "${shown}" (${dropped.length} characters) will be left out.`;
 }
