@@ -184,6 +184,9 @@ describe('client profile', () => {
     expect(await statLines('Total invoiced')).toEqual(['€80.00', '$300.00']);
     expect(await statLines('Total payments')).toEqual(['€0.00', '$50.00']);
     expect(await statLines('Outstanding balance')).toEqual(['€80.00', '$250.00']);
+    // The figures are the dashboard's size.
+    const sizes = await page.locator('.client-stats .stat-value').evaluateAll((els) => els.map((el) => getComputedStyle(el).fontSize));
+    expect(new Set(sizes)).toEqual(new Set(['22px']));
 
     const history = page.getByRole('region', { name: 'Invoice history' });
     await see(history.locator('.history-count')).toHaveText('5');

@@ -93,6 +93,11 @@ describe('a user whose invoices are in other currencies', () => {
     const card = page.locator('.chart-card');
     await see(card.getByText('Invoiced: £1,000.00')).toBeVisible();
     await see(card.getByText('Received: £1,200.00')).toBeVisible();
+    // The band answers over its whole height, the month's label included.
+    await page.mouse.move(box.x - 20, box.y - 20);
+    await see(card).toHaveCount(0);
+    await page.mouse.move(box.x + box.width * bandCentre, box.y + 232);
+    await see(card.getByText('Invoiced: £1,000.00')).toBeVisible();
   });
 
   it('recomputes every figure for another currency but keeps the recent lists whole', async () => {

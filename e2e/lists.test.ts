@@ -74,6 +74,31 @@ describe('invoice list', () => {
     await expectNumbers(page, ['INV-0004', 'INV-0003', 'INV-0002', '2024/17', 'INV-0001']);
   });
 
+  it('captions its date filters in view and keeps dates and amounts on one line at 1320 px', async () => {
+    for (const caption of ['From', 'To']) {
+      const field = page.locator('.list-date-field', { hasText: caption });
+      await see(field.locator('.list-date-caption')).toHaveText(caption);
+      await see(field.locator('.list-date-caption')).toBeVisible();
+    }
+    await page.setViewportSize({ width: 1320, height: 840 });
+    // A wrapped text has a box per line.
+    const lineCounts = await rows(page)
+      .locator('td')
+      .evaluateAll((cells) =>
+        cells
+          .filter((cell) => /\d{4}$|\d\.\d\d$/.test(cell.textContent ?? ''))
+          .map((cell) => {
+            const range = document.createRange();
+            range.selectNodeContents(cell);
+            const tops = new Set(Array.from(range.getClientRects(), (r) => Math.round(r.top)));
+            return `${cell.textContent}: ${tops.size}`;
+          }),
+      );
+    expect(lineCounts.length).toBeGreaterThan(10);
+    expect(lineCounts.filter((line) => !line.endsWith(': 1'))).toEqual([]);
+    await page.setViewportSize({ width: 1280, height: 820 });
+  });
+
   it('exports every filtered row, and only those, as CSV', async () => {
     await page.getByLabel('Currency').selectOption('USD');
     await expectNumbers(page, ['INV-0004', 'INV-0003', 'INV-0002', 'INV-0001']);

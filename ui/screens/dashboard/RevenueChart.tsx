@@ -38,14 +38,14 @@ export function RevenueChart({ months, currency }: RevenueChartProps) {
         role="img"
         aria-label="Monthly revenue"
       >
-        {/* Whole-height bands under everything, so a month without bars still shows its figures. */}
+        {/* Whole-height bands under everything, month labels included, so a month without bars still shows its figures. */}
         {months.map((month, j) => (
           <rect
             key={month.key}
             x={LEFT + BAND * j}
             y={0}
             width={BAND}
-            height={BASELINE}
+            height={HEIGHT}
             className={hover === j ? 'chart-band chart-band-lit' : 'chart-band'}
             onMouseEnter={() => setHover(j)}
           />

@@ -2,6 +2,7 @@ import { useRef } from 'react';
 import type { ChangeEvent } from 'react';
 import { Field, showToast, errorMessage } from '../../shell';
 import { readLogoImage } from '../image';
+import { nameCutHint } from './editorModel';
 import type { EditorDoc } from './editorModel';
 
 export interface BusinessCardProps {
@@ -57,7 +58,7 @@ export function BusinessCard({ doc, typeWord, open, onToggle, onChange }: Busine
             <input ref={fileInput} type="file" accept="image/*" hidden onChange={onFile} />
           </div>
           <div className="ed-grid-2">
-            <Field label="Business name">
+            <Field label="Business name" hint={nameCutHint(doc.biz_name)}>
               <input className="input" {...text('biz_name')} />
             </Field>
             <Field label="Email">

@@ -1,23 +1,14 @@
 import type { ChangeEvent } from 'react';
 import { Field } from '../../shell';
-import { NAME_MAX, droppedText } from '../../core';
 import type { ClientRow } from '../../core';
 import { ClientPicker } from './ClientPicker';
-import { clientIdAfterTyping, clientPatch } from './editorModel';
+import { clientIdAfterTyping, clientPatch, nameCutHint } from './editorModel';
 import type { EditorDoc } from './editorModel';
 
 export interface ClientCardProps {
   doc: EditorDoc;
   clients: readonly ClientRow[];
   onChange: (patch: Partial<EditorDoc>) => void;
-}
-
-/** Names are kept to a length; the user hears what would be left out before saving, not after. */
-function cutHint(name: string): string | undefined {
-  const dropped = droppedText(name, NAME_MAX);
-  if (!dropped) return undefined;
-  const shown = dropped.length > 40 ? `${dropped.slice(0, 40)}…` : dropped;
-  return `Only the first ${NAME_MAX} characters are kept: "${shown}" (${dropped.length} characters) will be left out.`;
 }
 
 /** "Bill to": the client details, with the picker of saved clients on the name. */
@@ -34,7 +25,7 @@ export function ClientCard({ doc, clients, onChange }: ClientCardProps) {
         {doc.client_id && <span className="ed-faint ed-head-end">Saved client</span>}
       </div>
       <div className="ed-card-body">
-        <Field label="Client name *" hint={cutHint(doc.client_name)}>
+        <Field label="Client name *" hint={nameCutHint(doc.client_name)}>
           <ClientPicker
             name={doc.client_name}
             clients={clients}

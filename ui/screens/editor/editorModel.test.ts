@@ -7,6 +7,7 @@ import {
   hasGuestPostValues,
   itemsForSave,
   moveUp,
+  nameCutHint,
   newDocument,
   newItem,
   removeItem,
@@ -157,5 +158,16 @@ describe('picking a saved item', () => {
       name: 'Logo design', description: 'Drafts', tax_rate: 10, discount: 5, discount_type: 'amount',
       ...(kept ? {} : { unit_price: 300 }),
     });
+  });
+});
+
+describe('nameCutHint', () => {
+  it.each<[string, string | undefined]>([
+    ['x'.repeat(150), undefined],
+    [` ${'x'.repeat(150)} `, undefined],
+    [`${'x'.repeat(150)}Ltd`, 'Only the first 150 characters are kept: "Ltd" (3 characters) will be left out.'],
+    [`${'x'.repeat(150)}${'y'.repeat(45)}`, `Only the first 150 characters are kept: "${'y'.repeat(40)}…" (45 characters) will be left out.`],
+  ])('%#', (name, hint) => {
+    expect(nameCutHint(name)).toBe(hint);
   });
 });

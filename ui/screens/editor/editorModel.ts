@@ -1,6 +1,6 @@
 // The editor's working copy and the pure rules that change it. Kept apart from
 // the components so the rules read (and test) without React.
-import { addDays, businessFields, todayIso } from '../../core';
+import { NAME_MAX, addDays, businessFields, droppedText, todayIso } from '../../core';
 import type { ClientRow, DocType, InvoiceRow, SavedItemRow, ScheduleRow, SettingsRow } from '../../core';
 
 /** A numeric input holds a number, or empty text while the user has emptied it. */
@@ -250,4 +250,12 @@ export function creditNoteFrom(invoice: InvoiceRow & { items?: unknown; payments
     // The invoice's payment terms say nothing true of a credit note.
     terms: '',
   };
+}
+
+/** Names are kept to a length: the words that would be left out, said before saving rather than lost after. */
+export function nameCutHint(name: string): string | undefined {
+  const dropped = droppedText(name, NAME_MAX);
+  if (!dropped) return undefined;
+  const shown = dropped.length > 40 ? `${dropped.slice(0, 40)}…` : dropped;
+  return `Only the first ${NAME_MAX} characters are kept: "${shown}" (${dropped.length} characters) will be left out.`;
 }

@@ -42,8 +42,8 @@ export function DocumentTable({ rows, docType, today, onDuplicate, onDownload, o
                 <div>{row.client_name}</div>
                 {row.client_company ? <div className="cell-sub">{row.client_company}</div> : null}
               </td>
-              <td className="muted hide-narrow">{formatDate(row.issue_date)}</td>
-              <td className="muted hide-narrow">
+              <td className="muted hide-narrow cell-date">{formatDate(row.issue_date)}</td>
+              <td className="muted hide-narrow cell-date">
                 {credits ? (numbers?.get(row.credit_of ?? '') ?? '—') : formatDate(row.due_date)}
               </td>
               <td>

@@ -1,6 +1,7 @@
 import { PAYMENT_STATUSES } from '../../core';
 import { SearchBox } from './SearchBox';
 import { hasDocumentFilters, NO_DOCUMENT_FILTERS, type DocumentFilters } from './documentFilter';
+import { DateFilter } from './DateFilter';
 
 export interface DocumentToolbarProps {
   filters: DocumentFilters;
@@ -33,22 +34,8 @@ export function DocumentToolbar({ filters, onChange, withStatus, currencies }: D
           </option>
         ))}
       </select>
-      <input
-        className="input list-date"
-        type="date"
-        aria-label="From date"
-        title="From"
-        value={filters.from}
-        onChange={(e) => set({ from: e.target.value })}
-      />
-      <input
-        className="input list-date"
-        type="date"
-        aria-label="To date"
-        title="To"
-        value={filters.to}
-        onChange={(e) => set({ to: e.target.value })}
-      />
+      <DateFilter caption="From" name="From date" value={filters.from} onChange={(from) => set({ from })} />
+      <DateFilter caption="To" name="To date" value={filters.to} onChange={(to) => set({ to })} />
       {hasDocumentFilters(filters) ? (
         <button type="button" className="btn btn-ghost btn-sm" onClick={() => onChange(NO_DOCUMENT_FILTERS)}>
           Clear

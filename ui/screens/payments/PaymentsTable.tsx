@@ -23,7 +23,7 @@ export function PaymentsTable({ rows }: PaymentsTableProps) {
         <tbody>
           {rows.map((row) => (
             <tr key={row.id} className="clickable" data-testid="payment-row" onClick={() => navigate(`/invoices/${row.invoice_id}`)}>
-              <td className="muted">{formatDate(row.date)}</td>
+              <td className="muted cell-date">{formatDate(row.date)}</td>
               <td className="cell-strong">{row.number}</td>
               <td>{row.client_name}</td>
               <td className="hide-narrow">

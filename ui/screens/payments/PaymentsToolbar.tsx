@@ -1,6 +1,7 @@
 import { PAYMENT_METHODS } from '../../core';
 import { SearchBox } from '../lists/SearchBox';
 import type { PaymentFilters } from './paymentFilter';
+import { DateFilter } from '../lists/DateFilter';
 
 export interface PaymentsToolbarProps {
   filters: PaymentFilters;
@@ -20,8 +21,8 @@ export function PaymentsToolbar({ filters, onChange }: PaymentsToolbarProps) {
           </option>
         ))}
       </select>
-      <input className="input list-date" type="date" aria-label="From" title="From" value={filters.from} onChange={(e) => set({ from: e.target.value })} />
-      <input className="input list-date" type="date" aria-label="To" title="To" value={filters.to} onChange={(e) => set({ to: e.target.value })} />
+      <DateFilter caption="From" name="From" value={filters.from} onChange={(from) => set({ from })} />
+      <DateFilter caption="To" name="To" value={filters.to} onChange={(to) => set({ to })} />
     </div>
   );
 }
