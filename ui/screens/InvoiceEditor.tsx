@@ -39,7 +39,7 @@ interface Loaded {
   items: EditorItem[];
   clients: ClientRow[];
   /** Stored state and payments of an existing document; null for a new one. */
-  stored: { state: string; amount_paid: number } | null;
+  stored: { state: string; amount_paid: number; credited: number } | null;
   guestPost: boolean;
   bizOpen: boolean;
   /** For a credit note: the credited invoice's number and what it still allows to credit. */
@@ -90,7 +90,7 @@ export function InvoiceEditor({ id, docType, clientId, creditOf }: InvoiceEditor
           doc: documentFromStored(stored),
           items: itemsFromStored(stored.items),
           clients,
-          stored: { state: stored.state, amount_paid: Number(stored.amount_paid) || 0 },
+          stored: { state: stored.state, amount_paid: Number(stored.amount_paid) || 0, credited: stored.credited },
           guestPost: Boolean(Number(s.guest_post_fields)) || hasGuestPostValues(stored.items),
           bizOpen: false,
           credit: invoice ? { invoiceNumber: invoice.number, left: creditLeft(invoice, stored.grand_total) } : null,
@@ -278,6 +278,7 @@ export function InvoiceEditor({ id, docType, clientId, creditOf }: InvoiceEditor
             isQuotation={quote}
             isNew={isNew}
             amountPaid={loaded.stored ? loaded.stored.amount_paid : 0}
+            credited={loaded.stored ? loaded.stored.credited : 0}
             creditLeft={credit ? credit.left : null}
           />
         </aside>
