@@ -549,7 +549,7 @@ def daily_backup(w, data_dir):
                    "the daily backup is written under backups/ in the application data folder")
     check(len(files) == 1, f"one backup for the day ({[f.name for f in files]})")
     backup = json.loads(files[0].read_text())
-    check(backup.get("version") == 1 and isinstance(backup.get("settings"), dict)
+    check(backup.get("version") == 2 and isinstance(backup.get("settings"), dict)
           and isinstance(backup.get("invoices"), list), f"the backup holds the account's data ({sorted(backup)})")
     stored = w.session.execute_async(STORED, "SELECT last_backup_at FROM settings")
     rows = stored.get("ok") if isinstance(stored, dict) else None
