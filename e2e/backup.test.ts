@@ -123,8 +123,8 @@ describe('saving a backup file', () => {
     saved = readBackup(savedPath);
     expect(saved).toMatchObject({
       app: 'invoice-generator',
-      version: 1,
-      members: ['app', 'version', 'exported_at', 'settings', 'clients', 'invoices', 'items', 'payments'],
+      version: 2,
+      members: ['app', 'version', 'exported_at', 'settings', 'clients', 'invoices', 'items', 'payments', 'reminders'],
       indent: [1, 2],
       bom: false,
       ascii_escapes: false,

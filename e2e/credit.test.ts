@@ -5,7 +5,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, Page } from 'playwright-core';
 import { addDays, todayIso } from '../ui/core';
 import { currentRoute, launchBrowser, see, startServer, type RunningServer } from './harness';
-import { documentInput, downloadFrom, openAs, prepareAccount, type PreparedAccount } from './checks/preparedAccount';
+import { documentInput, downloadFrom, openAs, prepareAccount, readCsvWithPython, type PreparedAccount } from './checks/preparedAccount';
 
 let server: RunningServer;
 let browser: Browser;
@@ -104,7 +104,15 @@ describe('credit notes', () => {
     await page.goto(`${server.origin}/#/credit-notes`);
     await see(page.getByTestId('doc-row')).toHaveCount(2);
     await see(page.getByTestId('doc-row').first().locator('td').nth(3)).toHaveText('INV-0001');
-  });
+    const file = await downloadFrom(page, () => button('Export CSV').click());
+    expect(file.name).toBe(`credit-notes-${today}.csv`);
+    expect((await readCsvWithPython(file.path)).rows).toEqual([
+      ['Number', 'Credits', 'Client', 'Company', 'Date', 'Currency', 'Credited'],
+      ['CN-0002', 'INV-0001', 'Acme Robotics', '', today, 'USD', '600'],
+      ['CN-0001', 'INV-0001', 'Acme Robotics', '', today, 'USD', '400'],
+    ]);
+    // One long flow on two shared cores: more room than the default minute.
+  }, 150_000);
 });
 
 describe('payment reminders', () => {

@@ -28,6 +28,9 @@ def main(path):
     dangling += sum(1 for d in invoices if d["converted_to"] is not None and d["converted_to"] not in invoice_ids)
     dangling += sum(1 for i in items if i["invoice_id"] not in invoice_ids)
     dangling += sum(1 for p in payments if p["invoice_id"] not in invoice_ids)
+    # Members of version 2: credit notes name their invoice, reminders theirs.
+    dangling += sum(1 for d in invoices if d.get("credit_of") is not None and d["credit_of"] not in invoice_ids)
+    dangling += sum(1 for r in data.get("reminders", []) if r["invoice_id"] not in invoice_ids)
 
     documents = []
     for d in invoices:

@@ -79,9 +79,16 @@ export async function seedDocuments(repo: DataService): Promise<void> {
  * proves nothing the list cares about.
  */
 export async function seedMany(repo: DataService, sql: Sql, count: number): Promise<void> {
-  const { items: _items, payments: _payments, ...first } = await repo.saveInvoice(
-    documentInput({ issue_date: '2024-01-01', client_name: 'Client 1', total: 10 }),
-  );
+  // Only the row's own columns: what the document reads beside it is not stored.
+  const {
+    items: _items,
+    payments: _payments,
+    credited: _credited,
+    credit_notes: _notes,
+    reminders: _reminders,
+    credited_invoice: _invoice,
+    ...first
+  } = await repo.saveInvoice(documentInput({ issue_date: '2024-01-01', client_name: 'Client 1', total: 10 }));
   const columns = Object.keys(first);
   const changed: Record<string, (i: number) => string | number> = {
     id: () => randomUUID(),

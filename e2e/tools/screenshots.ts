@@ -25,6 +25,18 @@ async function main(): Promise<void> {
     const [client] = await account.repo.listClients();
     const [schedule] = await account.repo.listSchedules();
     const only = process.env.SHOTS_ONLY?.split(',');
+    const credited = (await account.repo.listInvoices()).find((r) => r.doc_type === 'invoice' && r.state === 'Sent');
+    const source = credited ? await account.repo.getInvoice(credited.id) : null;
+    const note = source
+      ? await account.repo.saveInvoice({
+          ...account.repo.inputFrom(source),
+          doc_type: 'credit_note',
+          credit_of: source.id,
+          number: '',
+          due_date: '',
+          items: [{ ...source.items[0], quantity: 1, unit_price: Math.min(100, source.grand_total) }],
+        })
+      : null;
     const routes: [string, string][] = [
       ['dashboard', '/'],
       ['invoices', '/invoices'],
@@ -38,6 +50,15 @@ async function main(): Promise<void> {
       ['items', '/items'],
       ['recurring', '/recurring'],
       ['template', `/recurring/${schedule.id}/template`],
+      ['settings-defaults', '/settings?tab=invoice'],
+      ['credit-notes', '/credit-notes'],
+      ...(note && source
+        ? ([
+            ['credit-note', `/invoices/${note.id}`],
+            ['credited-invoice', `/invoices/${source.id}`],
+            ['credit-editor', `/invoices/${source.id}/credit`],
+          ] as [string, string][])
+        : []),
     ];
     const looks = [
       { tag: 'light', colorScheme: 'light' as const, viewport: { width: 1320, height: 840 } },

@@ -43,7 +43,7 @@ interface Loaded {
   items: EditorItem[];
   clients: ClientRow[];
   /** Stored state and payments of an existing document; null for a new one. */
-  stored: { state: string; amount_paid: number; currency: string } | null;
+  stored: { state: string; amount_paid: number; currency: string; credited: number } | null;
   guestPost: boolean;
   bizOpen: boolean;
   /** For a credit note: the credited invoice's number and what it still allows to credit. */
@@ -118,7 +118,12 @@ export function InvoiceEditor({ id, docType, clientId, scheduleId, creditOf }: I
           doc: documentFromStored(stored),
           items: itemsFromStored(stored.items),
           clients,
-          stored: { state: stored.state, amount_paid: Number(stored.amount_paid) || 0, currency: stored.currency },
+          stored: {
+            state: stored.state,
+            amount_paid: Number(stored.amount_paid) || 0,
+            currency: stored.currency,
+            credited: stored.credited,
+          },
           guestPost: Boolean(Number(s.guest_post_fields)) || hasGuestPostValues(stored.items),
           bizOpen: false,
           credit: invoice ? { invoiceNumber: invoice.number, left: creditLeft(invoice, stored.grand_total) } : null,
@@ -388,6 +393,7 @@ export function InvoiceEditor({ id, docType, clientId, scheduleId, creditOf }: I
             isQuotation={quote}
             isNew={isNew}
             amountPaid={loaded.stored ? loaded.stored.amount_paid : 0}
+            credited={loaded.stored ? loaded.stored.credited : 0}
             creditLeft={credit ? credit.left : null}
           />
         </aside>

@@ -14,12 +14,23 @@ export interface SummaryCardProps {
   isQuotation: boolean;
   isNew: boolean;
   amountPaid: number;
+  /** What the invoice's credit notes took off it. */
+  credited?: number;
   /** A credit note's limit: what its invoice still allows to credit; null for other documents. */
   creditLeft?: number | null;
 }
 
 /** Live totals of the working copy, and for invoices what is still open. */
-export function SummaryCard({ totals, currency, taxLabel, isQuotation, isNew, amountPaid, creditLeft = null }: SummaryCardProps) {
+export function SummaryCard({
+  totals,
+  currency,
+  taxLabel,
+  isQuotation,
+  isNew,
+  amountPaid,
+  credited = 0,
+  creditLeft = null,
+}: SummaryCardProps) {
   const money = (v: number) => formatMoney(v, currency);
   const credit = creditLeft !== null;
   return (
@@ -56,9 +67,15 @@ export function SummaryCard({ totals, currency, taxLabel, isQuotation, isNew, am
               <dt>Amount paid</dt>
               <dd>{money(amountPaid)}</dd>
             </div>
+            {credited > 0 && (
+              <div>
+                <dt>Credited</dt>
+                <dd>{money(credited)}</dd>
+              </div>
+            )}
             <div>
               <dt>Remaining balance</dt>
-              <dd>{money(roundMoney(totals.grand_total - amountPaid))}</dd>
+              <dd>{money(roundMoney(totals.grand_total - amountPaid - credited))}</dd>
             </div>
           </>
         )}
