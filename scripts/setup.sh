@@ -104,25 +104,25 @@ npm_ci() {
   fi
 }
 
-# A digest of the name, size and modification time of every file the
-# interface build reads (reading the files themselves would cost more than
-# the rest of a warm start). Test files are inputs too, since the type check
-# reads them: that costs a rebuild now and then but never leaves a stale
-# interface behind. node_modules counts through its lock file.
+# A digest of the name, size and modification time of every file under ui/
+# (reading the files themselves would cost more than the rest of a warm
+# start). Test files count too, which costs a rebuild now and then but never
+# leaves a stale interface behind. node_modules counts through its lock file.
 ui_inputs_digest() {
   (cd "$ROOT/ui" && find . \( -path ./node_modules -o -path ./dist \) -prune -o -type f \
     -printf '%p %s %T@\n' | LC_ALL=C sort | sha1sum | cut -d' ' -f1)
 }
 
-# build_ui: the interface build (type check + Vite) when its inputs changed
-# since the last successful one. The digest lives in dist/ as a hidden file,
-# which the asset packer leaves out.
+# build_ui: the Vite build of the interface when its inputs changed since the
+# last successful one. The type check, which takes as long again and makes no
+# output, is the test command's (check_ui_types). The digest lives in dist/ as
+# a hidden file, which the asset packer leaves out.
 build_ui() {
   local stamp="$ROOT/ui/dist/.inputs" digest
   digest=$(ui_inputs_digest)
   if [ -f "$ROOT/ui/dist/index.html" ] && [ "$(cat "$stamp" 2>/dev/null)" = "$digest" ]; then return 0; fi
   run_step "setup: building the interface" "$LOGS/ui-build.log" \
-    bash -c 'cd "$1/ui" && npm run --silent build' _ "$ROOT"
+    bash -c 'cd "$1/ui" && npx --no-install vite build' _ "$ROOT"
   echo "$digest" >"$stamp"
 }
 

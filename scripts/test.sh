@@ -23,6 +23,7 @@ ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" -E '^desktop_'
 ctest --test-dir "$BUILD" --output-on-failure -R '^desktop_' --repeat until-pass:2
 
 echo "== interface tests"
+run_step "interface type check" "$LOGS/ui-typecheck.log" bash -c 'cd "$1/ui" && npm run --silent typecheck' _ "$ROOT"
 (cd "$ROOT/ui" && npx vitest run)
 
 if [ -f "$ROOT/e2e/package.json" ]; then
