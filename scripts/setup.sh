@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Shared steps of run.sh and test.sh: install what is missing on a fresh
 # Debian 12 machine (as root), build the interface and the C++ targets.
-# Sourced, not run. Every step is skipped when its inputs did not change, and
-# a step that runs says what it is doing, how far along it is, and how long it
-# took; a tree with nothing to do prints nothing.
+# Sourced by them; run by itself it prepares everything the test command
+# needs without running a test. Every step is skipped when its inputs did not
+# change, and a step that runs says what it is doing, how far along it is,
+# and how long it took; a tree with nothing to do prints nothing.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$ROOT/build"
@@ -100,7 +101,7 @@ npm_ci() {
   if [ ! -f "$dir/node_modules/.package-lock.json" ] ||
     [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
     run_step "setup: npm ci in ${dir#$ROOT/}" "$LOGS/npm-ci-$(basename "$dir").log" \
-      bash -c 'cd "$1" && npm ci --no-audit --no-fund --loglevel=error' _ "$dir"
+      bash -c 'cd "$1" && npm ci --prefer-offline --no-audit --no-fund --loglevel=error' _ "$dir"
   fi
 }
 
@@ -136,9 +137,12 @@ configure_build() {
   if [ -n "$current" ] && { [ "$testing" = OFF ] || [ "$current" = ON ]; }; then return 0; fi
   local generator=()
   command -v ninja >/dev/null && generator=(-G Ninja)
+  # -g1 keeps what a backtrace needs (functions and lines) and leaves out the
+  # types and variables, which cost about a third of the compile time of the
+  # files that use the JSON library.
   run_step "setup: configuring the C++ build" "$LOGS/cmake-configure.log" \
     cmake -S "$ROOT" -B "$BUILD" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTARVELO_TESTING="$testing"
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DTARVELO_TESTING="$testing"
 }
 
 # build_targets [TARGET...]: the C++ build (every target when none is named).
@@ -149,3 +153,14 @@ build_targets() {
   NINJA_STATUS="[%f/%t %es] " QUIET_WHEN="no work to do" run_step "setup: C++ build" "$BUILD/build.log" \
     cmake --build "$BUILD" --parallel "$(nproc)" "${targets[@]}"
 }
+
+# Run by itself (bash scripts/setup.sh): everything the test command needs,
+# built, without running any test.
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  install_packages "${PRODUCT_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+  npm_ci "$ROOT/ui"
+  [ -f "$ROOT/e2e/package.json" ] && npm_ci "$ROOT/e2e"
+  build_ui
+  configure_build ON
+  build_targets
+fi
