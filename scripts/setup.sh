@@ -42,25 +42,26 @@ run_step() {
   local start=$EPOCHREALTIME
   local width=${COLUMNS:-100}
   [ -t 1 ] && width=$(tput cols 2>/dev/null || echo 100)
-  "$@" >"$log" 2>&1 &
-  local worker=$!
+  # The command runs in the foreground, so Ctrl-C reaches it as usual; the
+  # status line comes from a background loop that also ends once this
+  # script is gone.
   (
     if [ -t 1 ]; then every=1; else every=5; fi
     tick=0
-    # sleep's output goes nowhere: killed mid-sleep, the ticker leaves it
+    # sleep's output goes nowhere: killed mid-sleep, the loop leaves it
     # behind for up to a second, and it must not hold a pipe open meanwhile.
-    while sleep 1 >/dev/null 2>&1; do
+    while sleep 1 >/dev/null 2>&1 && kill -0 $$ 2>/dev/null; do
       tick=$((tick + 1))
       ((tick % every == 0)) || continue
       last=$(tail -n 1 "$log" 2>/dev/null | tr -d '\r' | tr '\t' ' ')
-      line="$label: ${tick} s  $last"
+      line="$label: $((${EPOCHREALTIME%.*} - ${start%.*})) s  $last"
       line=${line:0:$((width - 1))}
       if [ -t 1 ]; then printf '\r\033[K%s' "$line"; else printf '%s\n' "$line"; fi
     done
   ) &
   local ticker=$!
   local status=0
-  wait "$worker" || status=$?
+  "$@" >"$log" 2>&1 || status=$?
   kill "$ticker" 2>/dev/null || true
   wait "$ticker" 2>/dev/null || true
   [ -t 1 ] && printf '\r\033[K'
