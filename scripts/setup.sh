@@ -99,6 +99,11 @@ install_packages() {
 # the last install.
 npm_ci() {
   local dir="$1"
+  # Debian 12's own nodejs is older than the interface's build tools accept.
+  if ! command -v npm >/dev/null; then
+    echo "setup: npm is missing: install Node.js 20.19 or newer (with npm), then run this again" >&2
+    exit 1
+  fi
   if [ ! -f "$dir/node_modules/.package-lock.json" ] ||
     [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
     run_step "setup: npm ci in ${dir#$ROOT/}" "$LOGS/npm-ci-$(basename "$dir").log" \
