@@ -154,12 +154,15 @@ def main_window():
 def product_refuses_automation(host, env):
     """The product binary neither accepts --automation nor opens WebKit's
     remote inspector when the environment asks for one."""
+    refused = subprocess.run([host, "--automation"], env=env, capture_output=True, text=True, timeout=30)
+    check(refused.returncode == 2 and "unknown option --automation" in refused.stderr,
+          f"the product binary refuses --automation as an unknown option (status {refused.returncode})")
     port = webdriver.free_port()
     inspected = dict(env, WEBKIT_INSPECTOR_SERVER=f"127.0.0.1:{port}", WEBKIT_INSPECTOR_HTTP_SERVER=f"127.0.0.1:{port}")
-    process = subprocess.Popen([host, "--automation"], env=inspected, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    process = subprocess.Popen([host], env=inspected, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         window = wait_for(main_window, 30)
-        check(window is not None, "the product binary started with --automation opens its window as usual")
+        check(window is not None, "the product binary opens its window with the inspector variables set")
         time.sleep(1.5)
         import socket
         try:

@@ -3,6 +3,7 @@
 #include "assets/assetLookup.h"
 #include "assets/contentSecurityPolicy.h"
 #include "connectionGate.h"
+#include "keyPage.h"
 #include "secrets.h"
 #include "services/sql/sqlService.h"
 #include "sqlEndpoint.h"
@@ -107,6 +108,16 @@ std::string target_without_token(const std::string& target) {
         query.remove_prefix(amp + 1);
     }
     return path + kept;
+}
+
+// Pages are the one thing a browser without this run's key asks for by
+// itself; the scripts and styles they load stay public.
+void serve_key_page(Response& res, KeyProblem problem) {
+    res.status = 403;
+    res.set_header("Cache-Control", "no-store");
+    res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_header("Content-Security-Policy", std::string(key_page_policy));
+    set_body(res, key_page(problem), "text/html; charset=utf-8");
 }
 
 std::string error_text(int status) {
@@ -274,12 +285,7 @@ bool ApiServer::refuse_foreign(const Request& req, Response& res) const {
 bool ApiServer::exchange_token(const Request& req, Response& res) const {
     if (!is_reading(req) || !req.has_param("token")) return false;
     if (!constant_time_equal(req.get_param_value("token"), m_token)) {
-        res.status = 403;
-        res.set_header("Cache-Control", "no-store");
-        set_body(res,
-                 "This address's access token does not belong to this run of tarvelo-server.\n"
-                 "Open the address it printed when it started.\n",
-                 "text/plain; charset=utf-8");
+        serve_key_page(res, KeyProblem::Stale);
         return true;
     }
     res.status = 302;
@@ -316,6 +322,10 @@ void ApiServer::serve_asset(const Request& req, Response& res) const {
     if (!bytes) {
         res.status = 404;
         set_body(res, "Not found\n", "text/plain; charset=utf-8");
+        return;
+    }
+    if (is_html_path(entry->path) && !has_session(req)) {
+        serve_key_page(res, KeyProblem::Missing);
         return;
     }
     res.status = 200;

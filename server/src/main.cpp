@@ -6,6 +6,7 @@
 
 #include "apiServer.h"
 #include "core/appPaths.h"
+#include "core/commandLine.h"
 
 #include <pthread.h>
 #include <signal.h>
@@ -33,11 +34,13 @@ constexpr std::string_view k_usage =
     "  --port N        port to listen on; 0 picks a free one (default 0)\n"
     "  --db PATH       database file (default: invoice-generator.db in the\n"
     "                  application data folder, as the desktop program uses)\n"
-    "  --help          show this text\n";
+    "  --help          show this text\n"
+    "  --version       show the version\n";
+
+constexpr std::string_view k_program = "tarvelo-server";
 
 int usage_error(const std::string& message) {
-    std::cerr << "tarvelo-server: " << message << " (see --help)\n";
-    return 2;
+    return tarvelo::cli::usage_error(k_program, message);
 }
 
 // Reads "--name value" and "--name=value"; advances i past the value.
@@ -61,10 +64,8 @@ int main(int argc, char** argv) {
     std::optional<std::filesystem::path> db;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::cout << k_usage;
-            return 0;
-        }
+        if (auto answered = tarvelo::cli::answer_help_or_version(k_program, k_usage, arg))
+            return *answered;
         if (is_option(arg, "--host")) {
             auto value = option_value(argc, argv, i, "--host");
             if (!value || value->empty()) return usage_error("--host needs an address");
@@ -83,7 +84,7 @@ int main(int argc, char** argv) {
             if (!value || value->empty()) return usage_error("--db needs a file path");
             db = *value;
         } else {
-            return usage_error("unknown option " + std::string(arg));
+            return tarvelo::cli::refuse_argument(k_program, arg);
         }
     }
 

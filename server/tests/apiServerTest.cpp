@@ -2,6 +2,7 @@
 
 #include "assets/assetLookup.h"
 #include "assets/contentSecurityPolicy.h"
+#include "keyPage.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -197,16 +198,18 @@ TEST_F(ApiServerTest, ExchangesTheTokenForTheSessionCookie) {
 
 TEST_F(ApiServerTest, ServesTheInterfaceWithThePolicyOnPages) {
     const std::string policy = content_security_policy({}, "'self'");
+    const std::string start_page = lookup_asset(embedded_assets(), "/index.html")->bytes;
     for (const char* path : {"/", "/index.html", "/invoices/12/edit", "/assets/no-such-file.js"}) {
         SCOPED_TRACE(path);
-        auto res = m_client->Get(path);  // no cookie needed for the program's own files
+        auto res = m_client->Get(path, {{"Cookie", m_cookie}});
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, 200);
         EXPECT_EQ(res->get_header_value("Content-Type"), "text/html");
         EXPECT_EQ(res->get_header_value("Content-Security-Policy"), policy);
-        EXPECT_NE(res->body.find("<html"), std::string::npos);
+        EXPECT_EQ(res->body, start_page);
     }
 
+    // The scripts and styles are the program itself and need no cookie.
     for (const auto& entry : embedded_assets()) {
         if (entry.path == "/index.html") continue;
         SCOPED_TRACE(std::string(entry.path));
@@ -217,6 +220,35 @@ TEST_F(ApiServerTest, ServesTheInterfaceWithThePolicyOnPages) {
         EXPECT_FALSE(res->has_header("Content-Security-Policy"));
         EXPECT_FALSE(res->has_header("Content-Encoding"));
         EXPECT_EQ(res->body, lookup_asset(embedded_assets(), entry.path)->bytes);
+    }
+}
+
+TEST_F(ApiServerTest, PagesWithoutThisRunsKeyExplainHowToGetANewAddress) {
+    struct Row {
+        std::string target;
+        httplib::Headers headers;
+        const char* heading;
+    };
+    const Row rows[] = {
+        {"/", {}, "This link is missing its key"},
+        {"/invoices/12/edit", {}, "This link is missing its key"},
+        {"/", {{"Cookie", "tarvelo_session=" + std::string(64, '0')}}, "This link is missing its key"},
+        {"/", {{"Cookie", "tarvelo_session=" + m_server->token()}}, "This link is missing its key"},
+        {"/?token=" + std::string(64, 'a'), {}, "This link's key is out of date"},
+        {"/?token=" + std::string(64, 'a'), {{"Cookie", m_cookie}}, "This link's key is out of date"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.target);
+        auto res = m_client->Get(row.target, row.headers);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 403);
+        EXPECT_EQ(res->get_header_value("Content-Type"), "text/html; charset=utf-8");
+        EXPECT_EQ(res->get_header_value("Cache-Control"), "no-store");
+        EXPECT_EQ(res->get_header_value("Content-Security-Policy"), key_page_policy);
+        EXPECT_FALSE(res->has_header("Set-Cookie"));
+        EXPECT_NE(res->body.find(std::string("<h1>") + row.heading + "</h1>"), std::string::npos) << res->body;
+        EXPECT_NE(res->body.find("open the new address it prints"), std::string::npos);
+        EXPECT_EQ(res->body.find("<script"), std::string::npos);
     }
 }
 

@@ -146,6 +146,11 @@ int main(int argc, char** argv) {
               [](const PackedFile& a, const PackedFile& b) { return a.path < b.path; });
 
     const std::string text = generate(files);
+    // An unchanged table keeps its time stamp, so a rebuilt but identical
+    // interface costs no compiling and linking (the build tool re-checks the
+    // output's time after this step).
+    std::string existing;
+    if (fs::exists(output, ec) && read_file(output, existing) && existing == text) return 0;
     // Write beside the target and rename, so an interrupted build never leaves
     // half a source file that a later build would compile.
     const fs::path temporary = output.string() + ".tmp";
