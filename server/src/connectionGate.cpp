@@ -332,7 +332,12 @@ void GatedHttpServer::sweep() {
         }
     }
     for (int fd : late_heads) {
-        send_refusal(fd, "408 Request Timeout", "The request did not arrive in time");
+        // An idle connection (nothing of a request yet) is closed without a
+        // word: a client could take a 408 as the answer to a request it is
+        // only now sending on it.
+        char first;
+        if (::recv(fd, &first, 1, MSG_PEEK | MSG_DONTWAIT) == 1)
+            send_refusal(fd, "408 Request Timeout", "The request did not arrive in time");
         ::shutdown(fd, SHUT_WR);
         if (!discard(fd)) {
             forget(fd);

@@ -11,7 +11,8 @@
 // all of them (epoll, reading nothing: the head is looked at with MSG_PEEK and
 // left for httplib to read). So:
 //   - the head must be complete within head_timeout of the connection's
-//     opening or of the end of the previous reply (else 408 and closed);
+//     opening or of the end of the previous reply (else 408 and closed, or
+//     only closed when nothing of a request has arrived);
 //   - it may hold at most max_head_bytes in at most max_header_count header
 //     lines (else 431 and closed);
 //   - the body must be read within body_timeout of the head, and the reply

@@ -63,7 +63,8 @@ public:
                 return got;
             char buffer[4096];
             const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
-            if (n <= 0) return got;
+            m_closed = n <= 0;
+            if (m_closed) return got;
             got.append(buffer, static_cast<std::size_t>(n));
         }
     }
@@ -74,8 +75,12 @@ public:
         return ::poll(&ready, 1, 0) == 0;
     }
 
+    // Whether the last read_until_closed ended because the server closed.
+    bool closed() const { return m_closed; }
+
 private:
     int m_fd;
+    bool m_closed = false;
 };
 
 int status_of(const std::string& reply) {
@@ -145,11 +150,14 @@ TEST_F(HostileClientsTest, AHeadThatDoesNotArriveInTimeIsRefusedAndClosed) {
     RawClient silent(m_server->port());
     RawClient partial(m_server->port());
     ASSERT_TRUE(partial.send("POST /api/sql HTTP/1.1\r\nHost: " + host() + "\r\n"));
-    for (RawClient* client : {&silent, &partial}) {
-        const std::string reply = client->read_until_closed();
-        EXPECT_EQ(status_of(reply), 408) << reply;
-        EXPECT_NE(reply.find("The request did not arrive in time"), std::string::npos);
-    }
+    const std::string reply = partial.read_until_closed();
+    EXPECT_EQ(status_of(reply), 408) << reply;
+    EXPECT_NE(reply.find("The request did not arrive in time"), std::string::npos);
+    // An idle connection is closed without a reply, which a client could take
+    // for the answer to the request it is only now sending.
+    EXPECT_EQ(silent.read_until_closed(), "");
+    EXPECT_TRUE(silent.closed());
+    EXPECT_TRUE(partial.closed());
 }
 
 TEST_F(HostileClientsTest, HeadsPastTheLimitsAreRefused) {
@@ -223,6 +231,7 @@ TEST_F(HostileClientsTest, NothingOfABodyIsReadBeforeItIsAllowed) {
         const std::string reply = client.read_until_closed();
         EXPECT_EQ(status_of(reply), row.status) << reply.substr(0, 300);
         EXPECT_NE(reply.find("Connection: close"), std::string::npos);
+        EXPECT_TRUE(client.closed());
     }
     EXPECT_TRUE(sql(R"j({"mode":"all","sql":"SELECT 1"})j"));
 }
