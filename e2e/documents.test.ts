@@ -312,6 +312,14 @@ describe('payments', () => {
 });
 
 describe('document actions', () => {
+  it('loads the PDF writer and its fonts while the document is on screen, before any click', async () => {
+    const missingChunks = async () => {
+      const names = await page.evaluate(() => performance.getEntriesByType('resource').map((entry) => entry.name));
+      return ['/assets/invoicePdf-', '/assets/fontkit', 'pdf-fonts-'].filter((part) => !names.some((name) => name.includes(part)));
+    };
+    await expect.poll(missingChunks, { timeout: 15000 }).toEqual([]);
+  });
+
   it('downloads the PDF through the browser', async () => {
     const download = page.waitForEvent('download');
     await button('Download PDF').click();

@@ -1,6 +1,7 @@
-// The invoice/quotation PDF. This is the only module that imports pdf-lib, and it
-// is itself only reached through a dynamic import, so the writer (a few hundred
-// KiB) lands in its own chunk and is fetched the first time a PDF is made.
+// The invoice/quotation PDF. Only this module and its font and image helpers
+// import pdf-lib, and it is itself only reached through a dynamic import, so the
+// writer (a few hundred KiB) lands in its own chunk, fetched when a document view
+// opens (see invoiceActions).
 import { PDFDocument, rgb, type PDFImage, type PDFPage } from 'pdf-lib';
 import { balanceDue, formatMoney, lineTotals, paymentStatus, roundMoney } from '../core/money';
 import { formatDate } from '../core/dates';
