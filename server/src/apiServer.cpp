@@ -2,6 +2,7 @@
 
 #include "assets/assetLookup.h"
 #include "assets/contentSecurityPolicy.h"
+#include "heldTransaction.h"
 #include "secrets.h"
 #include "services/sql/sqlService.h"
 #include "sqlEndpoint.h"
@@ -171,6 +172,7 @@ ApiServer::ApiServer(const ServerConfig& config, std::unique_ptr<sql::SqlService
       m_session(random_hex(32)),
       m_db_name(std::move(db_name)),
       m_sql(std::move(sql)),
+      m_held(std::make_unique<HeldTransaction>(*m_sql, m_db_name)),
       m_http(std::make_unique<httplib::Server>()) {
     m_unpacked.reserve(m_assets.size());
     for (const auto& entry : m_assets) {
@@ -328,7 +330,7 @@ void ApiServer::serve_sql(const Request& req, Response& res) const {
         reply_json(res, 415, error_json("The request body must be sent as application/json"));
         return;
     }
-    JsonReply reply = answer_sql(*m_sql, m_db_name, req.body);
+    JsonReply reply = answer_sql(*m_sql, m_db_name, req.body, m_held.get());
     if (reply.status >= 500) std::cerr << "tarvelo-server: " << reply.body << std::endl;
     reply_json(res, reply.status, std::move(reply.body));
 }
