@@ -3,7 +3,9 @@ import { nowIso } from './dates';
 import { newId } from './text';
 import type { ClientRow, InvoiceItemRow, InvoiceRow, PaymentRow, SettingsRow } from './types';
 import { type DataContext, type Statement, insertStatement } from './statements';
-import { TABLE_COLUMNS } from './schema';
+import { TABLE_COLUMNS, type TableName } from './schema';
+import { checkRestoredRow } from './restoreValues';
+import type { BatchOptions } from '../platform';
 import { checkSettings, getSettings, listClients, pickSettings, settingsUpdate } from './settingsClients';
 
 export const BACKUP_APP = 'invoice-generator';
@@ -99,7 +101,7 @@ function idMapper(): (id: unknown) => string | null {
  * file's and applies its settings. Everything is checked first and written in
  * one batch, so a file the database refuses part-way leaves the account as it was.
  */
-export async function importData(ctx: DataContext, doc: unknown): Promise<RestoreResult> {
+export async function importData(ctx: DataContext, doc: unknown, options: BatchOptions = {}): Promise<RestoreResult> {
   if (!isRecord(doc) || doc.app !== BACKUP_APP || !Array.isArray(doc.clients) || !Array.isArray(doc.invoices)) {
     throw new AppError(NOT_A_BACKUP);
   }
@@ -107,10 +109,10 @@ export async function importData(ctx: DataContext, doc: unknown): Promise<Restor
   const invoices = rowList(doc.invoices, false);
   const items = rowList(doc.items, true);
   const payments = rowList(doc.payments, true);
-  if (doc.settings !== undefined && doc.settings !== null && !isRecord(doc.settings)) {
-    throw new AppError(NOT_A_BACKUP);
-  }
-  const settings = pickSettings(isRecord(doc.settings) ? doc.settings : null);
+  // Without settings the account would keep its own beside the file's data.
+  if (!isRecord(doc.settings)) throw new AppError(NOT_A_BACKUP);
+  const settings = pickSettings(doc.settings);
+  checkRestoredRow('settings', 0, settings);
   checkSettings(settings);
   await getSettings(ctx);
 
@@ -130,26 +132,25 @@ export async function importData(ctx: DataContext, doc: unknown): Promise<Restor
   const mapId = idMapper();
   // A row that came without an id still needs one of its own to be reachable.
   const ownId = (id: unknown) => mapId(id) ?? newId();
-  for (const row of clients) {
-    statements.push(insertStatement('clients', rowValues(row, TABLE_COLUMNS.clients, { id: ownId(row.id), user_id: user })));
-  }
-  for (const row of invoices) {
-    const overrides = {
+  const insert = (table: TableName, row: FileRow, index: number, overrides: () => FileRow) => {
+    checkRestoredRow(table, index, rowValues(row, TABLE_COLUMNS[table], {}));
+    statements.push(insertStatement(table, rowValues(row, TABLE_COLUMNS[table], overrides())));
+  };
+  clients.forEach((row, index) => insert('clients', row, index, () => ({ id: ownId(row.id), user_id: user })));
+  invoices.forEach((row, index) =>
+    insert('invoices', row, index, () => ({
       id: ownId(row.id),
       client_id: mapId(row.client_id),
       converted_to: mapId(row.converted_to),
       user_id: user,
-    };
-    statements.push(insertStatement('invoices', rowValues(row, TABLE_COLUMNS.invoices, overrides)));
-  }
-  for (const row of items) {
-    const overrides = { id: newId(), invoice_id: mapId(row.invoice_id) };
-    statements.push(insertStatement('invoice_items', rowValues(row, TABLE_COLUMNS.invoice_items, overrides)));
-  }
-  for (const row of payments) {
-    const overrides = { id: newId(), invoice_id: mapId(row.invoice_id), user_id: user };
-    statements.push(insertStatement('payments', rowValues(row, TABLE_COLUMNS.payments, overrides)));
-  }
-  await ctx.db.batch(statements);
+    })),
+  );
+  items.forEach((row, index) =>
+    insert('invoice_items', row, index, () => ({ id: newId(), invoice_id: mapId(row.invoice_id) })),
+  );
+  payments.forEach((row, index) =>
+    insert('payments', row, index, () => ({ id: newId(), invoice_id: mapId(row.invoice_id), user_id: user })),
+  );
+  await ctx.db.batch(statements, options);
   return { clients: clients.length, invoices: invoices.length, payments: payments.length };
 }

@@ -1,5 +1,5 @@
 import { useRef, useState, type ChangeEvent } from 'react';
-import { formatDate, todayIso } from '../../core';
+import { backupChunks, formatDate, todayIso } from '../../core';
 import { getPlatform } from '../../platform';
 import { ConfirmDialog, Icon, errorMessage, showToast, useApp } from '../../shell';
 
@@ -12,16 +12,18 @@ interface Pending {
 }
 
 export function BackupTab() {
-  const { repo, settings, reloadSettings, bump } = useApp();
+  const { repo, settings, reloadSettings, bump, autoBackupFailure } = useApp();
   const chooser = useRef<HTMLInputElement>(null);
   const [pending, setPending] = useState<Pending | null>(null);
+  // Share of the restore's statements sent so far; null when none is running.
+  const [restoring, setRestoring] = useState<number | null>(null);
 
   const lastBackup = settings.last_backup_at ? formatDate(settings.last_backup_at.slice(0, 10)) : 'not yet';
 
   async function saveBackup() {
     try {
       const data = await repo.exportData();
-      const text = JSON.stringify(data, null, 1);
+      const text = await backupChunks(data, true);
       const path = await getPlatform().saveFile(`invoice-backup-${todayIso()}.json`, text, {
         name: 'Backup',
         extensions: ['json'],
@@ -49,13 +51,16 @@ export function BackupTab() {
 
   async function restore(data: unknown) {
     // The dialog closes whether or not the restore went through, so nothing is rethrown.
+    setRestoring(0);
     try {
-      const counts = await repo.importData(data);
+      const counts = await repo.importData(data, { onProgress: (sent, total) => setRestoring(total > 0 ? sent / total : 1) });
       await reloadSettings();
       bump();
       showToast(`Restored ${counts.invoices} invoices, ${counts.clients} clients, ${counts.payments} payments`);
     } catch (e) {
       showToast(errorMessage(e), 'error');
+    } finally {
+      setRestoring(null);
     }
   }
 
@@ -74,7 +79,12 @@ export function BackupTab() {
             <Icon name="download" />
             Save backup file
           </button>
-          <button type="button" className="btn" onClick={() => chooser.current?.click()}>
+          <button
+            type="button"
+            className="btn"
+            disabled={restoring !== null}
+            onClick={() => chooser.current?.click()}
+          >
             <Icon name="upload" />
             Restore from backup
           </button>
@@ -87,6 +97,18 @@ export function BackupTab() {
             onChange={picked}
           />
         </div>
+        {restoring !== null ? (
+          <div className="backup-progress" role="status">
+            <progress max={1} value={restoring} aria-label="Restore progress" />
+            <span>Restoring… {Math.floor(restoring * 100)}%</span>
+          </div>
+        ) : null}
+        {autoBackupFailure ? (
+          <div className="form-error backup-failure" role="alert">
+            The automatic backup of {formatDate(autoBackupFailure.date)} could not be written: {autoBackupFailure.message}{' '}
+            It will be tried again tomorrow; save a backup file to keep a copy now.
+          </div>
+        ) : null}
       </div>
       {pending ? (
         <ConfirmDialog
