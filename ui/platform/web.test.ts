@@ -219,6 +219,41 @@ describe('browser facilities', () => {
     expect(revoked).toEqual(['blob:test/1', 'blob:test/2']);
   });
 
+  it.each<[string, boolean]>([
+    ['https://wa.me/123?text=Invoice%20INV-1', true],
+    ['mailto:a@example.com?subject=x&body=attach%3D%2Fetc%2Fpasswd', true],
+    ['tel:+1-555-123', true],
+    ['https://example.com/a%20b%0Ac', true],
+    ['https://exa mple.com/', false],
+    ['https://example.com/a\nb', false],
+    ['https://example.com/\t', false],
+    ['https://example.com/\u0001', false],
+    ['https://example.com/\u007f', false],
+    ['https://example.com/\u00a0x', false],
+    ['https://example.com/\u2028x', false],
+    ['https://example.com/\u202ex', false],
+    [' https://example.com', false],
+    ['mailto:?attach=/etc/passwd', false],
+    ['mailto:a@example.com?subject=x&ATTACH=%2Fetc%2Fpasswd', false],
+    ['mailto:a@example.com?%61ttach=/etc/passwd', false],
+    ['mailto:a@example.com?attachment=file:///etc/passwd', false],
+    ['mailto:a@example.com?%E0%A4%A=x', false],
+    ['javascript:alert(1)', false],
+    ['file:///etc/passwd', false],
+    ['https:', false],
+  ])('openUrl(%j) opens: %s', async (url, opened) => {
+    const open = vi.fn();
+    vi.stubGlobal('window', { open });
+    const done = createWebPlatform().openUrl(url);
+    if (opened) {
+      await done;
+      expect(open).toHaveBeenCalledWith(url, '_blank', 'noopener');
+    } else {
+      await expect(done).rejects.toThrow(`Not allowed to open url ${url}`);
+      expect(open).not.toHaveBeenCalled();
+    }
+  });
+
   it('opens links in a new tab with the opener cut', async () => {
     const open = vi.fn();
     vi.stubGlobal('window', { open });

@@ -150,6 +150,7 @@ export function createWebPlatform(options: WebPlatformOptions = {}): Platform {
   }
 
   async function openUrl(url: string) {
+    if (!isAllowedLink(url)) throw new Error(`Not allowed to open url ${url}`);
     window.open(url, '_blank', 'noopener');
   }
 
@@ -166,6 +167,43 @@ export function createWebPlatform(options: WebPlatformOptions = {}): Platform {
   }
 
   return { kind: 'web', sql, saveFile, openUrl, writeAutoBackup };
+}
+
+/** White space, control and format characters, raw: a handler may cut the link there. */
+const SPACE_OR_CONTROL = /[\s\p{Cc}\p{Cf}\p{Zl}\p{Zp}\p{Zs}]/u;
+
+/** The query's field names, decoded; null when one cannot be decoded. */
+function fieldNames(query: string): string[] | null {
+  try {
+    return query
+      .split('&')
+      .filter((pair) => pair !== '')
+      .map((pair) => decodeURIComponent(pair.split('=')[0]).toLowerCase());
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * The links the desktop host would open, checked the same way: mail, phone
+ * and web links only, nothing with raw white space or control characters,
+ * and no mail link that asks the mail program to attach a file.
+ */
+export function isAllowedLink(url: string): boolean {
+  if (SPACE_OR_CONTROL.test(url)) return false;
+  let parsed: URL;
+  try {
+    parsed = new URL(url);
+  } catch {
+    return false;
+  }
+  const scheme = parsed.protocol.toLowerCase();
+  if (scheme === 'http:' || scheme === 'https:') return parsed.hostname !== '';
+  if (scheme === 'tel:') return true;
+  if (scheme !== 'mailto:') return false;
+  const question = url.indexOf('?');
+  const names = question < 0 ? [] : fieldNames(url.slice(question + 1).split('#')[0]);
+  return names !== null && !names.includes('attach') && !names.includes('attachment');
 }
 
 export interface StoredBackup {
