@@ -4,7 +4,7 @@
 // The restored file has never been backed up, so the automatic backup of the
 // restored account follows; the longest stretch it keeps the page's main
 // thread busy (long tasks) is reported too.
-//   cd ui && npx vite-node ../bench/restore/main.ts -- [--scale 0.013] [--logo-chars 1450000]
+//   cd ui && npx vite-node ../bench/restore/main.ts -- [--scale 0.0145] [--logo-chars 1450000]
 // The account comes from the generator; every document then carries the logo,
 // as documents copy it, so the file grows by the logo once per document.
 import { createRequire } from 'node:module';
@@ -22,7 +22,7 @@ import { generateAccount, scaledSize } from '../generate/account';
 const { values } = parseArgs({
   args: process.argv.slice(2).filter((a) => a !== '--'),
   options: {
-    scale: { type: 'string', default: '0.013' },
+    scale: { type: 'string', default: '0.0145' },
     'logo-chars': { type: 'string', default: '1450000' },
   },
 });
@@ -101,9 +101,12 @@ try {
       processInfo: { type: string; id: number }[];
     };
     const renderers = processInfo.filter((p) => p.type === 'renderer').map((p) => p.id);
+    const pagePeakBefore = Math.max(...(await Promise.all(renderers.map((pid) => peakBytes(pid).catch(() => 0)))));
 
     const started = performance.now();
     await page.locator('input[type=file][aria-label="Backup file"]').setInputFiles(file);
+    await page.getByRole('button', { name: 'Replace my data' }).waitFor({ timeout: 600000 });
+    const readSeconds = (performance.now() - started) / 1000;
     await page.getByRole('button', { name: 'Replace my data' }).click();
     const progressSeen = page
       .getByRole('status')
@@ -120,35 +123,42 @@ try {
     const serverPeak = await peakBytes(server.pid);
     const pagePeak = Math.max(...(await Promise.all(renderers.map((pid) => peakBytes(pid).catch(() => 0)))));
     console.log(`outcome: ${outcome}; progress shown: ${await progressSeen}`);
-    console.log(`restore: ${seconds.toFixed(1)} s`);
+    console.log(`restore: ${seconds.toFixed(1)} s (${readSeconds.toFixed(1)} s of it reading the file before the question)`);
     console.log(`server peak: ${mb(serverPeak)} MB = ${(serverPeak / size).toFixed(2)} x the file`);
-    console.log(`page peak (renderer): ${mb(pagePeak)} MB = ${(pagePeak / size).toFixed(2)} x the file`);
+    console.log(
+      `page peak (renderer): ${mb(pagePeak)} MB = ${(pagePeak / size).toFixed(2)} x the file ` +
+        `(${mb(pagePeakBefore)} MB before the file was chosen)`,
+    );
 
     // 3. The automatic backup of the restored account, after its 2.5 s wait.
     await page.evaluate(() => ((window as unknown as { longTasks: number[] }).longTasks = []));
     const backupStarted = performance.now();
-    const stored = await page.waitForFunction(
-      () =>
-        new Promise<number | null>((done) => {
-          const open = indexedDB.open('tarvelo-backups');
-          open.onupgradeneeded = () => open.transaction?.abort();
-          open.onerror = () => done(null);
-          open.onsuccess = () => {
-            const get = open.result.transaction('backups').objectStore('backups').get('latest');
-            get.onsuccess = () => {
-              open.result.close();
-              done(get.result ? (get.result.file as Blob).size : null);
+    const storedSize = () =>
+      page.evaluate(
+        () =>
+          new Promise<number | null>((done) => {
+            const open = indexedDB.open('tarvelo-backups');
+            open.onupgradeneeded = () => open.transaction?.abort();
+            open.onerror = () => done(null);
+            open.onsuccess = () => {
+              const get = open.result.transaction('backups').objectStore('backups').get('latest');
+              get.onsuccess = () => {
+                open.result.close();
+                done(get.result ? (get.result.file as Blob).size : null);
+              };
+              get.onerror = () => done(null);
             };
-            get.onerror = () => done(null);
-          };
-        }),
-      undefined,
-      { timeout: 600000, polling: 500 },
-    );
+          }),
+      );
+    let stored: number | null = null;
+    while (stored === null && performance.now() - backupStarted < 600000) {
+      await page.waitForTimeout(250);
+      stored = await storedSize();
+    }
     const backupSeconds = (performance.now() - backupStarted) / 1000;
     const tasks = await page.evaluate(() => (window as unknown as { longTasks: number[] }).longTasks);
     console.log(
-      `automatic backup: ${mb(Number(await stored.jsonValue()))} MB stored in ${backupSeconds.toFixed(1)} s (2.5 s of it waiting); ` +
+      `automatic backup: ${mb(Number(stored))} MB stored in ${backupSeconds.toFixed(1)} s (2.5 s of it waiting); ` +
         `longest main-thread task ${Math.max(0, ...tasks).toFixed(0)} ms, ${tasks.length} tasks over 50 ms, ` +
         `${tasks.reduce((a, b) => a + b, 0).toFixed(0)} ms in all`,
     );

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { backupChunks, backupPieces } from './backupText';
+import { backupChunks, backupPieces, parseBackupBytes } from './backupText';
 
 const doc = {
   app: 'invoice-generator',
@@ -37,5 +37,32 @@ describe('a backup written in pieces', () => {
     const rows = Array.from({ length: 100 }, (_, i) => ({ id: `r${i}`, logo: 'x'.repeat(1000) }));
     const pieces = [...backupPieces({ app: 'a', invoices: rows }, false)];
     expect(Math.max(...pieces.map((p) => p.length))).toBeLessThan(1100);
+  });
+});
+
+describe('a backup read from its bytes', () => {
+  const encode = (text: string) => new TextEncoder().encode(text);
+
+  it.each([
+    ['ASCII', '{"a":"logo","n":[1,2.5,null,true]}'],
+    ["non-ASCII values and keys kept as such", '{"name":"Zoë € ₹ 😀 ü","k€y":"x"}'],
+    ['escapes', '{"s":"line\\nbreak \\"quoted\\" \\ud83d\\ude00"}'],
+    ['escapes beside raw non-ASCII', '{"s":"é\\u00e9 \\u20ac€ \\ud800","t":"ü"}'],
+    ['an escaped backslash before a u', '{"s":"ü\\\\u00e9"}'],
+    ['a leading byte-order mark', '\ufeff{"a":1}'],
+    ['more bytes than one call takes', JSON.stringify({ logo: 'é'.repeat(70000) + 'x'.repeat(70000) })],
+  ])('%s reads as reading the file as text does', (_what, text) => {
+    const expected = JSON.parse(new TextDecoder().decode(encode(text)));
+    const read = parseBackupBytes(encode(text)) as Record<string, unknown>;
+    // Keys are the program's column names; only values are decoded.
+    expect(Object.values(read)).toEqual(Object.values(expected));
+  });
+
+  it('turns bytes that are not UTF-8 into U+FFFD inside strings', () => {
+    expect(parseBackupBytes(new Uint8Array([0x5b, 0x22, 0x61, 0xff, 0x62, 0x22, 0x5d]))).toEqual(['a\ufffdb']);
+  });
+
+  it.each([[''], ['{'], ['not json'], ['{"a":1}x']])('refuses %j as JSON', (text) => {
+    expect(() => parseBackupBytes(encode(text))).toThrow(SyntaxError);
   });
 });

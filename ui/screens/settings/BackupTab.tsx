@@ -1,5 +1,5 @@
 import { useRef, useState, type ChangeEvent } from 'react';
-import { backupChunks, formatDate, todayIso } from '../../core';
+import { backupChunks, formatDate, parseBackupBytes, todayIso } from '../../core';
 import { getPlatform } from '../../platform';
 import { ConfirmDialog, Icon, errorMessage, showToast, useApp } from '../../shell';
 
@@ -41,7 +41,7 @@ export function BackupTab() {
     if (!file) return;
     let data: unknown;
     try {
-      data = JSON.parse(await file.text());
+      data = parseBackupBytes(new Uint8Array(await file.arrayBuffer()));
     } catch {
       showToast(NOT_A_BACKUP, 'error');
       return;
@@ -53,7 +53,8 @@ export function BackupTab() {
     // The dialog closes whether or not the restore went through, so nothing is rethrown.
     setRestoring(0);
     try {
-      const counts = await repo.importData(data, { onProgress: (sent, total) => setRestoring(total > 0 ? sent / total : 1) });
+      const onProgress = (sent: number, total: number) => setRestoring(total > 0 ? sent / total : 1);
+      const counts = await repo.importData(data, { onProgress });
       await reloadSettings();
       bump();
       showToast(`Restored ${counts.invoices} invoices, ${counts.clients} clients, ${counts.payments} payments`);
@@ -115,7 +116,10 @@ export function BackupTab() {
           title="Restore this backup?"
           message="All clients, invoices and payments in this account will be replaced with the data from the backup file. Save a backup of the current data first if you might need it."
           confirmLabel="Replace my data"
-          onConfirm={() => restore(pending.data)}
+          // Closes at once: a large restore shows its progress on the tab instead.
+          onConfirm={() => {
+            void restore(pending.data);
+          }}
           onClose={() => setPending(null)}
         />
       ) : null}
