@@ -55,6 +55,21 @@ describe('export', () => {
   });
 });
 
+describe('export of documents a page at a time', () => {
+  it('gives every document row once, in the order one read of them all gives', async () => {
+    const repo = await newAccount(server.sql);
+    for (const date of ['2025-03-02', '2025-01-05', '2025-03-02', '2025-02-01', '2025-03-02', '2025-01-05', '2024-12-31']) {
+      await repo.saveInvoice(invoiceInput({ issue_date: date, due_date: '' }));
+    }
+    // Logos this large leave room for two rows in a page, so the seven take four pages.
+    await server.sql.execute('UPDATE invoices SET biz_logo = ? WHERE user_id = ?', ['L'.repeat(1_900_000), repo.userId]);
+    const whole = await server.sql.select('SELECT * FROM invoices WHERE user_id = ?', [repo.userId]);
+    const exported = (await repo.exportData()).invoices;
+    expect(exported.map((d) => d.id)).toEqual(whole.map((d) => d.id));
+    expect(exported).toEqual(whole);
+  });
+});
+
 describe('restore', () => {
   it('round-trips with every id new and every link intact', async () => {
     const repo = await filledAccount();

@@ -30,8 +30,40 @@ export interface RestoreResult {
 
 const NOT_A_BACKUP = 'This file is not an Invoice Generator backup.';
 
+/** About this many characters of document rows per reply: parsing one must not stall the page. */
+const DOCUMENT_PAGE_CHARS = 4_000_000;
+
+/**
+ * The account's document rows, in the order the account's index gives them
+ * (issue date, then insertion), read a page at a time. Each row carries its
+ * own copy of the logo, so one reply of them all can run to hundreds of
+ * megabytes, and parsing it would freeze the page for many seconds.
+ */
+async function documentRows(ctx: DataContext): Promise<InvoiceRow[]> {
+  const [size] = await ctx.db.select<{ logo: number | null }>(
+    'SELECT max(length(biz_logo)) AS logo FROM invoices WHERE user_id = ?',
+    [ctx.userId],
+  );
+  const perPage = Math.max(1, Math.min(500, Math.floor(DOCUMENT_PAGE_CHARS / ((size?.logo ?? 0) + 4000))));
+  const rows: InvoiceRow[] = [];
+  let after: [string, number] = ['', -1];
+  for (;;) {
+    const page = await ctx.db.select<InvoiceRow & { page_key: number }>(
+      'SELECT rowid AS page_key, * FROM invoices WHERE user_id = ? AND (issue_date, rowid) > (?, ?) ' +
+        'ORDER BY issue_date, rowid LIMIT ?',
+      [ctx.userId, after[0], after[1], perPage],
+    );
+    for (const row of page) {
+      after = [row.issue_date, row.page_key];
+      const { page_key: _key, ...columns } = row;
+      rows.push(columns);
+    }
+    if (page.length < perPage) return rows;
+  }
+}
+
 export async function exportData(ctx: DataContext): Promise<BackupDocument> {
-  const invoices = await ctx.db.select<InvoiceRow>('SELECT * FROM invoices WHERE user_id = ?', [ctx.userId]);
+  const invoices = await documentRows(ctx);
   const items = await ctx.db.select<InvoiceItemRow>(
     'SELECT * FROM invoice_items WHERE invoice_id IN (SELECT id FROM invoices WHERE user_id = ?)',
     [ctx.userId],

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { backupChunks, backupPieces, parseBackupBytes } from './backupText';
+import { backupChunks, backupPieces, readBackupFile } from './backupText';
 
 const doc = {
   app: 'invoice-generator',
@@ -40,8 +40,9 @@ describe('a backup written in pieces', () => {
   });
 });
 
-describe('a backup read from its bytes', () => {
+describe('a backup read from its file', () => {
   const encode = (text: string) => new TextEncoder().encode(text);
+  const read = (bytes: Uint8Array) => readBackupFile(new Blob([new Uint8Array(bytes)]));
 
   it.each([
     ['ASCII', '{"a":"logo","n":[1,2.5,null,true]}'],
@@ -51,18 +52,21 @@ describe('a backup read from its bytes', () => {
     ['an escaped backslash before a u', '{"s":"ü\\\\u00e9"}'],
     ['a leading byte-order mark', '\ufeff{"a":1}'],
     ['more bytes than one call takes', JSON.stringify({ logo: 'é'.repeat(70000) + 'x'.repeat(70000) })],
-  ])('%s reads as reading the file as text does', (_what, text) => {
-    const expected = JSON.parse(new TextDecoder().decode(encode(text)));
-    const read = parseBackupBytes(encode(text)) as Record<string, unknown>;
-    // Keys are the program's column names; only values are decoded.
-    expect(Object.values(read)).toEqual(Object.values(expected));
+  ])('%s reads as reading the file as text does', async (_what, text) => {
+    const expected = JSON.parse(await new Blob([new Uint8Array(encode(text))]).text());
+    // Reads of 5 bytes cut characters and the byte-order mark apart.
+    for (const readBytes of [undefined, 5]) {
+      const got = (await readBackupFile(new Blob([new Uint8Array(encode(text))]), readBytes)) as Record<string, unknown>;
+      // Keys are the program's column names; only values are decoded.
+      expect(Object.values(got)).toEqual(Object.values(expected));
+    }
   });
 
-  it('turns bytes that are not UTF-8 into U+FFFD inside strings', () => {
-    expect(parseBackupBytes(new Uint8Array([0x5b, 0x22, 0x61, 0xff, 0x62, 0x22, 0x5d]))).toEqual(['a\ufffdb']);
+  it('turns bytes that are not UTF-8 into U+FFFD inside strings', async () => {
+    expect(await read(new Uint8Array([0x5b, 0x22, 0x61, 0xff, 0x62, 0x22, 0x5d]))).toEqual(['a\ufffdb']);
   });
 
-  it.each([[''], ['{'], ['not json'], ['{"a":1}x']])('refuses %j as JSON', (text) => {
-    expect(() => parseBackupBytes(encode(text))).toThrow(SyntaxError);
+  it.each([[''], ['{'], ['not json'], ['{"a":1}x']])('refuses %j as JSON', async (text) => {
+    await expect(read(encode(text))).rejects.toThrow(SyntaxError);
   });
 });

@@ -61,28 +61,34 @@ const HIGH_BYTE = /[\x80-\xff]/;
 const WIDE_ESCAPE = /\\u(?!00[0-7])/i;
 const BYTES_PER_CALL = 0x8000;
 
+/** Bytes read from the file at a time, so that its bytes are never held whole beside its text. */
+const READ_BYTES = 1 << 24;
+
 /**
- * Reads a backup file's UTF-8 bytes as JSON without ever holding the text in
- * two bytes per character: a single "€" makes a decoded string two-byte
- * throughout, doubling what a file of logos costs. Each byte becomes one
- * character, the JSON is parsed from that, and only string values holding
- * non-ASCII bytes are decoded as UTF-8 (invalid bytes become U+FFFD, as
- * reading the file as text does). A file holding an escape such as "\u00e9"
- * (the program writes them only for lone surrogates) could not be told apart
- * from raw bytes that way, and is decoded whole instead. Throws SyntaxError
- * when it is not JSON.
+ * Reads a backup file as JSON without ever holding its text in two bytes per
+ * character (a single "€" makes a decoded string two-byte throughout,
+ * doubling what a file of logos costs) nor its bytes beside its text. Each
+ * byte becomes one character, the JSON is parsed from that, and only string
+ * values holding non-ASCII bytes are decoded as UTF-8 (invalid bytes become
+ * U+FFFD, as reading the file as text does). A file holding an escape such as
+ * "\u00e9" (the program writes them only for lone surrogates) could not be
+ * told apart from raw bytes that way, and is read as text instead. Rejects
+ * with a SyntaxError when it is not JSON.
  */
-export function parseBackupBytes(bytes: Uint8Array): unknown {
-  const start = bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf ? 3 : 0;
+export async function readBackupFile(file: Blob, readBytes = READ_BYTES): Promise<unknown> {
   const pieces: string[] = [];
-  for (let at = start; at < bytes.length; at += BYTES_PER_CALL) {
-    pieces.push(String.fromCharCode(...bytes.subarray(at, Math.min(at + BYTES_PER_CALL, bytes.length))));
+  for (let offset = 0; offset < file.size; offset += readBytes) {
+    const bytes = new Uint8Array(await file.slice(offset, offset + readBytes).arrayBuffer());
+    const start = offset === 0 && bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf ? 3 : 0;
+    for (let at = start; at < bytes.length; at += BYTES_PER_CALL) {
+      pieces.push(String.fromCharCode(...bytes.subarray(at, Math.min(at + BYTES_PER_CALL, bytes.length))));
+    }
   }
   let text = pieces.join('');
   pieces.length = 0;
   if (WIDE_ESCAPE.test(text)) {
     text = '';
-    return JSON.parse(UTF8.decode(bytes.subarray(start)));
+    return JSON.parse(await file.text());
   }
   return JSON.parse(text, (_key, value: unknown) =>
     typeof value === 'string' && HIGH_BYTE.test(value) ? UTF8.decode(Uint8Array.from(value, (c) => c.charCodeAt(0))) : value,

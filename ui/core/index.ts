@@ -15,4 +15,4 @@ export type { PaymentInput } from './payments';
 export { DEFAULT_PAYMENT_LIMIT } from './payments';
 export type { BackupDocument, RestoreResult } from './backup';
 export { BACKUP_APP } from './backup';
-export { backupChunks, parseBackupBytes } from './backupText';
+export { backupChunks, readBackupFile } from './backupText';

@@ -1,5 +1,5 @@
 import { useRef, useState, type ChangeEvent } from 'react';
-import { backupChunks, formatDate, parseBackupBytes, todayIso } from '../../core';
+import { backupChunks, formatDate, readBackupFile, todayIso } from '../../core';
 import { getPlatform } from '../../platform';
 import { ConfirmDialog, Icon, errorMessage, showToast, useApp } from '../../shell';
 
@@ -41,7 +41,7 @@ export function BackupTab() {
     if (!file) return;
     let data: unknown;
     try {
-      data = parseBackupBytes(new Uint8Array(await file.arrayBuffer()));
+      data = await readBackupFile(file);
     } catch {
       showToast(NOT_A_BACKUP, 'error');
       return;
