@@ -107,6 +107,7 @@ try {
     await page.locator('input[type=file][aria-label="Backup file"]').setInputFiles(file);
     await page.getByRole('button', { name: 'Replace my data' }).waitFor({ timeout: 600000 });
     const readSeconds = (performance.now() - started) / 1000;
+    const pagePeakRead = Math.max(...(await Promise.all(renderers.map((pid) => peakBytes(pid).catch(() => 0)))));
     await page.getByRole('button', { name: 'Replace my data' }).click();
     const progressSeen = page
       .getByRole('status')
@@ -127,7 +128,7 @@ try {
     console.log(`server peak: ${mb(serverPeak)} MB = ${(serverPeak / size).toFixed(2)} x the file`);
     console.log(
       `page peak (renderer): ${mb(pagePeak)} MB = ${(pagePeak / size).toFixed(2)} x the file ` +
-        `(${mb(pagePeakBefore)} MB before the file was chosen)`,
+        `(${mb(pagePeakBefore)} MB before the file was chosen, ${mb(pagePeakRead)} MB once it was read)`,
     );
 
     // 3. The automatic backup of the restored account, after its 2.5 s wait.
