@@ -29,6 +29,25 @@ TEST(Opener, HandsOverOnlyMailtoTelHttpAndHttpsLinks) {
         {" https://example.com", false},
         {"https\n://example.com", false},
         {"mailto-evil:x", false},
+        // White space or control characters anywhere, raw or as UTF-8.
+        {"https://exa mple.com/", false},
+        {"https://example.com/a\nb", false},
+        {"https://example.com/\r", false},
+        {"https://example.com/\t", false},
+        {"https://example.com/\x7f", false},
+        {"https://example.com/\x01", false},
+        {"https://example.com/\xc2\xa0x", false},      // no-break space
+        {"https://example.com/\xe2\x80\xa8x", false},  // line separator
+        {"https://example.com/\xe2\x80\xaex", false},  // right-to-left override
+        {"https://example.com/\xff", false},          // not UTF-8
+        {"https://example.com/a%20b%0Ac", true},       // encoded, they are the link's own
+        // Mail links that ask the mail program to attach a file.
+        {"mailto:?attach=/etc/passwd", false},
+        {"mailto:a@example.com?subject=x&ATTACH=%2Fetc%2Fpasswd", false},
+        {"mailto:a@example.com?%61ttach=/etc/passwd", false},
+        {"mailto:a@example.com?attachment=file:///etc/passwd", false},
+        {"mailto:a@example.com?body=attach%3D%2Fetc%2Fpasswd", true},
+        {"https://example.com/?attach=x", true},
     };
     for (const Row& row : rows) {
         std::vector<std::string> launched;

@@ -4,6 +4,7 @@
 #include "assets/contentSecurityPolicy.h"
 #include "connectionGate.h"
 #include "keyPage.h"
+#include "heldTransaction.h"
 #include "secrets.h"
 #include "services/sql/sqlService.h"
 #include "sqlEndpoint.h"
@@ -186,6 +187,7 @@ ApiServer::ApiServer(const ServerConfig& config, std::unique_ptr<sql::SqlService
       m_session(random_hex(32)),
       m_db_name(std::move(db_name)),
       m_sql(std::move(sql)),
+      m_held(std::make_unique<HeldTransaction>(*m_sql, m_db_name)),
       m_http(std::make_unique<GatedHttpServer>(config.connections)) {
     m_unpacked.reserve(m_assets.size());
     for (const auto& entry : m_assets) {
@@ -392,7 +394,7 @@ bool ApiServer::refuse_before_body(const Request& req, Response& res) const {
 }
 
 void ApiServer::serve_sql(const std::string& body, Response& res) const {
-    JsonReply reply = answer_sql(*m_sql, m_db_name, body);
+    JsonReply reply = answer_sql(*m_sql, m_db_name, body, m_held.get());
     if (reply.status >= 500) std::cerr << "tarvelo-server: " << reply.body << std::endl;
     reply_json(res, reply.status, std::move(reply.body));
 }

@@ -1,6 +1,7 @@
 #include "sqlEndpoint.h"
 
 #include "core/boundedJson.h"
+#include "heldTransaction.h"
 
 #include <exception>
 #include <vector>
@@ -54,7 +55,34 @@ JsonReply from_result(const Result<std::string>& result, bool with_rows) {
     return rows(with_rows ? std::string_view(result.value()) : std::string_view("[]"));
 }
 
-JsonReply answer(sql::SqlService& sql, const std::string& db, const Json& request) {
+bool read_transaction(const Json& holder, std::string& id) {
+    const auto it = holder.find("transaction");
+    if (it == holder.end() || !it->is_string()) return false;
+    id = it->get<std::string>();
+    return true;
+}
+
+// A part of a held transaction: a vanished or busy transaction is a conflict
+// the page can retry as a whole; a refused statement answers as ever.
+JsonReply from_held(const Result<std::string>& result) {
+    if (!result) {
+        const std::string& message = result.error().message;
+        if (message == k_transaction_gone || message == k_transaction_busy) return fail(409, message);
+    }
+    return from_result(result, false);
+}
+
+// Parts of a held transaction run inside it; everything else waits outside.
+bool is_held_part(const Json& request) {
+    if (!request.is_object()) return false;
+    const auto mode = request.find("mode");
+    if (mode == request.end() || !mode->is_string()) return false;
+    const auto& name = mode->get_ref<const std::string&>();
+    return name == "begin" || name == "commit" || name == "rollback" ||
+           (name == "batch" && request.contains("transaction"));
+}
+
+JsonReply answer(sql::SqlService& sql, const std::string& db, const Json& request, HeldTransaction* held) {
     if (!request.is_object()) return fail(k_bad_request, "The request body must be a JSON object");
     const auto mode_it = request.find("mode");
     const std::string mode =
@@ -83,7 +111,23 @@ JsonReply answer(sql::SqlService& sql, const std::string& db, const Json& reques
                 return fail(k_bad_request, "\"params\" must be an array");
             statements.push_back(std::move(statement));
         }
+        if (held && request.contains("transaction")) {
+            std::string id;
+            if (!read_transaction(request, id)) return fail(k_bad_request, "\"transaction\" must be a string");
+            return from_held(held->run(id, statements));
+        }
         return from_result(sql.batch(db, statements), false);
+    }
+
+    if (held && (mode == "begin" || mode == "commit" || mode == "rollback")) {
+        if (mode == "begin") {
+            auto id = held->begin();
+            if (!id) return from_held(id);
+            return {200, Json{{"transaction", id.value()}}.dump()};
+        }
+        std::string id;
+        if (!read_transaction(request, id)) return fail(k_bad_request, "\"transaction\" must be a string");
+        return from_held(mode == "commit" ? held->commit(id) : held->rollback(id));
     }
 
     return fail(k_bad_request, "\"mode\" must be \"run\", \"all\" or \"batch\"");
@@ -91,7 +135,8 @@ JsonReply answer(sql::SqlService& sql, const std::string& db, const Json& reques
 
 }  // namespace
 
-JsonReply answer_sql(sql::SqlService& sql, const std::string& db, std::string_view request_body) {
+JsonReply answer_sql(sql::SqlService& sql, const std::string& db, std::string_view request_body,
+                     HeldTransaction* held) {
     // Checked before parsing: binding a deeply nested value would recurse
     // once per level.
     if (nests_deeper_than(request_body))
@@ -99,7 +144,10 @@ JsonReply answer_sql(sql::SqlService& sql, const std::string& db, std::string_vi
     Json request = Json::parse(request_body, nullptr, false);
     if (request.is_discarded()) return fail(k_bad_request, "The request body is not valid JSON");
     try {
-        return answer(sql, db, request);
+        if (!held || is_held_part(request)) return answer(sql, db, request, held);
+        JsonReply reply{0, {}};
+        const auto outcome = held->outside([&] { reply = answer(sql, db, request, held); });
+        return outcome.status == 0 ? reply : fail(outcome.status, outcome.message);
     } catch (const std::exception& e) {
         // Not a statement the database refused: the server itself failed.
         return fail(500, e.what());

@@ -8,6 +8,9 @@
 //   {"mode": "all", "sql": "...", "params": [...]}    -> {"rows": [{...}, ...]}
 //   {"mode": "batch", "statements": [{"sql": "...", "params": [...]}, ...]}
 //                                                      -> {"rows": []}, all or nothing
+// A batch too large for one body goes in parts inside one held transaction:
+// modes "begin", "commit", "rollback" and "batch" with a "transaction" id, as
+// heldTransaction.h describes.
 // "params" may be absent or null (no values). Bodies nesting arrays or objects
 // more than 64 levels deep are refused before they are parsed. Failures answer {"error": text}:
 // 400 for a malformed request or a statement the database refuses, 500 when the
@@ -21,12 +24,16 @@
 
 namespace tarvelo::server {
 
+class HeldTransaction;
+
 struct JsonReply {
     int status;
     std::string body;  // JSON text
 };
 
-JsonReply answer_sql(sql::SqlService& sql, const std::string& db, std::string_view request_body);
+// Without `held`, only the ordinary modes are answered, and nothing waits.
+JsonReply answer_sql(sql::SqlService& sql, const std::string& db, std::string_view request_body,
+                     HeldTransaction* held = nullptr);
 
 // {"error": message}; bytes that are not UTF-8 become U+FFFD.
 std::string error_json(std::string_view message);

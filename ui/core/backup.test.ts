@@ -59,6 +59,21 @@ describe('export', () => {
   });
 });
 
+describe('export of documents a page at a time', () => {
+  it('gives every document row once, in the order one read of them all gives', async () => {
+    const repo = await newAccount(server.sql);
+    for (const date of ['2025-03-02', '2025-01-05', '2025-03-02', '2025-02-01', '2025-03-02', '2025-01-05', '2024-12-31']) {
+      await repo.saveInvoice(invoiceInput({ issue_date: date, due_date: '' }));
+    }
+    // Logos this large leave room for two rows in a page, so the seven take four pages.
+    await server.sql.execute('UPDATE invoices SET biz_logo = ? WHERE user_id = ?', ['L'.repeat(1_900_000), repo.userId]);
+    const whole = await server.sql.select('SELECT * FROM invoices WHERE user_id = ?', [repo.userId]);
+    const exported = (await repo.exportData()).invoices;
+    expect(exported.map((d) => d.id)).toEqual(whole.map((d) => d.id));
+    expect(exported).toEqual(whole);
+  });
+});
+
 describe('restore', () => {
   it('round-trips with every id new and every link intact', async () => {
     const repo = await filledAccount();
@@ -111,6 +126,8 @@ describe('restore', () => {
     ['payments that are null', (f) => ({ ...f, payments: null })],
     ['a client that is not an object', (f) => ({ ...f, clients: [...(f.clients as unknown[]), 'x'] })],
     ['settings that are not an object', (f) => ({ ...f, settings: 'x' })],
+    ['no settings', (f) => ({ ...f, settings: undefined })],
+    ['settings that are null', (f) => ({ ...f, settings: null })],
   ];
 
   it.each(refused)('refuses %s and changes nothing', async (_what, make) => {
@@ -122,6 +139,40 @@ describe('restore', () => {
       field: undefined,
     });
     expect(await snapshot(repo)).toEqual(before);
+  });
+
+  const deep = () => JSON.parse(`${'['.repeat(100000)}${']'.repeat(100000)}`) as unknown;
+  const unusable: [string, (file: Record<string, any>) => void, RegExp][] = [
+    ['an amount of 1e307', (f) => (f.invoices[1].grand_total = 1e307), /document 2 holds a number too large to use \("grand_total": 1e\+307\)/],
+    ['an amount written as "1e309"', (f) => (f.payments[0].amount = '1e309'), /payment 1 holds a number too large to use \("amount": 1e309\)/],
+    ['a price that read as infinity', (f) => (f.items[0].unit_price = JSON.parse('1e999')), /item 1 holds a number too large to use \("unit_price": Infinity\)/],
+    ['a position of " -1e400 "', (f) => (f.items[3].position = ' -1e400 '), /item 4 holds a number too large .*"position": -1e400/],
+    ['a name nested 100,000 deep', (f) => (f.clients[0].name = deep()), /client 1 holds a list or group where "name" should be text or a number/],
+    ['an id nested 100,000 deep', (f) => (f.invoices[0].client_id = deep()), /document 1 holds a list or group where "client_id"/],
+    ['a settings value nested 100,000 deep', (f) => (f.settings.logo = deep()), /its settings hold a list or group where "logo"/],
+  ];
+
+  it.each(unusable)('refuses %s in words and changes nothing', async (_what, spoil, message) => {
+    const repo = await filledAccount();
+    const before = await snapshot(repo);
+    const file = JSON.parse(JSON.stringify(await repo.exportData()));
+    spoil(file);
+    const refusal = await failure(() => repo.importData(file));
+    expect(refusal.message).toMatch(/^This backup cannot be restored: /);
+    expect(refusal.message).toMatch(message);
+    expect(refusal.message).toMatch(/Nothing was changed\.$/);
+    expect(await snapshot(repo)).toEqual(before);
+  });
+
+  it('restores amounts the screens can show as they stand, never clamped', async () => {
+    const repo = await filledAccount();
+    const file = JSON.parse(JSON.stringify(await repo.exportData()));
+    file.invoices[0].grand_total = 9.99e99;
+    file.payments[0].amount = '-123456789012345.67';
+    await repo.importData(file);
+    const restored = await repo.exportData();
+    expect(restored.invoices.map((d) => d.grand_total)).toContain(9.99e99);
+    expect(restored.payments.map((p) => p.amount)).toContain(-123456789012345.67);
   });
 
   it('refuses settings that fail their check and changes nothing', async () => {
@@ -150,6 +201,7 @@ describe('restore', () => {
     const file = {
       app: 'invoice-generator',
       version: 2,
+      settings: {},
       clients: [
         { id: 'c1', name: 'Extra Key', created_at: 't', updated_at: 't', 'name) VALUES (1); DROP TABLE users; --': 'x', colour: 'red' },
         { id: '', name: 'No Id', created_at: 't', updated_at: 't' },

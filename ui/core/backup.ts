@@ -3,7 +3,9 @@ import { nowIso } from './dates';
 import { newId } from './text';
 import type { ClientRow, InvoiceItemRow, InvoiceRow, PaymentRow, SettingsRow } from './types';
 import { type DataContext, type Statement, insertStatement } from './statements';
-import { TABLE_COLUMNS } from './schema';
+import { TABLE_COLUMNS, type TableName } from './schema';
+import { checkRestoredRow } from './restoreValues';
+import type { BatchOptions } from '../platform';
 import { checkSettings, getSettings, listClients, pickSettings, settingsUpdate } from './settingsClients';
 import {
   exportSavedRecurring,
@@ -39,8 +41,40 @@ export interface RestoreResult {
 
 const NOT_A_BACKUP = 'This file is not an Invoice Generator backup.';
 
+/** About this many characters of document rows per reply: parsing one must not stall the page. */
+const DOCUMENT_PAGE_CHARS = 4_000_000;
+
+/**
+ * The account's document rows, in the order the account's index gives them
+ * (issue date, then insertion), read a page at a time. Each row carries its
+ * own copy of the logo, so one reply of them all can run to hundreds of
+ * megabytes, and parsing it would freeze the page for many seconds.
+ */
+async function documentRows(ctx: DataContext): Promise<InvoiceRow[]> {
+  const [size] = await ctx.db.select<{ logo: number | null }>(
+    'SELECT max(length(biz_logo)) AS logo FROM invoices WHERE user_id = ?',
+    [ctx.userId],
+  );
+  const perPage = Math.max(1, Math.min(500, Math.floor(DOCUMENT_PAGE_CHARS / ((size?.logo ?? 0) + 4000))));
+  const rows: InvoiceRow[] = [];
+  let after: [string, number] = ['', -1];
+  for (;;) {
+    const page = await ctx.db.select<InvoiceRow & { page_key: number }>(
+      'SELECT rowid AS page_key, * FROM invoices WHERE user_id = ? AND (issue_date, rowid) > (?, ?) ' +
+        'ORDER BY issue_date, rowid LIMIT ?',
+      [ctx.userId, after[0], after[1], perPage],
+    );
+    for (const row of page) {
+      after = [row.issue_date, row.page_key];
+      const { page_key: _key, ...columns } = row;
+      rows.push(columns);
+    }
+    if (page.length < perPage) return rows;
+  }
+}
+
 export async function exportData(ctx: DataContext): Promise<BackupDocument> {
-  const invoices = await ctx.db.select<InvoiceRow>('SELECT * FROM invoices WHERE user_id = ?', [ctx.userId]);
+  const invoices = await documentRows(ctx);
   const items = await ctx.db.select<InvoiceItemRow>(
     'SELECT * FROM invoice_items WHERE invoice_id IN (SELECT id FROM invoices WHERE user_id = ?)',
     [ctx.userId],
@@ -133,10 +167,10 @@ export function checkBackup(doc: unknown): CheckedBackup {
   const items = rowList(doc.items, true);
   const payments = rowList(doc.payments, true);
   const reminders = rowList(doc.reminders, true);
-  if (doc.settings !== undefined && doc.settings !== null && !isRecord(doc.settings)) {
-    throw new AppError(NOT_A_BACKUP);
-  }
-  const settings = pickSettings(isRecord(doc.settings) ? doc.settings : null);
+  // Without settings the account would keep its own beside the file's data.
+  if (!isRecord(doc.settings)) throw new AppError(NOT_A_BACKUP);
+  const settings = pickSettings(doc.settings);
+  checkRestoredRow('settings', 0, settings);
   checkSettings(settings);
   return {
     exported_at: typeof doc.exported_at === 'string' ? doc.exported_at : '',
@@ -152,7 +186,7 @@ export function checkBackup(doc: unknown): CheckedBackup {
  * file's and applies its settings. Everything is checked first and written in
  * one batch, so a file the database refuses part-way leaves the account as it was.
  */
-export async function importData(ctx: DataContext, doc: unknown): Promise<RestoreResult> {
+export async function importData(ctx: DataContext, doc: unknown, options: BatchOptions = {}): Promise<RestoreResult> {
   const { clients, invoices, items, payments, reminders, settings } = checkBackup(doc).rows;
   const mapId = idMapper();
   const later = restoreSavedRecurring(ctx, doc as FileRow, { rowList, rowValues, mapId });
@@ -175,29 +209,28 @@ export async function importData(ctx: DataContext, doc: unknown): Promise<Restor
 
   // A row that came without an id still needs one of its own to be reachable.
   const ownId = (id: unknown) => mapId(id) ?? newId();
-  for (const row of clients) {
-    statements.push(insertStatement('clients', rowValues(row, TABLE_COLUMNS.clients, { id: ownId(row.id), user_id: user })));
-  }
-  for (const row of invoices) {
-    const overrides = {
+  const insert = (table: TableName, row: FileRow, index: number, overrides: () => FileRow) => {
+    checkRestoredRow(table, index, rowValues(row, TABLE_COLUMNS[table], {}));
+    statements.push(insertStatement(table, rowValues(row, TABLE_COLUMNS[table], overrides())));
+  };
+  clients.forEach((row, index) => insert('clients', row, index, () => ({ id: ownId(row.id), user_id: user })));
+  invoices.forEach((row, index) =>
+    insert('invoices', row, index, () => ({
       id: ownId(row.id),
       client_id: mapId(row.client_id),
       converted_to: mapId(row.converted_to),
       credit_of: mapId(row.credit_of),
       user_id: user,
-    };
-    statements.push(insertStatement('invoices', rowValues(row, TABLE_COLUMNS.invoices, overrides)));
-  }
-  for (const row of items) {
-    const overrides = { id: newId(), invoice_id: mapId(row.invoice_id) };
-    statements.push(insertStatement('invoice_items', rowValues(row, TABLE_COLUMNS.invoice_items, overrides)));
-  }
-  for (const row of payments) {
-    const overrides = { id: newId(), invoice_id: mapId(row.invoice_id), user_id: user };
-    statements.push(insertStatement('payments', rowValues(row, TABLE_COLUMNS.payments, overrides)));
-  }
+    })),
+  );
+  items.forEach((row, index) =>
+    insert('invoice_items', row, index, () => ({ id: newId(), invoice_id: mapId(row.invoice_id) })),
+  );
+  payments.forEach((row, index) =>
+    insert('payments', row, index, () => ({ id: newId(), invoice_id: mapId(row.invoice_id), user_id: user })),
+  );
   statements.push(...later.inserts);
   statements.push(...restoreCreditMembers(ctx, reminders, mapId, rowValues));
-  await ctx.db.batch(statements);
+  await ctx.db.batch(statements, options);
   return { clients: clients.length, invoices: invoices.length, payments: payments.length };
 }

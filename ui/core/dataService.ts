@@ -1,4 +1,4 @@
-import type { Sql } from '../platform';
+import type { BatchOptions, Sql } from '../platform';
 import type {
   ClientRow,
   InvoiceDoc,
@@ -179,7 +179,7 @@ export class DataService implements DataContext {
   exportData(): Promise<BackupDocument> {
     return backup.exportData(this);
   }
-  importData(doc: unknown): Promise<RestoreResult> {
-    return backup.importData(this, doc);
+  importData(doc: unknown, options?: BatchOptions): Promise<RestoreResult> {
+    return backup.importData(this, doc, options);
   }
 }

@@ -1,5 +1,5 @@
 import { AppError } from './errors';
-import { CURRENCIES, documentTotals, readNumber, roundMoney, toCents } from './money';
+import { CURRENCIES, INPUT_LIMIT, documentTotals, readNumber, roundMoney, toCents } from './money';
 import { addDays, nowIso, todayIso } from './dates';
 import { cleanText, DATE_PATTERN, EMAIL_PATTERN, NAME_MAX, newId } from './text';
 import type { DocType, InvoiceDoc, InvoiceItemRow, InvoiceListRow, InvoiceRow, PaymentRow, ReminderRow } from './types';
@@ -190,8 +190,12 @@ export function validateInvoice(input: DocumentInput, keptCurrency?: string): vo
     const n = index + 1;
     const fail = (what: string) => new AppError(`Item ${n}: ${what}`, 'items');
     if (cleanText(item.name) === '') throw fail('name is required.');
-    if (!(readNumber(item.quantity) > 0)) throw fail('quantity must be more than 0.');
-    if (!(readNumber(item.unit_price) >= 0)) throw fail('unit price cannot be negative.');
+    const quantity = readNumber(item.quantity);
+    if (!(quantity > 0)) throw fail('quantity must be more than 0.');
+    if (quantity >= INPUT_LIMIT) throw fail('quantity is too large.');
+    const price = readNumber(item.unit_price);
+    if (!(price >= 0)) throw fail('unit price cannot be negative.');
+    if (price >= INPUT_LIMIT) throw fail('unit price is too large.');
     // A discount or rate that is not a number is stored as 0, so only a
     // number outside its range is refused.
     const discount = readNumber(item.discount);

@@ -23,3 +23,4 @@ export type { MadeInvoice, MadeInvoiceRow, RunFailure, RunResult, ScheduleSettin
 export * from './reminderText';
 export * from './statement';
 export { DEFAULT_REMINDERS } from './schema';
+export { backupChunks, readBackupFile } from './backupText';

@@ -149,6 +149,11 @@ describe('reading numbers', () => {
     ['12abc', NaN],
     ['0x10', NaN],
     ['Infinity', NaN],
+    ['1e400', NaN],
+    ['-1e400', NaN],
+    [Infinity, NaN],
+    [-Infinity, NaN],
+    ['1e300', 1e300],
     ['1 2', NaN],
     ['1,5', NaN],
     [null, NaN],
@@ -315,6 +320,9 @@ describe('validatePaymentAmount', () => {
     [100, NaN, {}, zero],
     [100, Infinity, {}, zero],
     [100, '50', {}, zero],
+    [1e16, 1e15, {}, 'Payment amount is too large.'],
+    [100, 1e15, { isAdjustment: true, note: 'a long reason' }, 'Payment amount is too large.'],
+    [1e16, 999999999999999, {}, null],
   ])('balance %s, amount %s, %o -> %s', (balance, amount, options, message) => {
     expect(validatePaymentAmount(balance, amount, options)).toBe(message);
   });

@@ -72,6 +72,21 @@ export function currencyInfo(code: string): CurrencyInfo {
   return { code, name: code, symbol: `${code} `, pdfSymbol: `${code} ` };
 }
 
+/**
+ * Quantities, prices and payments at or above this are refused when saved:
+ * far beyond any real invoice, so that products and sums over a whole account
+ * stay finite and every screen can show them.
+ */
+export const INPUT_LIMIT = 1e15;
+
+/** Restored numbers up to this keep products and sums of them finite; saved ones stay far below. */
+const STORED_LIMIT = 1e100;
+
+/** Whether a stored number can be shown and given back by the database (so never infinity). */
+export function isStorableNumber(x: number): boolean {
+  return Number.isFinite(x) && Math.abs(x) < STORED_LIMIT;
+}
+
 /** Math.round sends exact halves towards positive infinity; -0 becomes 0. */
 function roundHalfUp(x: number): number {
   const r = Math.round(x);
@@ -140,11 +155,13 @@ export function toNumber(v: unknown): number {
  * being 0; anything else is NaN, so range checks on the result fail.
  */
 export function readNumber(v: unknown): number {
-  if (typeof v === 'number') return v;
+  if (typeof v === 'number') return Number.isFinite(v) ? v : Number.NaN;
   if (typeof v !== 'string') return Number.NaN;
   const text = v.trim();
   if (text === '') return 0;
-  return WHOLE_DECIMAL.test(text) ? Number(text) : Number.NaN;
+  // "1e400" is a decimal number too, but the database would keep it as infinity.
+  const n = WHOLE_DECIMAL.test(text) ? Number(text) : Number.NaN;
+  return Number.isFinite(n) ? n : Number.NaN;
 }
 
 export function lineTotals(item: LineInput): LineTotals {
@@ -219,6 +236,7 @@ export function validatePaymentAmount(
   if (typeof amount !== 'number' || !Number.isFinite(amount) || toCents(amount) <= 0) {
     return 'Payment amount must be greater than zero.';
   }
+  if (amount >= INPUT_LIMIT) return 'Payment amount is too large.';
   if (toCents(amount) > toCents(balance)) {
     if (!options.isAdjustment) {
       return (

@@ -265,18 +265,23 @@ const CREDIT_COLUMNS: AddedColumns = {
 
 const ADDED_COLUMNS: readonly AddedColumns[] = [CREDIT_COLUMNS];
 
-function columnLists(): Record<TableName, readonly string[]> {
+function columnLists(keep: (declaration: string) => boolean = () => true): Record<TableName, readonly string[]> {
   const lists = {} as Record<TableName, readonly string[]>;
   for (const table of Object.keys(TABLES) as TableName[]) {
     const spec: TableSpec = TABLES[table];
     const added = ADDED_COLUMNS.flatMap((set) => set[table] ?? []);
-    lists[table] = Object.freeze([...spec.columns, ...added].map(([name]) => name));
+    lists[table] = Object.freeze([...spec.columns, ...added].filter(([, decl]) => keep(decl)).map(([name]) => name));
   }
   return lists;
 }
 
 /** The columns of each table in table order; a restore keeps only these members of a row. */
 export const TABLE_COLUMNS: Readonly<Record<TableName, readonly string[]>> = Object.freeze(columnLists());
+
+/** The columns whose affinity turns numeric text into a number (so "1e309" would be stored as infinity). */
+export const NUMBER_COLUMNS: Readonly<Record<TableName, readonly string[]>> = Object.freeze(
+  columnLists((decl) => /^(REAL|INTEGER)\b/.test(decl)),
+);
 
 function createTable(table: TableName): string {
   const spec: TableSpec = TABLES[table];

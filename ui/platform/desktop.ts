@@ -1,4 +1,4 @@
-import type { FileFilter, HostInternals, Platform, Sql, SqlStatement, SqlValue } from './types';
+import type { BatchOptions, FileData, FileFilter, HostInternals, Platform, Sql, SqlStatement, SqlValue } from './types';
 import { wellFormedValue } from './wellFormed';
 
 const DB = 'sqlite:invoice-generator.db';
@@ -36,25 +36,40 @@ export async function createDesktopPlatform(host: HostInternals): Promise<Platfo
     async select<T>(query: string, params?: SqlValue[]) {
       return (await invoke('plugin:sql|select', { db: DB, query, values: params ?? [] })) as T[];
     },
-    async batch(statements: SqlStatement[]) {
+    async batch(statements: SqlStatement[], options?: BatchOptions) {
       await invoke('plugin:sql|batch', {
         db: DB,
         statements: statements.map((s) => ({ query: s.sql, values: s.params ?? [] })),
       });
+      options?.onProgress?.(statements.length, statements.length);
     },
   };
 
-  async function saveFile(name: string, data: string | Uint8Array, filter: FileFilter) {
+  /**
+   * Replaces the file with the data; a text in parts goes as one write per
+   * part, each appended to the last, so no message holds the whole file.
+   */
+  async function writeData(path: string, data: FileData, options?: { baseDir: number }) {
+    if (data instanceof Uint8Array) {
+      await invoke('plugin:fs|write_file', data, { headers: writeHeaders(path, options) });
+      return;
+    }
+    const parts = typeof data === 'string' ? [data] : data.length > 0 ? data : [''];
+    for (const [index, part] of parts.entries()) {
+      const append = index > 0 ? { append: true } : {};
+      await invoke('plugin:fs|write_text_file', new TextEncoder().encode(part), {
+        headers: writeHeaders(path, options || index > 0 ? { ...options, ...append } : undefined),
+      });
+    }
+  }
+
+  async function saveFile(name: string, data: FileData, filter: FileFilter) {
     const chosen = (await invoke('plugin:dialog|save', {
       options: { defaultPath: name, filters: [filter] },
     })) as string | null;
     if (!chosen) return null;
-    // No write options: an existing file is replaced.
-    if (typeof data === 'string') {
-      await invoke('plugin:fs|write_text_file', new TextEncoder().encode(data), { headers: writeHeaders(chosen) });
-    } else {
-      await invoke('plugin:fs|write_file', data, { headers: writeHeaders(chosen) });
-    }
+    // No write options on the first write: an existing file is replaced.
+    await writeData(chosen, data);
     return chosen;
   }
 
@@ -62,12 +77,10 @@ export async function createDesktopPlatform(host: HostInternals): Promise<Platfo
     await invoke('plugin:opener|open_url', { url });
   }
 
-  async function writeAutoBackup(name: string, text: string) {
+  async function writeAutoBackup(name: string, text: string | readonly string[]) {
     const file = backupFileName(name);
     await invoke('plugin:fs|mkdir', { path: BACKUP_DIR, options: { baseDir: APP_DATA, recursive: true } });
-    await invoke('plugin:fs|write_text_file', new TextEncoder().encode(text), {
-      headers: writeHeaders(`${BACKUP_DIR}/${file}`, { baseDir: APP_DATA }),
-    });
+    await writeData(`${BACKUP_DIR}/${file}`, text, { baseDir: APP_DATA });
     const dir = (await invoke('plugin:path|resolve_directory', { directory: APP_DATA })) as string;
     return (await invoke('plugin:path|join', { paths: [dir, BACKUP_DIR, file] })) as string;
   }

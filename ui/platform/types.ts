@@ -7,6 +7,11 @@ export interface SqlStatement {
   params?: SqlValue[];
 }
 
+export interface BatchOptions {
+  /** Told how many of the statements have been sent, for a batch that takes a while. */
+  onProgress?: (sent: number, total: number) => void;
+}
+
 /** The database as every service holds it (`db`). */
 export interface Sql {
   /** Runs one statement; row counts and inserted ids are not passed on. */
@@ -14,7 +19,7 @@ export interface Sql {
   /** Runs one query and resolves with its rows keyed by column name. */
   select<T = Record<string, unknown>>(sql: string, params?: SqlValue[]): Promise<T[]>;
   /** Runs the statements in order in one transaction: all take effect or none. */
-  batch(statements: SqlStatement[]): Promise<void>;
+  batch(statements: SqlStatement[], options?: BatchOptions): Promise<void>;
 }
 
 /** One file-type choice of the save dialog, e.g. { name: 'PDF', extensions: ['pdf'] }. */
@@ -23,17 +28,23 @@ export interface FileFilter {
   extensions: string[];
 }
 
+/** A file's content: bytes, one text, or a text in parts written one after another. */
+export type FileData = string | Uint8Array | readonly string[];
+
 export type PlatformKind = 'desktop' | 'web';
 
 export interface Platform {
   /** Informational only; nothing branches on it. */
   kind: PlatformKind;
   sql: Sql;
-  /** Resolves with the saved path (desktop) or the name (web); null when the user cancelled. */
-  saveFile(name: string, data: string | Uint8Array, filter: FileFilter): Promise<string | null>;
+  /**
+   * Resolves with the saved path (desktop) or the name (web); null when the user cancelled.
+   * A list of texts is one file written in parts, for files too large to be one string.
+   */
+  saveFile(name: string, data: FileData, filter: FileFilter): Promise<string | null>;
   openUrl(url: string): Promise<void>;
-  /** Resolves with where the backup went, or null when it could not be stored (web). */
-  writeAutoBackup(name: string, text: string): Promise<string | null>;
+  /** Resolves with where the backup went; rejects with the reason when it could not be stored. */
+  writeAutoBackup(name: string, text: string | readonly string[]): Promise<string | null>;
 }
 
 /** The command channel the desktop host defines before any page script runs. */

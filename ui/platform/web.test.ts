@@ -60,6 +60,63 @@ describe('sql against tarvelo-server', () => {
   });
 });
 
+describe('a batch larger than one request', () => {
+  let server: TestServer;
+  beforeAll(async () => {
+    server = await startTestServer();
+    await server.sql.execute('CREATE TABLE p (n INTEGER NOT NULL)');
+  });
+  afterAll(async () => {
+    await server?.stop();
+  });
+
+  /** A platform that sends parts of about `partChars`, with every request's mode recorded. */
+  function partedSql(partChars: number, failOn?: (mode: string) => boolean) {
+    const modes: string[] = [];
+    const send: typeof fetch = async (input, init) => {
+      const mode = (JSON.parse(String(init?.body)) as { mode: string }).mode;
+      modes.push(mode);
+      if (failOn?.(mode)) throw new TypeError('fetch failed');
+      const headers = new Headers(init?.headers);
+      headers.set('cookie', server.cookie);
+      return fetch(input, { ...init, headers });
+    };
+    return { sql: createWebPlatform({ baseUrl: server.baseUrl, fetch: send, partChars }).sql, modes };
+  }
+
+  const inserts = (values: (number | null)[]) => values.map((n) => ({ sql: 'INSERT INTO p (n) VALUES (?)', params: [n] }));
+  const count = async () => (await server.sql.select<{ c: number }>('SELECT count(*) AS c FROM p'))[0].c;
+
+  it('goes in parts inside one transaction and reports its progress', async () => {
+    await server.sql.execute('DELETE FROM p');
+    const { sql, modes } = partedSql(200);
+    const progress: number[] = [];
+    await sql.batch(inserts([...Array(40).keys()]), { onProgress: (sent) => progress.push(sent) });
+    expect(await count()).toBe(40);
+    expect(modes[0]).toBe('begin');
+    expect(modes.at(-1)).toBe('commit');
+    expect(modes.filter((m) => m === 'batch').length).toBeGreaterThan(3);
+    expect(progress).toEqual([...progress].sort((a, b) => a - b));
+    expect(progress.at(-1)).toBe(40);
+  });
+
+  it('keeps nothing when a part fails, and leaves the database free', async () => {
+    await server.sql.execute('DELETE FROM p');
+    const refused = partedSql(200);
+    await expect(refused.sql.batch(inserts([...Array(40).keys(), null]))).rejects.toThrow(/NOT NULL constraint failed/);
+    // The part after the first never arrives: the page says so in words, and the rollback frees the database.
+    let parts = 0;
+    const cut = partedSql(200, (mode) => mode === 'batch' && ++parts === 2);
+    await expect(cut.sql.batch(inserts([...Array(40).keys()]))).rejects.toThrow(
+      'tarvelo-server did not answer. Check that it is still running, then try again.',
+    );
+    expect(cut.modes.at(-1)).toBe('rollback');
+    expect(await count()).toBe(0);
+    await server.sql.batch(inserts([1]));
+    expect(await count()).toBe(1);
+  });
+});
+
 describe('request step against a scripted endpoint', () => {
   let http: Server;
   let base: string;
@@ -120,10 +177,10 @@ describe('request step against a scripted endpoint', () => {
     await expect(sql.select('SELECT 1')).rejects.toThrow(new Error(message));
   });
 
-  it('rejects a reply that is not JSON with the reader error', async () => {
+  it('rejects a reply that is not JSON in words', async () => {
     reply = { status: 200, body: '<html>' };
     const { sql } = createWebPlatform({ baseUrl: base });
-    await expect(sql.select('SELECT 1')).rejects.toThrow(SyntaxError);
+    await expect(sql.select('SELECT 1')).rejects.toThrow('tarvelo-server sent an answer that could not be read (HTTP 200).');
   });
 });
 
@@ -170,6 +227,41 @@ describe('browser facilities', () => {
     expect(revoked).toEqual(['blob:test/1', 'blob:test/2']);
   });
 
+  it.each<[string, boolean]>([
+    ['https://wa.me/123?text=Invoice%20INV-1', true],
+    ['mailto:a@example.com?subject=x&body=attach%3D%2Fetc%2Fpasswd', true],
+    ['tel:+1-555-123', true],
+    ['https://example.com/a%20b%0Ac', true],
+    ['https://exa mple.com/', false],
+    ['https://example.com/a\nb', false],
+    ['https://example.com/\t', false],
+    ['https://example.com/\u0001', false],
+    ['https://example.com/\u007f', false],
+    ['https://example.com/\u00a0x', false],
+    ['https://example.com/\u2028x', false],
+    ['https://example.com/\u202ex', false],
+    [' https://example.com', false],
+    ['mailto:?attach=/etc/passwd', false],
+    ['mailto:a@example.com?subject=x&ATTACH=%2Fetc%2Fpasswd', false],
+    ['mailto:a@example.com?%61ttach=/etc/passwd', false],
+    ['mailto:a@example.com?attachment=file:///etc/passwd', false],
+    ['mailto:a@example.com?%E0%A4%A=x', false],
+    ['javascript:alert(1)', false],
+    ['file:///etc/passwd', false],
+    ['https:', false],
+  ])('openUrl(%j) opens: %s', async (url, opened) => {
+    const open = vi.fn();
+    vi.stubGlobal('window', { open });
+    const done = createWebPlatform().openUrl(url);
+    if (opened) {
+      await done;
+      expect(open).toHaveBeenCalledWith(url, '_blank', 'noopener');
+    } else {
+      await expect(done).rejects.toThrow(`Not allowed to open url ${url}`);
+      expect(open).not.toHaveBeenCalled();
+    }
+  });
+
   it('opens links in a new tab with the opener cut', async () => {
     const open = vi.fn();
     vi.stubGlobal('window', { open });
@@ -177,23 +269,10 @@ describe('browser facilities', () => {
     expect(open).toHaveBeenCalledWith('https://wa.me/123?text=hi', '_blank', 'noopener');
   });
 
-  it('keeps only the latest automatic backup in local storage', async () => {
-    const store = new Map<string, string>();
-    vi.stubGlobal('localStorage', { setItem: (k: string, v: string) => store.set(k, v) });
-    const platform = createWebPlatform();
-    await expect(platform.writeAutoBackup('backup-a@b.co-2025-03-05.json', 'first')).resolves.toBe(
-      'browser storage (backup-a@b.co-2025-03-05.json)',
+  it('refuses in words, and never claims a backup, where the browser has no storage for it', async () => {
+    vi.stubGlobal('indexedDB', undefined);
+    await expect(createWebPlatform().writeAutoBackup('b.json', ['{', '}'])).rejects.toThrow(
+      'This browser offers no storage for the automatic backup.',
     );
-    await platform.writeAutoBackup('backup-a@b.co-2025-03-05.json', 'second');
-    expect([...store]).toEqual([['auto-backup', 'second']]);
-  });
-
-  it('answers null when storage refuses the backup', async () => {
-    vi.stubGlobal('localStorage', {
-      setItem: () => {
-        throw new DOMException('full', 'QuotaExceededError');
-      },
-    });
-    await expect(createWebPlatform().writeAutoBackup('b.json', 'x')).resolves.toBeNull();
   });
 });

@@ -1,4 +1,4 @@
-import type { FileFilter, Platform, Sql, SqlStatement, SqlValue } from './types';
+import type { BatchOptions, FileData, FileFilter, Platform, Sql, SqlStatement, SqlValue } from './types';
 import { wellFormedValue } from './wellFormed';
 
 export interface WebPlatformOptions {
@@ -6,9 +6,55 @@ export interface WebPlatformOptions {
   baseUrl?: string;
   /** Replaces the global fetch (tests add their session cookie this way). */
   fetch?: typeof fetch;
+  /** Statement text (in UTF-16 units) above which a batch goes in parts; tests make it small. */
+  partChars?: number;
 }
 
-const BACKUP_KEY = 'auto-backup';
+/**
+ * A batch larger than this goes to the server in parts inside one held
+ * transaction. Well under the server's 64 MiB body cap even when every
+ * character takes three bytes, and small enough that neither side holds
+ * more than a few megabytes of it at a time.
+ */
+const PART_CHARS = 4 * 1024 * 1024;
+
+const UNREACHABLE = 'tarvelo-server did not answer. Check that it is still running, then try again.';
+
+interface Reply {
+  rows?: unknown;
+  transaction?: unknown;
+  error?: unknown;
+}
+
+interface Part {
+  /** JSON text of the part's statement list */
+  list: string;
+  count: number;
+}
+
+/** The statements as JSON lists of at most `limit` characters each (a longer statement goes alone). */
+function* batchParts(statements: SqlStatement[], limit: number): Generator<Part> {
+  let texts: string[] = [];
+  let size = 0;
+  for (const s of statements) {
+    const text = JSON.stringify(wellFormedValue({ sql: s.sql, params: s.params ?? [] }));
+    if (texts.length > 0 && size + text.length > limit) {
+      yield { list: `[${texts.join(',')}]`, count: texts.length };
+      texts = [];
+      size = 0;
+    }
+    texts.push(text);
+    size += text.length + 1;
+  }
+  yield { list: `[${texts.join(',')}]`, count: texts.length };
+}
+
+/** Where older versions kept the automatic backup; local storage holds only about 5 MB. */
+const OLD_BACKUP_KEY = 'auto-backup';
+const BACKUP_DB = 'tarvelo-backups';
+const BACKUP_STORE = 'backups';
+/** Only the latest automatic backup is kept, under this key. */
+const LATEST = 'latest';
 /** Long enough for the browser to have taken the download. */
 const RELEASE_AFTER_MS = 5000;
 
@@ -16,19 +62,51 @@ const RELEASE_AFTER_MS = 5000;
 export function createWebPlatform(options: WebPlatformOptions = {}): Platform {
   const endpoint = options.baseUrl ? new URL('/api/sql', options.baseUrl).href : '/api/sql';
   const send = options.fetch ?? ((input, init) => fetch(input, init));
+  const partChars = options.partChars ?? PART_CHARS;
 
-  async function request(body: object): Promise<unknown> {
-    const res = await send(endpoint, {
-      method: 'POST',
-      headers: { 'content-type': 'application/json' },
-      body: JSON.stringify(wellFormedValue(body)),
-    });
-    const reply = (await res.json()) as { rows?: unknown; error?: unknown } | null;
+  async function post(body: string): Promise<Reply> {
+    let res: Response;
+    try {
+      res = await send(endpoint, { method: 'POST', headers: { 'content-type': 'application/json' }, body });
+    } catch {
+      // fetch says only "fetch failed" or "Failed to fetch"; say what that means here.
+      throw new Error(UNREACHABLE);
+    }
+    let reply: Reply | null;
+    try {
+      reply = (await res.json()) as Reply | null;
+    } catch {
+      throw new Error(`tarvelo-server sent an answer that could not be read (HTTP ${res.status}).`);
+    }
     if (!res.ok) {
       const text = reply && typeof reply.error === 'string' && reply.error !== '' ? reply.error : 'Database error';
       throw new Error(text);
     }
-    return reply?.rows;
+    return reply ?? {};
+  }
+
+  async function request(body: object): Promise<unknown> {
+    return (await post(JSON.stringify(wellFormedValue(body)))).rows;
+  }
+
+  /** All parts inside one transaction the server holds; it undoes them itself if the rest never comes. */
+  async function batchInParts(parts: Iterable<Part>, total: number, options: BatchOptions) {
+    const { transaction } = await post('{"mode":"begin"}');
+    if (typeof transaction !== 'string') throw new Error('tarvelo-server did not open the transaction.');
+    const prefix = `{"mode":"batch","transaction":${JSON.stringify(transaction)},"statements":`;
+    let sent = 0;
+    try {
+      for (const part of parts) {
+        await post(`${prefix}${part.list}}`);
+        sent += part.count;
+        options.onProgress?.(sent, total);
+      }
+      await request({ mode: 'commit', transaction });
+    } catch (e) {
+      // Frees the database at once instead of after the server's wait.
+      await request({ mode: 'rollback', transaction }).catch(() => undefined);
+      throw e;
+    }
   }
 
   const sql: Sql = {
@@ -38,18 +116,29 @@ export function createWebPlatform(options: WebPlatformOptions = {}): Platform {
     async select<T>(query: string, params?: SqlValue[]) {
       return (await request({ mode: 'all', sql: query, params: params ?? [] })) as T[];
     },
-    async batch(statements: SqlStatement[]) {
-      await request({
-        mode: 'batch',
-        statements: statements.map((s) => ({ sql: s.sql, params: s.params ?? [] })),
-      });
+    async batch(statements: SqlStatement[], options: BatchOptions = {}) {
+      const parts = batchParts(statements, partChars);
+      const first = parts.next().value as Part;
+      const second = parts.next();
+      if (second.done) {
+        await post(`{"mode":"batch","statements":${first.list}}`);
+      } else {
+        const all = (function* () {
+          yield first;
+          yield second.value;
+          yield* parts;
+        })();
+        await batchInParts(all, statements.length, options);
+      }
+      options.onProgress?.(statements.length, statements.length);
     },
   };
 
-  async function saveFile(name: string, data: string | Uint8Array, filter: FileFilter) {
+  async function saveFile(name: string, data: FileData, filter: FileFilter) {
     const type = filter.extensions[0] === 'pdf' ? 'application/pdf' : 'text/plain';
-    const part = typeof data === 'string' ? data : new Uint8Array(data);
-    const href = URL.createObjectURL(new Blob([part], { type }));
+    const parts: BlobPart[] =
+      typeof data === 'string' ? [data] : data instanceof Uint8Array ? [new Uint8Array(data)] : [...data];
+    const href = URL.createObjectURL(new Blob(parts, { type }));
     const link = document.createElement('a');
     link.href = href;
     link.download = name;
@@ -62,18 +151,110 @@ export function createWebPlatform(options: WebPlatformOptions = {}): Platform {
   }
 
   async function openUrl(url: string) {
+    if (!isAllowedLink(url)) throw new Error(`Not allowed to open url ${url}`);
     window.open(url, '_blank', 'noopener');
   }
 
-  async function writeAutoBackup(name: string, text: string) {
+  async function writeAutoBackup(name: string, text: string | readonly string[]) {
+    const file = new Blob(typeof text === 'string' ? [text] : [...text], { type: 'application/json' });
+    await storeBackup({ name, written_at: new Date().toISOString(), file });
+    // Frees what older versions left in the small local storage.
     try {
-      // Only the latest backup is kept; storage may be full or switched off.
-      localStorage.setItem(BACKUP_KEY, text);
-      return `browser storage (${name})`;
+      localStorage.removeItem(OLD_BACKUP_KEY);
     } catch {
-      return null;
+      // storage switched off: nothing was left there either
     }
+    return `browser storage (${name})`;
   }
 
   return { kind: 'web', sql, saveFile, openUrl, writeAutoBackup };
+}
+
+/** White space, control and format characters, raw: a handler may cut the link there. */
+const SPACE_OR_CONTROL = /[\s\p{Cc}\p{Cf}\p{Zl}\p{Zp}\p{Zs}]/u;
+
+/** The query's field names, decoded; null when one cannot be decoded. */
+function fieldNames(query: string): string[] | null {
+  try {
+    return query
+      .split('&')
+      .filter((pair) => pair !== '')
+      .map((pair) => decodeURIComponent(pair.split('=')[0]).toLowerCase());
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * The links the desktop host would open, checked the same way: mail, phone
+ * and web links only, nothing with raw white space or control characters,
+ * and no mail link that asks the mail program to attach a file.
+ */
+export function isAllowedLink(url: string): boolean {
+  if (SPACE_OR_CONTROL.test(url)) return false;
+  let parsed: URL;
+  try {
+    parsed = new URL(url);
+  } catch {
+    return false;
+  }
+  const scheme = parsed.protocol.toLowerCase();
+  if (scheme === 'http:' || scheme === 'https:') return parsed.hostname !== '';
+  if (scheme === 'tel:') return true;
+  if (scheme !== 'mailto:') return false;
+  const question = url.indexOf('?');
+  const names = question < 0 ? [] : fieldNames(url.slice(question + 1).split('#')[0]);
+  return names !== null && !names.includes('attach') && !names.includes('attachment');
+}
+
+export interface StoredBackup {
+  name: string;
+  written_at: string;
+  file: Blob;
+}
+
+function requestDone<T>(request: IDBRequest<T>): Promise<T> {
+  return new Promise((resolve, reject) => {
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error ?? new Error('The browser storage refused the request.'));
+  });
+}
+
+async function openBackups(): Promise<IDBDatabase> {
+  if (typeof indexedDB === 'undefined') throw new Error('This browser offers no storage for the automatic backup.');
+  const open = indexedDB.open(BACKUP_DB, 1);
+  open.onupgradeneeded = () => open.result.createObjectStore(BACKUP_STORE);
+  return requestDone(open);
+}
+
+/**
+ * The latest automatic backup, in IndexedDB: its quota is a share of the disk,
+ * where local storage holds about 5 MB, and a Blob is kept as a file without
+ * ever becoming one long string.
+ */
+async function storeBackup(backup: StoredBackup): Promise<void> {
+  const db = await openBackups();
+  try {
+    const tx = db.transaction(BACKUP_STORE, 'readwrite');
+    tx.objectStore(BACKUP_STORE).put(backup, LATEST);
+    await new Promise<void>((resolve, reject) => {
+      tx.oncomplete = () => resolve();
+      const failed = () => reject(tx.error ?? new Error('The browser storage refused the automatic backup.'));
+      tx.onerror = failed;
+      tx.onabort = failed;
+    });
+  } finally {
+    db.close();
+  }
+}
+
+/** The automatic backup the browser keeps, or null when none was written. */
+export async function readStoredBackup(): Promise<StoredBackup | null> {
+  const db = await openBackups();
+  try {
+    const found = await requestDone(db.transaction(BACKUP_STORE).objectStore(BACKUP_STORE).get(LATEST));
+    return (found as StoredBackup | undefined) ?? null;
+  } finally {
+    db.close();
+  }
 }

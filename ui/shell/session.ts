@@ -1,5 +1,6 @@
 import { createContext, useContext } from 'react';
 import type { AuthService, DataService, SettingsRow, UserRow } from '../core';
+import type { AutoBackupFailure } from './storage';
 
 /** Everything a signed-in screen works through. */
 export interface AppSession {
@@ -15,6 +16,8 @@ export interface AppSession {
   version: number;
   /** Raises `version` after a change that other screens show. */
   bump: () => void;
+  /** The automatic backup that failed most recently, until one is written. */
+  autoBackupFailure: AutoBackupFailure | null;
   /** Forgets the remembered user and ends the session. */
   logout: () => void;
 }

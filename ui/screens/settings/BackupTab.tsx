@@ -1,5 +1,5 @@
 import { useRef, useState, type ChangeEvent } from 'react';
-import { checkBackup, formatDate, todayIso } from '../../core';
+import { backupChunks, checkBackup, formatDate, readBackupFile, todayIso } from '../../core';
 import type { CheckedBackup } from '../../core';
 import { getPlatform } from '../../platform';
 import { ConfirmDialog, Icon, errorMessage, showToast, useApp } from '../../shell';
@@ -26,16 +26,18 @@ function backupSummary(held: CheckedBackup): string {
 }
 
 export function BackupTab() {
-  const { repo, settings, reloadSettings, bump } = useApp();
+  const { repo, settings, reloadSettings, bump, autoBackupFailure } = useApp();
   const chooser = useRef<HTMLInputElement>(null);
   const [pending, setPending] = useState<Pending | null>(null);
+  // Share of the restore's statements sent so far; null when none is running.
+  const [restoring, setRestoring] = useState<number | null>(null);
 
   const lastBackup = settings.last_backup_at ? formatDate(settings.last_backup_at.slice(0, 10)) : 'not yet';
 
   async function saveBackup() {
     try {
       const data = await repo.exportData();
-      const text = JSON.stringify(data, null, 1);
+      const text = await backupChunks(data, true);
       const path = await getPlatform().saveFile(`invoice-backup-${todayIso()}.json`, text, {
         name: 'Backup',
         extensions: ['json'],
@@ -53,7 +55,7 @@ export function BackupTab() {
     if (!file) return;
     let data: unknown;
     try {
-      data = JSON.parse(await file.text());
+      data = await readBackupFile(file);
     } catch {
       showToast(NOT_A_BACKUP, 'error');
       return;
@@ -68,13 +70,17 @@ export function BackupTab() {
 
   async function restore(data: unknown) {
     // The dialog closes whether or not the restore went through, so nothing is rethrown.
+    setRestoring(0);
     try {
-      const counts = await repo.importData(data);
+      const onProgress = (sent: number, total: number) => setRestoring(total > 0 ? sent / total : 1);
+      const counts = await repo.importData(data, { onProgress });
       await reloadSettings();
       bump();
       showToast(`Restored ${counts.invoices} invoices, ${counts.clients} clients, ${counts.payments} payments`);
     } catch (e) {
       showToast(errorMessage(e), 'error');
+    } finally {
+      setRestoring(null);
     }
   }
 
@@ -93,7 +99,12 @@ export function BackupTab() {
             <Icon name="download" />
             Save backup file
           </button>
-          <button type="button" className="btn" onClick={() => chooser.current?.click()}>
+          <button
+            type="button"
+            className="btn"
+            disabled={restoring !== null}
+            onClick={() => chooser.current?.click()}
+          >
             <Icon name="upload" />
             Restore from backup
           </button>
@@ -106,6 +117,18 @@ export function BackupTab() {
             onChange={picked}
           />
         </div>
+        {restoring !== null ? (
+          <div className="backup-progress" role="status">
+            <progress max={1} value={restoring} aria-label="Restore progress" />
+            <span>Restoring… {Math.floor(restoring * 100)}%</span>
+          </div>
+        ) : null}
+        {autoBackupFailure ? (
+          <div className="form-error backup-failure" role="alert">
+            The automatic backup of {formatDate(autoBackupFailure.date)} could not be written: {autoBackupFailure.message}{' '}
+            It will be tried again tomorrow; save a backup file to keep a copy now.
+          </div>
+        ) : null}
       </div>
       {pending ? (
         <ConfirmDialog
@@ -118,7 +141,10 @@ export function BackupTab() {
             </>
           }
           confirmLabel="Replace my data"
-          onConfirm={() => restore(pending.data)}
+          // Closes at once: a large restore shows its progress on the tab instead.
+          onConfirm={() => {
+            void restore(pending.data);
+          }}
           onClose={() => setPending(null)}
         />
       ) : null}

@@ -9,7 +9,42 @@
 
 namespace tarvelo::opener_service {
 
+namespace {
+
+// A handler may cut a link at white space or a line break, or read what
+// follows as another argument, so the text it opens is not the one checked.
+bool has_space_or_control(const std::string& url) {
+    if (!g_utf8_validate(url.data(), static_cast<gssize>(url.size()), nullptr)) return true;
+    for (const char* at = url.c_str(); *at; at = g_utf8_next_char(at)) {
+        const gunichar c = g_utf8_get_char(at);
+        if (g_unichar_isspace(c) || g_unichar_iscntrl(c) || g_unichar_type(c) == G_UNICODE_FORMAT ||
+            g_unichar_type(c) == G_UNICODE_LINE_SEPARATOR || g_unichar_type(c) == G_UNICODE_PARAGRAPH_SEPARATOR ||
+            g_unichar_type(c) == G_UNICODE_SPACE_SEPARATOR)
+            return true;
+    }
+    return false;
+}
+
+// Mail programs attach the named file to the draft ("attach", and
+// "attachment" in some): a link could send any file of the user's away.
+bool asks_for_attachment(GUri* uri) {
+    const char* query = g_uri_get_query(uri);
+    if (!query) return false;
+    GError* error = nullptr;
+    GHashTable* params = g_uri_parse_params(query, -1, "&", G_URI_PARAMS_CASE_INSENSITIVE, &error);
+    if (!params) {
+        g_clear_error(&error);
+        return true;  // a query that cannot be read cannot be shown to be harmless
+    }
+    const bool attaches = g_hash_table_contains(params, "attach") || g_hash_table_contains(params, "attachment");
+    g_hash_table_unref(params);
+    return attaches;
+}
+
+}  // namespace
+
 bool is_allowed_link(const std::string& url) {
+    if (has_space_or_control(url)) return false;
     GError* error = nullptr;
     GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, &error);
     if (!uri) {
@@ -26,6 +61,7 @@ bool is_allowed_link(const std::string& url) {
         const char* host = g_uri_get_host(uri);
         ok = host && *host;
     }
+    if (ok && g_ascii_strcasecmp(scheme, "mailto") == 0) ok = !asks_for_attachment(uri);
     g_uri_unref(uri);
     return ok;
 }

@@ -108,7 +108,8 @@ Result<std::string> SqlService::select(const std::string& db, const std::string&
         [&](Session& session) { return session.run(query, bound, Rows::Collect); });
 }
 
-Result<std::string> SqlService::batch(const std::string& db, const std::vector<Statement>& statements) {
+Result<std::string> SqlService::batch(const std::string& db, const std::vector<Statement>& statements,
+                                      Transaction transaction) {
     std::vector<Statement> checked;
     checked.reserve(statements.size());
     for (const auto& statement : statements) {
@@ -118,7 +119,8 @@ Result<std::string> SqlService::batch(const std::string& db, const std::vector<S
     }
     auto connection = find(db);
     if (!connection) return connection.error();
-    return connection.value()->run([&](Session& session) { return session.run_batch(checked); });
+    return connection.value()->run(
+        [&](Session& session) { return session.run_batch(checked, transaction); });
 }
 
 Result<std::string> SqlService::close(const std::optional<std::string>& db) {

@@ -70,6 +70,13 @@ struct Statement {
     Json values = Json::array();
 };
 
+// Who owns the transaction a batch runs in.
+enum class Transaction {
+    Own,   // the batch begins and commits (or rolls back) its own
+    Held,  // the caller has run BEGIN and will COMMIT or ROLLBACK; a failing
+           // statement leaves the transaction open for the caller to end
+};
+
 struct Limits {
     // How long a request may wait for the connection before it gives up.
     std::chrono::milliseconds acquire_timeout{30000};
@@ -103,7 +110,8 @@ public:
                                const Json& values = Json::array());
     // Runs every statement in one BEGIN IMMEDIATE ... COMMIT; all or nothing.
     // Reply: null, or the failing statement's error text.
-    Result<std::string> batch(const std::string& db, const std::vector<Statement>& statements);
+    Result<std::string> batch(const std::string& db, const std::vector<Statement>& statements,
+                              Transaction transaction = Transaction::Own);
     // Closes one database, or all when db is absent. Reply: null.
     Result<std::string> close(const std::optional<std::string>& db = std::nullopt);
 

@@ -308,15 +308,20 @@ Result<std::string> Session::step_all(sqlite3_stmt* statement, Rows rows, std::s
     }
 }
 
-Result<std::string> Session::run_batch(const std::vector<Statement>& statements) {
-    if (auto begun = exec("BEGIN IMMEDIATE"); !begun) return begun.error();
-    TransactionGuard transaction(m_db);
+Result<std::string> Session::run_batch(const std::vector<Statement>& statements, Transaction transaction) {
+    std::optional<TransactionGuard> own;
+    if (transaction == Transaction::Own) {
+        if (auto begun = exec("BEGIN IMMEDIATE"); !begun) return begun.error();
+        own.emplace(m_db);
+    }
     for (const auto& statement : statements) {
         if (auto done = run(statement.query, statement.values, Rows::Discard); !done)
             return done.error();
     }
-    if (auto committed = exec("COMMIT"); !committed) return committed.error();
-    transaction.committed();
+    if (own) {
+        if (auto committed = exec("COMMIT"); !committed) return committed.error();
+        own->committed();
+    }
     return std::string("null");
 }
 

@@ -1,0 +1,173 @@
+// Restores a large backup through the browser variant as a person does it
+// (settings screen, file chooser, "Replace my data") and reports the time and
+// the peak memory of the server and of the page's renderer against the file.
+// The restored file has never been backed up, so the automatic backup of the
+// restored account follows; the longest stretch it keeps the page's main
+// thread busy (long tasks) is reported too.
+//   cd ui && npx vite-node ../bench/restore/main.ts -- [--scale 0.0145] [--logo-chars 1450000]
+// The account comes from the generator; every document then carries the logo,
+// as documents copy it, so the file grows by the logo once per document.
+import { createRequire } from 'node:module';
+import { appendFile, mkdtemp, readFile, rm, stat, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { parseArgs } from 'node:util';
+import { runMigrations } from '../../ui/core/schema';
+import { DataService } from '../../ui/core/dataService';
+import { backupChunks } from '../../ui/core/backupText';
+import { startServer } from '../lib/server';
+import { generateAccount, scaledSize } from '../generate/account';
+
+const { values } = parseArgs({
+  args: process.argv.slice(2).filter((a) => a !== '--'),
+  options: {
+    scale: { type: 'string', default: '0.0145' },
+    'logo-chars': { type: 'string', default: '1450000' },
+  },
+});
+
+// playwright-core is installed for the browser tests only.
+const E2E = resolve(fileURLToPath(import.meta.url), '../../../e2e/package.json');
+const { chromium } = createRequire(E2E)('playwright-core') as typeof import('playwright-core');
+
+/** Peak resident memory of a process so far, in bytes (VmHWM). */
+async function peakBytes(pid: number): Promise<number> {
+  const status = await readFile(`/proc/${pid}/status`, 'utf8');
+  const kb = /VmHWM:\s+(\d+) kB/.exec(status);
+  return kb ? Number(kb[1]) * 1024 : Number.NaN;
+}
+
+const mb = (bytes: number) => (bytes / 1024 / 1024).toFixed(1);
+
+const dir = await mkdtemp(join(tmpdir(), 'tarvelo-restore-'));
+const db = join(dir, 'restore.db');
+const file = join(dir, 'invoice-backup.json');
+try {
+  // 1. The account and its backup file, written as the settings screen writes it.
+  let server = await startServer(db);
+  const email = 'restore.owner@example.com';
+  let password = '';
+  try {
+    await runMigrations(server.sql);
+    const account = await generateAccount(server.sql, { seed: 1, size: scaledSize(Number(values.scale)), email });
+    password = account.password;
+    const logo = `data:image/png;base64,${'iVBORw0KGgo'.repeat(Math.ceil(Number(values['logo-chars']) / 11))}`.slice(
+      0,
+      Number(values['logo-chars']),
+    );
+    await server.sql.execute('UPDATE settings SET logo = ? WHERE user_id = ?', [logo, account.userId]);
+    await server.sql.execute('UPDATE invoices SET biz_logo = ? WHERE user_id = ?', [logo, account.userId]);
+    const chunks = await backupChunks(await new DataService(server.sql, account.userId).exportData(), true);
+    await writeFile(file, '');
+    for (const chunk of chunks) await appendFile(file, chunk);
+    // Not before the restore: only the restored account's backup is measured.
+    await server.sql.execute('UPDATE settings SET last_backup_at = ? WHERE user_id = ?', [new Date().toISOString(), account.userId]);
+  } finally {
+    await server.stop();
+  }
+  const size = (await stat(file)).size;
+  console.log(`backup file: ${mb(size)} MB`);
+
+  // 2. A fresh server, so its peak is the restore's and not the export's.
+  server = await startServer(db);
+  const browser = await chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+  });
+  try {
+    const context = await browser.newContext({ viewport: { width: 1280, height: 820 } });
+    const [name, value] = server.cookie.split('=');
+    await context.addCookies([{ name, value, url: server.baseUrl }]);
+    await context.addInitScript(() => {
+      const w = window as unknown as { longTasks: number[] };
+      w.longTasks = [];
+      new PerformanceObserver((list) => {
+        for (const entry of list.getEntries()) w.longTasks.push(entry.duration);
+      }).observe({ type: 'longtask', buffered: true });
+    });
+    const page = await context.newPage();
+    await page.goto(`${server.baseUrl}/#/login`);
+    await page.getByLabel('Email').fill(email);
+    await page.getByLabel('Password').fill(password);
+    await page.getByRole('button', { name: 'Sign in' }).click();
+    await page.getByRole('button', { name: 'Log out' }).waitFor({ timeout: 60000 });
+    await page.goto(`${server.baseUrl}/#/settings?tab=backup`);
+    await page.getByRole('button', { name: 'Restore from backup' }).waitFor();
+
+    const cdp = await browser.newBrowserCDPSession();
+    const { processInfo } = (await cdp.send('SystemInfo.getProcessInfo')) as {
+      processInfo: { type: string; id: number }[];
+    };
+    const renderers = processInfo.filter((p) => p.type === 'renderer').map((p) => p.id);
+    const pagePeakBefore = Math.max(...(await Promise.all(renderers.map((pid) => peakBytes(pid).catch(() => 0)))));
+
+    const started = performance.now();
+    await page.locator('input[type=file][aria-label="Backup file"]').setInputFiles(file);
+    await page.getByRole('button', { name: 'Replace my data' }).waitFor({ timeout: 600000 });
+    const readSeconds = (performance.now() - started) / 1000;
+    const pagePeakRead = Math.max(...(await Promise.all(renderers.map((pid) => peakBytes(pid).catch(() => 0)))));
+    await page.getByRole('button', { name: 'Replace my data' }).click();
+    const progressSeen = page
+      .getByRole('status')
+      .filter({ hasText: 'Restoring' })
+      .waitFor({ timeout: 60000 })
+      .then(() => true, () => false);
+    const outcome = await Promise.race([
+      page.getByText(/^Restored \d+ invoices/).waitFor({ timeout: 600000 }).then(() => 'restored'),
+      page.locator('.toast-error').first().waitFor({ timeout: 600000 }).then(async () =>
+        `refused: ${await page.locator('.toast-error').first().innerText()}`,
+      ),
+    ]);
+    const seconds = (performance.now() - started) / 1000;
+    const serverPeak = await peakBytes(server.pid);
+    const pagePeak = Math.max(...(await Promise.all(renderers.map((pid) => peakBytes(pid).catch(() => 0)))));
+    console.log(`outcome: ${outcome}; progress shown: ${await progressSeen}`);
+    console.log(`restore: ${seconds.toFixed(1)} s (${readSeconds.toFixed(1)} s of it reading the file before the question)`);
+    console.log(`server peak: ${mb(serverPeak)} MB = ${(serverPeak / size).toFixed(2)} x the file`);
+    console.log(
+      `page peak (renderer): ${mb(pagePeak)} MB = ${(pagePeak / size).toFixed(2)} x the file ` +
+        `(${mb(pagePeakBefore)} MB before the file was chosen, ${mb(pagePeakRead)} MB once it was read)`,
+    );
+
+    // 3. The automatic backup of the restored account, after its 2.5 s wait.
+    await page.evaluate(() => ((window as unknown as { longTasks: number[] }).longTasks = []));
+    const backupStarted = performance.now();
+    const storedSize = () =>
+      page.evaluate(
+        () =>
+          new Promise<number | null>((done) => {
+            const open = indexedDB.open('tarvelo-backups');
+            open.onupgradeneeded = () => open.transaction?.abort();
+            open.onerror = () => done(null);
+            open.onsuccess = () => {
+              const get = open.result.transaction('backups').objectStore('backups').get('latest');
+              get.onsuccess = () => {
+                open.result.close();
+                done(get.result ? (get.result.file as Blob).size : null);
+              };
+              get.onerror = () => done(null);
+            };
+          }),
+      );
+    let stored: number | null = null;
+    while (stored === null && performance.now() - backupStarted < 600000) {
+      await page.waitForTimeout(250);
+      stored = await storedSize();
+    }
+    const backupSeconds = (performance.now() - backupStarted) / 1000;
+    const tasks = await page.evaluate(() => (window as unknown as { longTasks: number[] }).longTasks);
+    console.log(
+      `automatic backup: ${mb(Number(stored))} MB stored in ${backupSeconds.toFixed(1)} s (2.5 s of it waiting); ` +
+        `longest main-thread task ${Math.max(0, ...tasks).toFixed(0)} ms, ${tasks.length} tasks over 50 ms, ` +
+        `${tasks.reduce((a, b) => a + b, 0).toFixed(0)} ms in all`,
+    );
+    await context.close();
+  } finally {
+    await browser.close();
+    await server.stop();
+  }
+} finally {
+  await rm(dir, { recursive: true, force: true });
+}

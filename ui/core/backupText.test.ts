@@ -1,0 +1,72 @@
+import { describe, expect, it } from 'vitest';
+import { backupChunks, backupPieces, readBackupFile } from './backupText';
+
+const doc = {
+  app: 'invoice-generator',
+  version: 1,
+  exported_at: '2025-03-01T10:00:00.000Z',
+  settings: { user_id: 'u', business_name: 'Zoë "Quotes"\nLine', logo: 'data:image/png;base64,AAAA', n: 0 },
+  clients: [],
+  invoices: [
+    { id: 'd1', total: 59.97, converted_to: null, note: 'ü\u2028€' },
+    { id: 'd2', total: 150000, nested: { a: [1, { b: 'x' }] } },
+  ],
+  items: [{ id: 'i1' }],
+  payments: [{}],
+  skipped: undefined,
+};
+
+describe('a backup written in pieces', () => {
+  it.each([
+    ['indented by one space', true, 1],
+    ['compact', false, undefined],
+  ] as const)('%s is the same text JSON.stringify writes', async (_what, indented, space) => {
+    const whole = JSON.stringify(doc, null, space);
+    expect([...backupPieces(doc, indented)].join('')).toBe(whole);
+    const chunks = await backupChunks(doc, indented, 40);
+    expect(chunks.length).toBeGreaterThan(3);
+    expect(chunks.join('')).toBe(whole);
+    expect(JSON.parse(chunks.join(''))).toEqual(JSON.parse(whole));
+  });
+
+  it('of an object without members', async () => {
+    expect((await backupChunks({}, true)).join('')).toBe(JSON.stringify({}, null, 1));
+  });
+
+  it('never holds the whole text as one piece', () => {
+    const rows = Array.from({ length: 100 }, (_, i) => ({ id: `r${i}`, logo: 'x'.repeat(1000) }));
+    const pieces = [...backupPieces({ app: 'a', invoices: rows }, false)];
+    expect(Math.max(...pieces.map((p) => p.length))).toBeLessThan(1100);
+  });
+});
+
+describe('a backup read from its file', () => {
+  const encode = (text: string) => new TextEncoder().encode(text);
+  const read = (bytes: Uint8Array) => readBackupFile(new Blob([new Uint8Array(bytes)]));
+
+  it.each([
+    ['ASCII', '{"a":"logo","n":[1,2.5,null,true]}'],
+    ["non-ASCII values and keys kept as such", '{"name":"Zoë € ₹ 😀 ü","k€y":"x"}'],
+    ['escapes', '{"s":"line\\nbreak \\"quoted\\" \\ud83d\\ude00"}'],
+    ['escapes beside raw non-ASCII', '{"s":"é\\u00e9 \\u20ac€ \\ud800","t":"ü"}'],
+    ['an escaped backslash before a u', '{"s":"ü\\\\u00e9"}'],
+    ['a leading byte-order mark', '\ufeff{"a":1}'],
+    ['more bytes than one call takes', JSON.stringify({ logo: 'é'.repeat(70000) + 'x'.repeat(70000) })],
+  ])('%s reads as reading the file as text does', async (_what, text) => {
+    const expected = JSON.parse(await new Blob([new Uint8Array(encode(text))]).text());
+    // Reads of 5 bytes cut characters and the byte-order mark apart.
+    for (const readBytes of [undefined, 5]) {
+      const got = (await readBackupFile(new Blob([new Uint8Array(encode(text))]), readBytes)) as Record<string, unknown>;
+      // Keys are the program's column names; only values are decoded.
+      expect(Object.values(got)).toEqual(Object.values(expected));
+    }
+  });
+
+  it('turns bytes that are not UTF-8 into U+FFFD inside strings', async () => {
+    expect(await read(new Uint8Array([0x5b, 0x22, 0x61, 0xff, 0x62, 0x22, 0x5d]))).toEqual(['a\ufffdb']);
+  });
+
+  it.each([[''], ['{'], ['not json'], ['{"a":1}x']])('refuses %j as JSON', async (text) => {
+    await expect(read(encode(text))).rejects.toThrow(SyntaxError);
+  });
+});
