@@ -124,7 +124,10 @@ describe('saving a backup file', () => {
     expect(saved).toMatchObject({
       app: 'invoice-generator',
       version: 2,
-      members: ['app', 'version', 'exported_at', 'settings', 'clients', 'invoices', 'items', 'payments', 'reminders'],
+      members: [
+        'app', 'version', 'exported_at', 'settings', 'clients', 'invoices', 'items', 'payments',
+        'saved_items', 'recurring_schedules', 'recurring_items', 'recurring_made', 'reminders',
+      ],
       indent: [1, 2],
       bom: false,
       ascii_escapes: false,
