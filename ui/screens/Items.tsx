@@ -1,11 +1,13 @@
-import { useEffect, useMemo, useState } from 'react';
+import { useMemo, useState } from 'react';
 import { formatAmount, formatMoney } from '../core';
 import type { SavedItemRow } from '../core';
-import { ConfirmDialog, EmptyState, Icon, LoadingSpinner, showToast, useApp, useDebounced } from '../shell';
+import { ConfirmDialog, EmptyState, Icon, LoadingSpinner, showToast, useApp, useDebounced, useLoad } from '../shell';
 import { Layout } from '../shell/Layout';
 import { saveCsv } from './lists/csvExport';
+import { RowAction } from './lists/RowAction';
 import { SavedItemForm } from './items/SavedItemForm';
 import { itemCsvRows, itemMatches } from './items/itemCsv';
+import './lists/lists.css';
 import './items/items.css';
 
 // The form is open for a new item (null) or for the given one; closed when undefined.
@@ -17,25 +19,12 @@ function price(item: SavedItemRow): string {
 
 export function Items() {
   const { repo, version, bump } = useApp();
-  const [items, setItems] = useState<SavedItemRow[] | null>(null);
   const [search, setSearch] = useState('');
   const [editing, setEditing] = useState<Editing>(undefined);
   const [deleting, setDeleting] = useState<SavedItemRow | null>(null);
   const term = useDebounced(search.trim().toLowerCase(), 180);
 
-  useEffect(() => {
-    let alive = true;
-    // A failed load keeps the spinner; the next version change tries again.
-    repo
-      .listSavedItems()
-      .then((rows) => {
-        if (alive) setItems(rows);
-      })
-      .catch(() => undefined);
-    return () => {
-      alive = false;
-    };
-  }, [repo, version]);
+  const items = useLoad(() => repo.listSavedItems(), [repo, version]);
 
   const shown = useMemo(() => (items ?? []).filter((i) => itemMatches(i, term)), [items, term]);
 
@@ -88,19 +77,9 @@ export function Items() {
                   {item.currency ? null : <span className="cell-sub">Any currency</span>}
                 </td>
                 <td className="table-money">{item.tax_rate ? `${item.tax_rate}%` : <span className="faint">—</span>}</td>
-                <td className="cell-actions" onClick={(e) => e.stopPropagation()}>
-                  <button type="button" className="btn btn-icon" title="Edit" aria-label="Edit" onClick={() => setEditing(item)}>
-                    <Icon name="edit" />
-                  </button>
-                  <button
-                    type="button"
-                    className="btn btn-icon danger icon-red"
-                    title="Delete"
-                    aria-label="Delete"
-                    onClick={() => setDeleting(item)}
-                  >
-                    <Icon name="trash" />
-                  </button>
+                <td className="cell-actions">
+                  <RowAction icon="edit" label="Edit" onClick={() => setEditing(item)} />
+                  <RowAction icon="trash" label="Delete" danger onClick={() => setDeleting(item)} />
                 </td>
               </tr>
             ))}

@@ -1,35 +1,24 @@
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 import { describeFrequency, formatDate, formatMoney, scheduleStatus } from '../core';
 import type { ScheduleRow } from '../core';
-import { ConfirmDialog, EmptyState, Icon, LoadingSpinner, StatusBadge, errorMessage, navigate, showToast, useApp } from '../shell';
+import { ConfirmDialog, EmptyState, Icon, LoadingSpinner, StatusBadge, errorMessage, navigate, showToast, useApp, useLoad } from '../shell';
 import { Layout } from '../shell/Layout';
 import { runDueInvoices } from '../shell/dueInvoices';
+import { RowAction } from './lists/RowAction';
 import { MadeInvoicesDialog } from './recurring/MadeInvoicesDialog';
 import { ScheduleForm } from './recurring/ScheduleForm';
 import './dashboard/dashboard.css';
+import './lists/lists.css';
 import './recurring/recurring.css';
 
 export function Recurring() {
   const { repo, version, bump } = useApp();
-  const [schedules, setSchedules] = useState<ScheduleRow[] | null>(null);
   const [editing, setEditing] = useState<ScheduleRow | null>(null);
   const [deleting, setDeleting] = useState<ScheduleRow | null>(null);
   const [showing, setShowing] = useState<ScheduleRow | null>(null);
   const [running, setRunning] = useState(false);
 
-  useEffect(() => {
-    let alive = true;
-    // A failed load keeps the spinner; the next version change tries again.
-    repo
-      .listSchedules()
-      .then((rows) => {
-        if (alive) setSchedules(rows);
-      })
-      .catch(() => undefined);
-    return () => {
-      alive = false;
-    };
-  }, [repo, version]);
+  const schedules = useLoad(() => repo.listSchedules(), [repo, version]);
 
   async function makeNow() {
     setRunning(true);
@@ -106,33 +95,15 @@ export function Recurring() {
                     ) : null}
                   </td>
                   <td className="cell-actions">
-                    <button type="button" className="btn btn-icon" title="Invoices made" aria-label="Invoices made" onClick={() => setShowing(s)}>
-                      <Icon name="invoice" />
-                    </button>
-                    <button type="button" className="btn btn-icon" title="Edit schedule" aria-label="Edit schedule" onClick={() => setEditing(s)}>
-                      <Icon name="edit" />
-                    </button>
-                    <button
-                      type="button"
-                      className="btn btn-icon"
-                      title="Edit template"
-                      aria-label="Edit template"
-                      onClick={() => navigate(`/recurring/${s.id}/template`)}
-                    >
-                      <Icon name="copy" />
-                    </button>
-                    <button
-                      type="button"
-                      className="btn btn-icon"
-                      title={Number(s.active) ? 'Pause' : 'Resume'}
-                      aria-label={Number(s.active) ? 'Pause' : 'Resume'}
+                    <RowAction icon="invoice" label="Invoices made" onClick={() => setShowing(s)} />
+                    <RowAction icon="edit" label="Edit schedule" onClick={() => setEditing(s)} />
+                    <RowAction icon="copy" label="Edit template" onClick={() => navigate(`/recurring/${s.id}/template`)} />
+                    <RowAction
+                      icon={Number(s.active) ? 'pause' : 'play'}
+                      label={Number(s.active) ? 'Pause' : 'Resume'}
                       onClick={() => void toggle(s)}
-                    >
-                      <Icon name={Number(s.active) ? 'pause' : 'play'} />
-                    </button>
-                    <button type="button" className="btn btn-icon danger icon-red" title="Delete" aria-label="Delete" onClick={() => setDeleting(s)}>
-                      <Icon name="trash" />
-                    </button>
+                    />
+                    <RowAction icon="trash" label="Delete" danger onClick={() => setDeleting(s)} />
                   </td>
                 </tr>
               );

@@ -29,3 +29,6 @@ export type { CopyButtonProps } from './CopyButton';
 export { useDebounced } from './useDebounced';
 export { useCombobox } from './useCombobox';
 export type { ComboboxSettings } from './useCombobox';
+export { FormDialog } from './FormDialog';
+export type { FormDialogProps } from './FormDialog';
+export { useLoad } from './useLoad';

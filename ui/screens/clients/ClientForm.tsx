@@ -1,6 +1,6 @@
-import { useId, useState, type FormEvent } from 'react';
+import { useState } from 'react';
 import type { ClientRow } from '../../core';
-import { Field, Modal, errorMessage, showToast, useApp } from '../../shell';
+import { Field, FormDialog, showToast, useApp } from '../../shell';
 
 export interface ClientFormProps {
   /** The client to edit; none for a new one. */
@@ -29,70 +29,36 @@ function draftOf(client?: ClientRow | null): Draft {
 
 export function ClientForm({ client, onClose, onSaved }: ClientFormProps) {
   const { repo } = useApp();
-  const formId = useId();
   const [draft, setDraft] = useState<Draft>(() => draftOf(client));
-  const [error, setError] = useState('');
-  const [busy, setBusy] = useState(false);
 
   const set = (key: keyof Draft) => (event: { target: { value: string } }) =>
     setDraft((d) => ({ ...d, [key]: event.target.value }));
 
-  async function save(event: FormEvent) {
-    event.preventDefault();
-    if (busy) return;
-    setError('');
-    setBusy(true);
-    try {
-      const saved = await repo.saveClient(client ? { ...draft, id: client.id } : draft);
-      showToast(client ? 'Client updated' : 'Client added');
-      onSaved(saved);
-      onClose();
-    } catch (e) {
-      setError(errorMessage(e));
-    } finally {
-      setBusy(false);
-    }
+  async function save() {
+    const saved = await repo.saveClient(client ? { ...draft, id: client.id } : draft);
+    showToast(client ? 'Client updated' : 'Client added');
+    onSaved(saved);
   }
 
   return (
-    <Modal
-      title={client ? 'Edit client' : 'New client'}
-      onClose={onClose}
-      footer={
-        <>
-          <button type="button" className="btn" onClick={onClose}>
-            Cancel
-          </button>
-          <button type="submit" form={formId} className="btn btn-primary" disabled={busy}>
-            {busy ? 'Saving…' : 'Save client'}
-          </button>
-        </>
-      }
-    >
-      <form id={formId} className="stack" onSubmit={save} noValidate>
-        {error ? (
-          <div className="form-error" role="alert">
-            {error}
-          </div>
-        ) : null}
-        <div className="grid-2">
-          <Field label="Client name *">
-            <input className="input" value={draft.name} onChange={set('name')} autoFocus />
-          </Field>
-          <Field label="Company">
-            <input className="input" value={draft.company} onChange={set('company')} />
-          </Field>
-          <Field label="Email">
-            <input className="input" type="email" value={draft.email} onChange={set('email')} />
-          </Field>
-          <Field label="Phone / WhatsApp">
-            <input className="input" value={draft.phone} onChange={set('phone')} />
-          </Field>
-        </div>
-        <Field label="Address">
-          <textarea className="textarea" rows={2} value={draft.address} onChange={set('address')} />
+    <FormDialog title={client ? 'Edit client' : 'New client'} submitLabel="Save client" onSubmit={save} onClose={onClose}>
+      <div className="grid-2">
+        <Field label="Client name *">
+          <input className="input" value={draft.name} onChange={set('name')} autoFocus />
         </Field>
-      </form>
-    </Modal>
+        <Field label="Company">
+          <input className="input" value={draft.company} onChange={set('company')} />
+        </Field>
+        <Field label="Email">
+          <input className="input" type="email" value={draft.email} onChange={set('email')} />
+        </Field>
+        <Field label="Phone / WhatsApp">
+          <input className="input" value={draft.phone} onChange={set('phone')} />
+        </Field>
+      </div>
+      <Field label="Address">
+        <textarea className="textarea" rows={2} value={draft.address} onChange={set('address')} />
+      </Field>
+    </FormDialog>
   );
 }

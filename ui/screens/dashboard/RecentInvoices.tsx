@@ -1,6 +1,7 @@
-import { formatDate, formatMoney, paymentStatus, todayIso } from '../../core';
+import { todayIso } from '../../core';
 import type { InvoiceListRow } from '../../core';
-import { EmptyState, Icon, StatusBadge, navigate } from '../../shell';
+import { EmptyState, Icon, navigate } from '../../shell';
+import { InvoiceLine } from './InvoiceLine';
 
 export interface RecentInvoicesProps {
   /** Invoices of every state and currency, in list order. */
@@ -32,18 +33,7 @@ export function RecentInvoices({ invoices }: RecentInvoicesProps) {
       ) : (
         <ul className="recent-list">
           {invoices.slice(0, 6).map((row) => (
-            <li key={row.id}>
-              <button type="button" className="recent-row" onClick={() => navigate(`/invoices/${row.id}`)}>
-                <span className="recent-main">
-                  <span className="recent-name">{row.client_name}</span>
-                  <span className="recent-sub">
-                    {row.number} · {formatDate(row.issue_date)}
-                  </span>
-                </span>
-                <StatusBadge status={row.state === 'Draft' ? 'Draft' : paymentStatus(row, today)} />
-                <span className="recent-amount money">{formatMoney(row.grand_total, row.currency)}</span>
-              </button>
-            </li>
+            <InvoiceLine key={row.id} invoiceId={row.id} row={row} date={row.issue_date} today={today} />
           ))}
         </ul>
       )}

@@ -1,6 +1,6 @@
-import { formatDate, formatMoney, paymentStatus, todayIso } from '../../core';
+import { todayIso } from '../../core';
 import type { MadeInvoiceRow } from '../../core';
-import { StatusBadge, navigate } from '../../shell';
+import { InvoiceLine } from './InvoiceLine';
 
 export interface RecurringMadeProps {
   rows: readonly MadeInvoiceRow[];
@@ -20,18 +20,7 @@ export function RecurringMade({ rows }: RecurringMadeProps) {
       </div>
       <ul className="recent-list">
         {rows.map((row) => (
-          <li key={row.invoice_id}>
-            <button type="button" className="recent-row" onClick={() => navigate(`/invoices/${row.invoice_id}`)}>
-              <span className="recent-main">
-                <span className="recent-name">{row.client_name}</span>
-                <span className="recent-sub">
-                  {row.number} · {formatDate(row.period_date)}
-                </span>
-              </span>
-              <StatusBadge status={row.state === 'Draft' ? 'Draft' : paymentStatus(row, today)} />
-              <span className="recent-amount money">{formatMoney(row.grand_total, row.currency)}</span>
-            </button>
-          </li>
+          <InvoiceLine key={row.invoice_id} invoiceId={row.invoice_id} row={row} date={row.period_date} today={today} />
         ))}
       </ul>
     </section>

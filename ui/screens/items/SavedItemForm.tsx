@@ -1,7 +1,7 @@
-import { useId, useState, type FormEvent } from 'react';
+import { useState } from 'react';
 import { CURRENCIES } from '../../core';
 import type { SavedItemRow } from '../../core';
-import { Field, Modal, errorMessage, showToast, useApp } from '../../shell';
+import { Field, FormDialog, showToast, useApp } from '../../shell';
 
 export interface SavedItemFormProps {
   /** The item to edit; none for a new one. */
@@ -34,86 +34,52 @@ function draftOf(item?: SavedItemRow | null): Draft {
 
 export function SavedItemForm({ item, onClose, onSaved }: SavedItemFormProps) {
   const { repo } = useApp();
-  const formId = useId();
   const [draft, setDraft] = useState<Draft>(() => draftOf(item));
-  const [error, setError] = useState('');
-  const [busy, setBusy] = useState(false);
 
   const set = (key: keyof Draft) => (event: { target: { value: string } }) =>
     setDraft((d) => ({ ...d, [key]: event.target.value }));
 
-  async function save(event: FormEvent) {
-    event.preventDefault();
-    if (busy) return;
-    setError('');
-    setBusy(true);
-    try {
-      const saved = await repo.saveSavedItem({ ...draft, id: item?.id ?? null, unit: item?.unit ?? '' });
-      showToast(item ? 'Item updated' : 'Item added');
-      onSaved(saved);
-      onClose();
-    } catch (e) {
-      setError(errorMessage(e));
-    } finally {
-      setBusy(false);
-    }
+  async function save() {
+    const saved = await repo.saveSavedItem({ ...draft, id: item?.id ?? null, unit: item?.unit ?? '' });
+    showToast(item ? 'Item updated' : 'Item added');
+    onSaved(saved);
   }
 
   return (
-    <Modal
-      title={item ? 'Edit item' : 'New item'}
-      onClose={onClose}
-      footer={
-        <>
-          <button type="button" className="btn" onClick={onClose}>
-            Cancel
-          </button>
-          <button type="submit" form={formId} className="btn btn-primary" disabled={busy}>
-            {busy ? 'Saving…' : 'Save item'}
-          </button>
-        </>
-      }
-    >
-      <form id={formId} className="stack" onSubmit={save} noValidate>
-        {error ? (
-          <div className="form-error" role="alert">
-            {error}
-          </div>
-        ) : null}
-        <Field label="Item name *">
-          <input className="input" value={draft.name} onChange={set('name')} autoFocus />
+    <FormDialog title={item ? 'Edit item' : 'New item'} submitLabel="Save item" onSubmit={save} onClose={onClose}>
+      <Field label="Item name *">
+        <input className="input" value={draft.name} onChange={set('name')} autoFocus />
+      </Field>
+      <Field label="Description">
+        <textarea className="textarea" rows={2} value={draft.description} onChange={set('description')} />
+      </Field>
+      <div className="grid-2">
+        <Field label="Unit price">
+          <input className="input" type="number" min={0} step={0.01} value={draft.unit_price} onChange={set('unit_price')} />
         </Field>
-        <Field label="Description">
-          <textarea className="textarea" rows={2} value={draft.description} onChange={set('description')} />
+        <Field label="Currency" hint="Any currency: the price fits every document.">
+          <select className="select" value={draft.currency} onChange={set('currency')}>
+            <option value="">Any currency</option>
+            {CURRENCIES.map((c) => (
+              <option key={c.code} value={c.code}>
+                {c.code}
+              </option>
+            ))}
+          </select>
         </Field>
-        <div className="grid-2">
-          <Field label="Unit price">
-            <input className="input" type="number" min={0} step={0.01} value={draft.unit_price} onChange={set('unit_price')} />
-          </Field>
-          <Field label="Currency" hint="Any currency: the price fits every document.">
-            <select className="select" value={draft.currency} onChange={set('currency')}>
-              <option value="">Any currency</option>
-              {CURRENCIES.map((c) => (
-                <option key={c.code} value={c.code}>
-                  {c.code}
-                </option>
-              ))}
+        <Field label="Tax %">
+          <input className="input" type="number" min={0} max={100} step={0.01} value={draft.tax_rate} onChange={set('tax_rate')} />
+        </Field>
+        <Field label="Discount">
+          <div className="items-disc">
+            <input className="input" type="number" min={0} step={0.01} aria-label="Discount" value={draft.discount} onChange={set('discount')} />
+            <select className="select" aria-label="Discount type" value={draft.discount_type} onChange={set('discount_type')}>
+              <option value="percent">%</option>
+              <option value="amount">Amt</option>
             </select>
-          </Field>
-          <Field label="Tax %">
-            <input className="input" type="number" min={0} max={100} step={0.01} value={draft.tax_rate} onChange={set('tax_rate')} />
-          </Field>
-          <Field label="Discount">
-            <div className="items-disc">
-              <input className="input" type="number" min={0} step={0.01} aria-label="Discount" value={draft.discount} onChange={set('discount')} />
-              <select className="select" aria-label="Discount type" value={draft.discount_type} onChange={set('discount_type')}>
-                <option value="percent">%</option>
-                <option value="amount">Amt</option>
-              </select>
-            </div>
-          </Field>
-        </div>
-      </form>
-    </Modal>
+          </div>
+        </Field>
+      </div>
+    </FormDialog>
   );
 }

@@ -1,7 +1,7 @@
-import { useId, useMemo, useState, type FormEvent } from 'react';
+import { useMemo, useState } from 'react';
 import { anchorDayOf, describeFrequency, formatDate, FREQUENCIES, nextIssueDate } from '../../core';
 import type { EndKind, Frequency, ScheduleRow, ScheduleSettingsInput } from '../../core';
-import { Field, Modal, errorMessage } from '../../shell';
+import { Field, FormDialog } from '../../shell';
 
 export interface ScheduleFormProps {
   title: string;
@@ -40,10 +40,7 @@ function draftOf(input: ScheduleSettingsInput): Draft {
 
 /** The schedule of a recurring invoice: how often, from when, until when, and how its invoices are saved. */
 export function ScheduleForm({ title, initial, submitLabel, onSubmit, onClose }: ScheduleFormProps) {
-  const formId = useId();
   const [draft, setDraft] = useState<Draft>(() => draftOf(initial));
-  const [error, setError] = useState('');
-  const [busy, setBusy] = useState(false);
 
   const set = (key: keyof Draft) => (event: { target: { value: string } }) =>
     setDraft((d) => ({ ...d, [key]: event.target.value }));
@@ -58,92 +55,57 @@ export function ScheduleForm({ title, initial, submitLabel, onSubmit, onClose }:
     return `${describeFrequency(r, draft.next_issue_date)}: ${dates.map(formatDate).join(', ')}…`;
   }, [draft.frequency, draft.interval_count, draft.next_issue_date]);
 
-  async function save(event: FormEvent) {
-    event.preventDefault();
-    if (busy) return;
-    setError('');
-    setBusy(true);
-    try {
-      await onSubmit({ ...draft, end_kind: draft.end_kind as EndKind });
-      onClose();
-    } catch (e) {
-      setError(errorMessage(e));
-    } finally {
-      setBusy(false);
-    }
-  }
-
   return (
-    <Modal
-      title={title}
-      onClose={onClose}
-      footer={
-        <>
-          <button type="button" className="btn" onClick={onClose}>
-            Cancel
-          </button>
-          <button type="submit" form={formId} className="btn btn-primary" disabled={busy}>
-            {busy ? 'Saving…' : submitLabel}
-          </button>
-        </>
-      }
-    >
-      <form id={formId} className="stack" onSubmit={save} noValidate>
-        {error ? (
-          <div className="form-error" role="alert">
-            {error}
+    <FormDialog title={title} submitLabel={submitLabel} onSubmit={() => onSubmit({ ...draft, end_kind: draft.end_kind as EndKind })} onClose={onClose}>
+      <div className="grid-2">
+        <Field label="Repeat every">
+          <div className="rec-every">
+            <input className="input" type="number" min={1} step={1} aria-label="Repeat every" value={draft.interval_count} onChange={set('interval_count')} />
+            <select className="select" aria-label="Unit" value={draft.frequency} onChange={set('frequency')}>
+              {FREQUENCIES.map((f) => (
+                <option key={f} value={f}>
+                  {UNIT_LABELS[f]}
+                </option>
+              ))}
+            </select>
           </div>
-        ) : null}
-        <div className="grid-2">
-          <Field label="Repeat every">
-            <div className="rec-every">
-              <input className="input" type="number" min={1} step={1} aria-label="Repeat every" value={draft.interval_count} onChange={set('interval_count')} />
-              <select className="select" aria-label="Unit" value={draft.frequency} onChange={set('frequency')}>
-                {FREQUENCIES.map((f) => (
-                  <option key={f} value={f}>
-                    {UNIT_LABELS[f]}
-                  </option>
-                ))}
-              </select>
-            </div>
+        </Field>
+        <Field label="Next issue date" hint="Months keep this day, or the month's last day when shorter.">
+          <input className="input" type="date" value={draft.next_issue_date} onChange={set('next_issue_date')} />
+        </Field>
+        <Field label="Ends">
+          <select className="select" value={draft.end_kind} onChange={set('end_kind')}>
+            <option value="never">Never</option>
+            <option value="count">After a number of invoices</option>
+            <option value="date">On a date</option>
+          </select>
+        </Field>
+        {draft.end_kind === 'count' && (
+          <Field label="Number of invoices">
+            <input className="input" type="number" min={1} step={1} value={draft.end_count} onChange={set('end_count')} />
           </Field>
-          <Field label="Next issue date" hint="Months keep this day, or the month's last day when shorter.">
-            <input className="input" type="date" value={draft.next_issue_date} onChange={set('next_issue_date')} />
-          </Field>
-          <Field label="Ends">
-            <select className="select" value={draft.end_kind} onChange={set('end_kind')}>
-              <option value="never">Never</option>
-              <option value="count">After a number of invoices</option>
-              <option value="date">On a date</option>
-            </select>
-          </Field>
-          {draft.end_kind === 'count' && (
-            <Field label="Number of invoices">
-              <input className="input" type="number" min={1} step={1} value={draft.end_count} onChange={set('end_count')} />
-            </Field>
-          )}
-          {draft.end_kind === 'date' && (
-            <Field label="Last issue date">
-              <input className="input" type="date" value={draft.end_date} onChange={set('end_date')} />
-            </Field>
-          )}
-          {draft.end_kind === 'never' && <div />}
-          <Field label="Save made invoices as">
-            <select className="select" value={draft.made_state} onChange={set('made_state')}>
-              <option value="Draft">Draft</option>
-              <option value="Sent">Sent</option>
-            </select>
-          </Field>
-          <Field label="Due after (days)">
-            <input className="input" type="number" min={0} step={1} value={draft.due_days} onChange={set('due_days')} />
-          </Field>
-        </div>
-        {preview && (
-          <p className="muted small" data-testid="schedule-preview">
-            {preview}
-          </p>
         )}
-      </form>
-    </Modal>
+        {draft.end_kind === 'date' && (
+          <Field label="Last issue date">
+            <input className="input" type="date" value={draft.end_date} onChange={set('end_date')} />
+          </Field>
+        )}
+        {draft.end_kind === 'never' && <div />}
+        <Field label="Save made invoices as">
+          <select className="select" value={draft.made_state} onChange={set('made_state')}>
+            <option value="Draft">Draft</option>
+            <option value="Sent">Sent</option>
+          </select>
+        </Field>
+        <Field label="Due after (days)">
+          <input className="input" type="number" min={0} step={1} value={draft.due_days} onChange={set('due_days')} />
+        </Field>
+      </div>
+      {preview && (
+        <p className="muted small" data-testid="schedule-preview">
+          {preview}
+        </p>
+      )}
+    </FormDialog>
   );
 }
