@@ -212,6 +212,8 @@ describe('restoring', () => {
 
     // Lists read the restored data.
     await page.goto(`${server.origin}/#/clients`);
+    // The list may take longer than a bare poll's second on a busy machine.
+    await see(page.getByTestId('client-row')).toHaveCount(2);
     await expect
       .poll(() => page.getByTestId('client-row').locator('.cell-strong').allTextContents())
       .toEqual(['Bolt Works', 'Café Ünal']);
