@@ -73,6 +73,16 @@ async function main(): Promise<void> {
         await page.screenshot({ path: resolve(out, `${name}-${look.tag}.png`), fullPage: look.tag !== 'narrow' });
         await page.context().close();
       }
+      if (!only || only.includes('editor-picker')) {
+        // The saved-item menu open under a row, one match highlighted.
+        const page = await openAs(browser, server, account, '/invoices/new', look);
+        const name = page.getByLabel('Item 1 name');
+        await name.fill('o');
+        await name.press('ArrowDown');
+        await page.waitForTimeout(300);
+        await page.screenshot({ path: resolve(out, `editor-picker-${look.tag}.png`) });
+        await page.context().close();
+      }
     }
     console.log(`screenshots written to ${out}`);
   } finally {

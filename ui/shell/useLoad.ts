@@ -19,7 +19,6 @@ export function useLoad<T>(load: () => Promise<T>, deps: DependencyList): T | nu
       alive = false;
     };
     // The caller names what the load depends on, as with useEffect.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, deps);
   return value;
 }
