@@ -67,6 +67,8 @@ describe('the item picker in the editor', () => {
     await name.fill('logo');
     const options = page.getByRole('listbox', { name: 'Saved items' }).getByRole('option');
     await see(options).toHaveCount(2);
+    // On screen, not only in the page: the items table scrolls sideways and must not clip it.
+    await see(page.getByRole('listbox', { name: 'Saved items' })).toBeInViewport();
     expect(await options.locator('.ed-picker-name').allTextContents()).toEqual(['Logo design', 'Logo animationEUR']);
 
     await name.press('ArrowDown');

@@ -1,6 +1,7 @@
 import { useEffect, useId, useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
 import { formatAmount, formatMoney, itemSuggestions } from '../../core';
 import type { SavedItemRow } from '../../core';
+import { createPortal } from 'react-dom';
 import { CLOSED, pickerKey, type PickerState } from './pickerKeys';
 import './itemPicker.css';
 
@@ -21,6 +22,20 @@ function priceText(item: SavedItemRow): string {
   return item.currency ? formatMoney(item.unit_price, item.currency) : formatAmount(item.unit_price);
 }
 
+const MENU_ROOM = 240;
+const GAP = 4;
+
+/** Below the input when there is room for a few options (or more room than above), else above it. */
+function menuPlace(box: DOMRect, viewHeight: number): CSSProperties {
+  const below = viewHeight - box.bottom - 2 * GAP;
+  const above = box.top - 2 * GAP;
+  const width = Math.max(box.width, 280);
+  if (below >= MENU_ROOM || below >= above) {
+    return { top: box.bottom + GAP, left: box.left, width, maxHeight: Math.min(320, below) };
+  }
+  return { bottom: viewHeight - box.top + GAP, left: box.left, width, maxHeight: Math.min(320, above) };
+}
+
 /** An item row's name input offering the saved items whose name holds what was typed. */
 export function ItemNamePicker({ name, label, currency, savedItems, onType, onPick }: ItemNamePickerProps) {
   const menuId = useId();
@@ -36,20 +51,21 @@ export function ItemNamePicker({ name, label, currency, savedItems, onType, onPi
   const showMenu = state.open && suggestions.length > 0;
 
   // The items table scrolls sideways, which would clip a menu hung below the
-  // input; the menu is placed against the window instead, and closes when
-  // anything scrolls, rather than drift away from its input.
+  // input; the menu is placed against the window instead, follows its input
+  // while anything scrolls, and opens upwards when the room below is short.
   useLayoutEffect(() => {
     if (!showMenu || !input.current) return;
-    const box = input.current.getBoundingClientRect();
-    setPlace({ top: box.bottom + 4, left: box.left, width: Math.max(box.width, 280) });
-    const close = () => setState(CLOSED);
-    window.addEventListener('scroll', close, true);
-    window.addEventListener('resize', close);
+    const field = input.current;
+    const follow = () => setPlace(menuPlace(field.getBoundingClientRect(), window.innerHeight));
+    follow();
+    window.addEventListener('scroll', follow, true);
+    window.addEventListener('resize', follow);
     return () => {
-      window.removeEventListener('scroll', close, true);
-      window.removeEventListener('resize', close);
+      window.removeEventListener('scroll', follow, true);
+      window.removeEventListener('resize', follow);
     };
   }, [showMenu]);
+
   const optionId = (i: number) => `${menuId}-${i}`;
   const pick = (item: SavedItemRow) => {
     setState(CLOSED);
@@ -87,35 +103,39 @@ export function ItemNamePicker({ name, label, currency, savedItems, onType, onPi
           else setState(out.state);
         }}
       />
-      {showMenu && (
-        <ul className="ed-picker-menu ed-item-menu" id={menuId} role="listbox" aria-label="Saved items" style={place}>
-          {suggestions.map((item, i) => {
-            const foreign = item.currency !== '' && item.currency !== currency;
-            return (
-              <li
-                key={item.id}
-                id={optionId(i)}
-                role="option"
-                aria-selected={i === state.active}
-                className={i === state.active ? 'ed-picker-active' : undefined}
-                onMouseDown={(e) => {
-                  // Picking on press keeps the input focused and beats the blur timer.
-                  e.preventDefault();
-                  pick(item);
-                }}
-              >
-                <span className="ed-picker-name">
-                  {item.name}
-                  {foreign && <span className="ed-picker-currency">{item.currency}</span>}
-                </span>
-                <span className="ed-picker-detail">
-                  {[priceText(item), item.description].filter((v) => v).join(' · ')}
-                </span>
-              </li>
-            );
-          })}
-        </ul>
-      )}
+      {showMenu &&
+        // In the page's body: a card's effects would otherwise make it the frame
+        // that fixed placement, and clipping, are measured against.
+        createPortal(
+          <ul className="ed-picker-menu ed-item-menu" id={menuId} role="listbox" aria-label="Saved items" style={place}>
+            {suggestions.map((item, i) => {
+              const foreign = item.currency !== '' && item.currency !== currency;
+              return (
+                <li
+                  key={item.id}
+                  id={optionId(i)}
+                  role="option"
+                  aria-selected={i === state.active}
+                  className={i === state.active ? 'ed-picker-active' : undefined}
+                  onMouseDown={(e) => {
+                    // Picking on press keeps the input focused and beats the blur timer.
+                    e.preventDefault();
+                    pick(item);
+                  }}
+                >
+                  <span className="ed-picker-name">
+                    {item.name}
+                    {foreign && <span className="ed-picker-currency">{item.currency}</span>}
+                  </span>
+                  <span className="ed-picker-detail">
+                    {[priceText(item), item.description].filter((v) => v).join(' · ')}
+                  </span>
+                </li>
+              );
+            })}
+          </ul>,
+          document.body,
+        )}
     </div>
   );
 }
