@@ -130,7 +130,7 @@ TEST_F(HostileClientsTest, SlowHeadsDoNotStarveAnOrdinaryRequest) {
 
     auto asset = m_server->client();
     asset->set_read_timeout(5s);
-    auto page = asset->Get("/");
+    auto page = asset->Get("/", {{"Cookie", m_cookie}});
     auto rows = sql(R"j({"mode":"all","sql":"SELECT 1 AS one"})j");
     done = true;
     trickle.join();
@@ -162,8 +162,9 @@ TEST_F(HostileClientsTest, AHeadThatDoesNotArriveInTimeIsRefusedAndClosed) {
 
 TEST_F(HostileClientsTest, HeadsPastTheLimitsAreRefused) {
     auto head_with = [&](std::size_t headers, std::size_t value_size) {
-        std::string head = "GET / HTTP/1.1\r\nHost: " + host() + "\r\n";
-        for (std::size_t i = 1; i < headers; ++i)
+        // Pages need the session's cookie, which counts as one of the lines.
+        std::string head = "GET / HTTP/1.1\r\nHost: " + host() + "\r\nCookie: " + m_cookie + "\r\n";
+        for (std::size_t i = 2; i < headers; ++i)
             head += "X-" + std::to_string(i) + ": " + std::string(value_size, 'v') + "\r\n";
         return head + "\r\n";
     };
@@ -176,7 +177,7 @@ TEST_F(HostileClientsTest, HeadsPastTheLimitsAreRefused) {
         {"100 header lines", head_with(100, 8), 200},
         {"101 header lines", head_with(101, 8), 431},
         {"5,000 header lines", head_with(5000, 8), 431},
-        {"a head over 32 KiB in few lines", head_with(6, 7000), 431},
+        {"a head over 32 KiB in few lines", head_with(7, 7000), 431},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
