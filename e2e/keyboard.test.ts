@@ -99,6 +99,8 @@ describe('dialogs', () => {
   it('closes the narrow layout\'s menu on Escape', async () => {
     const page = await openAs(browser(), server(), account, '/', { viewport: { width: 720, height: 820 } });
     const sidebar = page.locator('.sidebar');
+    // The loading frame's menu gives way to the screen's own once it arrives.
+    await see(page.getByText('Monthly revenue')).toBeVisible();
     await page.getByRole('button', { name: 'Open menu' }).click();
     await see(sidebar).toBeInViewport();
     await page.keyboard.press('Escape');
