@@ -99,9 +99,9 @@ describe('dialogs', () => {
   it('closes the narrow layout\'s menu on Escape', async () => {
     const page = await openAs(browser(), server(), account, '/', { viewport: { width: 720, height: 820 } });
     const sidebar = page.locator('.sidebar');
-    // The loading frame's menu gives way to the screen's own once it arrives.
-    await see(page.getByText('Monthly revenue')).toBeVisible();
+    // Opened while the screen may still be on its way: it stays open when the screen arrives.
     await page.getByRole('button', { name: 'Open menu' }).click();
+    await see(page.getByText('Monthly revenue')).toBeVisible();
     await see(sidebar).toBeInViewport();
     await page.keyboard.press('Escape');
     await see(sidebar).not.toBeInViewport();

@@ -29,13 +29,26 @@ const MAIN_ENTRIES: NavEntry[] = [
 ];
 const SETTINGS_ENTRY: NavEntry = { label: 'Settings', icon: 'settings', route: '/settings' };
 
+/** The route on which the narrow layout's drawer was left open, if any. */
+let drawerOpenOn: string | null = null;
+
 export function Layout({ path, title, actions, children }: LayoutProps) {
   const { settings, user, logout } = useApp();
   const { theme, toggle } = useTheme();
   const routePath = useRoute().path;
-  const [drawerOpen, setDrawerOpen] = useState(false);
+  // A screen's loading frame and the screen itself are two Layouts in turn: a
+  // drawer opened while the screen was on its way stays open when it arrives.
+  const [drawerOpen, setDrawerOpenState] = useState(() => drawerOpenOn === routePath);
+  const setDrawerOpen = (open: boolean) => {
+    drawerOpenOn = open ? routePath : null;
+    setDrawerOpenState(open);
+  };
 
-  useEffect(() => setDrawerOpen(false), [routePath]);
+  // Going to another screen closes it.
+  useEffect(() => {
+    if (drawerOpenOn !== null && drawerOpenOn !== routePath) drawerOpenOn = null;
+    setDrawerOpenState(drawerOpenOn === routePath);
+  }, [routePath]);
 
   // The open drawer covers the page like a dialog, so Escape closes it too.
   const menuButton = useRef<HTMLButtonElement>(null);
@@ -78,7 +91,14 @@ export function Layout({ path, title, actions, children }: LayoutProps) {
             <Icon name={theme === 'dark' ? 'sun' : 'moon'} />
             {theme === 'dark' ? 'Light mode' : 'Dark mode'}
           </button>
-          <button type="button" className="nav-item" onClick={logout}>
+          <button
+            type="button"
+            className="nav-item"
+            onClick={() => {
+              setDrawerOpen(false);
+              logout();
+            }}
+          >
             <Icon name="logout" />
             Log out
           </button>
