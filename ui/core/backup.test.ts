@@ -53,7 +53,8 @@ describe('export', () => {
     expect([data.invoices.length, data.items.length, data.payments.length]).toEqual([3, 4, 2]);
     expect(Object.keys(data.items[0])).toEqual([
       'id', 'invoice_id', 'position', 'name', 'description', 'quantity', 'unit_price', 'discount',
-      'discount_type', 'tax_rate', 'target_url', 'anchor_text', 'live_link',
+      'discount_type', 'tax_rate', 'target_url', 'anchor_text', 'live_link', 'unit', 'vat_category',
+      'vat_exemption_reason',
     ]);
     expect(Object.keys(data.payments[0])[0]).toBe('id');
   });

@@ -1,6 +1,7 @@
 import { AppError } from './errors';
 import { CURRENCIES, INPUT_LIMIT, documentTotals, readNumber, roundMoney, toCents } from './money';
 import { addDays, nowIso, todayIso } from './dates';
+import { ITEM_UNITS, VAT_CATEGORIES } from './lineCodes';
 import { cleanText, DATE_PATTERN, EMAIL_PATTERN, NAME_MAX, newId } from './text';
 import type { DocType, InvoiceDoc, InvoiceItemRow, InvoiceListRow, InvoiceRow, PaymentRow, ReminderRow } from './types';
 import { type DataContext, type Statement, insertStatement, updateStatement } from './statements';
@@ -27,6 +28,9 @@ export interface ItemInput {
   target_url?: string | null;
   anchor_text?: string | null;
   live_link?: string | null;
+  unit?: string | null;
+  vat_category?: string | null;
+  vat_exemption_reason?: string | null;
 }
 
 /** What a save reads; anything else the record carries is ignored. */
@@ -228,7 +232,14 @@ export function storedItem(item: ItemInput): StoredItem {
     target_url: cleanText(item.target_url, 500),
     anchor_text: cleanText(item.anchor_text, 200),
     live_link: cleanText(item.live_link, 500),
+    unit: knownOrEmpty(ITEM_UNITS, item.unit),
+    vat_category: knownOrEmpty(VAT_CATEGORIES, item.vat_category),
+    vat_exemption_reason: cleanText(item.vat_exemption_reason, 200),
   };
+}
+
+function knownOrEmpty<T extends string>(known: readonly T[], value: string | null | undefined): T | '' {
+  return (known as readonly (string | null | undefined)[]).includes(value) ? (value as T) : '';
 }
 
 function twoDecimals(x: number): string {

@@ -16,7 +16,7 @@ export { DEFAULT_PAYMENT_LIMIT, refundDue } from './payments';
 export type { BackupDocument, CheckedBackup, RestoreResult } from './backup';
 export { BACKUP_APP, BACKUP_VERSION, NEWER_BACKUP, checkBackup } from './backup';
 export type { SavedItemInput } from './savedItems';
-export { ITEM_UNITS } from './savedItems';
+export * from './lineCodes';
 export * from './itemMatch';
 export * from './recurrence';
 export type { MadeInvoice, MadeInvoiceRow, RunFailure, RunResult, ScheduleSettingsInput } from './recurring';

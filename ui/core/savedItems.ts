@@ -4,10 +4,11 @@ import { nowIso } from './dates';
 import { cleanText, newId } from './text';
 import type { DiscountType, SavedItemRow } from './types';
 import { sameItemName } from './itemMatch';
+import { ITEM_UNITS } from './lineCodes';
 import { type DataContext, insertStatement, updateStatement } from './statements';
 
 /** The units a saved item may carry; blank means none. */
-export const ITEM_UNITS = ['piece', 'hour', 'day', 'month', 'item'] as const;
+export { ITEM_UNITS };
 
 export interface SavedItemInput {
   id?: string | null;

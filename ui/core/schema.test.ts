@@ -65,6 +65,9 @@ async function dump(sql: Sql) {
 // [name, declared type, NOT NULL, default as SQLite reports it, primary key].
 type Col = [string, string, 0 | 1, string | null, 0 | 1];
 const E = "''";
+const texts = (...names: string[]): Col[] => names.map((name): Col => [name, 'TEXT', 1, E, 0]);
+const ADDRESS = ['street', 'post_code', 'city', 'country', 'vat_id', 'electronic_address'];
+const prefixed = (prefix: string) => ADDRESS.map((name) => prefix + name);
 const EXPECTED_COLUMNS: Record<string, Col[]> = {
   users: [
     ['id', 'TEXT', 0, null, 1], ['email', 'TEXT', 1, null, 0], ['name', 'TEXT', 1, null, 0],
@@ -84,11 +87,14 @@ const EXPECTED_COLUMNS: Record<string, Col[]> = {
     ...(['first', 'second', 'final'] as const).map(
       (t): Col => [`reminder_${t}`, 'TEXT', 1, `'${DEFAULT_REMINDERS[t].replaceAll("'", "''")}'`, 0],
     ),
+    ...texts(...ADDRESS, 'iban', 'bic', 'account_name'),
+    ['einvoice_in_pdf', 'INTEGER', 1, '0', 0], ['einvoice_syntax', 'TEXT', 1, "'cii'", 0],
   ],
   clients: [
     ['id', 'TEXT', 0, null, 1], ['user_id', 'TEXT', 1, null, 0], ['name', 'TEXT', 1, null, 0],
     ['company', 'TEXT', 1, E, 0], ['email', 'TEXT', 1, E, 0], ['address', 'TEXT', 1, E, 0],
     ['phone', 'TEXT', 1, E, 0], ['created_at', 'TEXT', 1, null, 0], ['updated_at', 'TEXT', 1, null, 0],
+    ...texts(...ADDRESS, 'buyer_reference'),
   ],
   invoices: [
     ['id', 'TEXT', 0, null, 1], ['user_id', 'TEXT', 1, null, 0], ['client_id', 'TEXT', 0, 'NULL', 0],
@@ -103,13 +109,15 @@ const EXPECTED_COLUMNS: Record<string, Col[]> = {
     ['tax_total', 'REAL', 1, '0', 0], ['grand_total', 'REAL', 1, '0', 0], ['amount_paid', 'REAL', 1, '0', 0],
     ['converted_to', 'TEXT', 0, 'NULL', 0], ['created_at', 'TEXT', 1, null, 0], ['updated_at', 'TEXT', 1, null, 0],
     ['credit_of', 'TEXT', 0, 'NULL', 0],
+    ...texts(...prefixed('biz_'), 'biz_iban', 'biz_bic', 'biz_account_name', ...prefixed('client_')),
+    ...texts('buyer_reference', 'order_reference'),
   ],
   invoice_items: [
     ['id', 'TEXT', 0, null, 1], ['invoice_id', 'TEXT', 1, null, 0], ['position', 'INTEGER', 1, null, 0],
     ['name', 'TEXT', 1, null, 0], ['description', 'TEXT', 1, E, 0], ['quantity', 'REAL', 1, '1', 0],
     ['unit_price', 'REAL', 1, '0', 0], ['discount', 'REAL', 1, '0', 0], ['discount_type', 'TEXT', 1, "'percent'", 0],
     ['tax_rate', 'REAL', 1, '0', 0], ['target_url', 'TEXT', 1, E, 0], ['anchor_text', 'TEXT', 1, E, 0],
-    ['live_link', 'TEXT', 1, E, 0],
+    ['live_link', 'TEXT', 1, E, 0], ...texts('unit', 'vat_category', 'vat_exemption_reason'),
   ],
   payments: [
     ['id', 'TEXT', 0, null, 1], ['user_id', 'TEXT', 1, null, 0], ['invoice_id', 'TEXT', 1, null, 0],
@@ -403,6 +411,8 @@ describe('against tarvelo-server', () => {
       tax_label: 'Tax', default_due_days: 7, template: 'classic', guest_post_fields: 0, last_backup_at: '',
       credit_prefix: 'CN-', next_credit_no: 1, reminder_first: DEFAULT_REMINDERS.first,
       reminder_second: DEFAULT_REMINDERS.second, reminder_final: DEFAULT_REMINDERS.final,
+      street: '', post_code: '', city: '', country: '', vat_id: '', electronic_address: '', iban: '', bic: '',
+      account_name: '', einvoice_in_pdf: 0, einvoice_syntax: 'cii',
     });
   });
 

@@ -263,7 +263,63 @@ const CREDIT_COLUMNS: AddedColumns = {
   payments: [['is_refund', 'INTEGER NOT NULL DEFAULT 0']],
 };
 
-const ADDED_COLUMNS: readonly AddedColumns[] = [CREDIT_COLUMNS];
+// What a structured e-invoice needs. Every column is optional (empty by
+// default), so an account that never sends one meets none of them. A document
+// copies the seller's and the buyer's parts when it is saved, as it copies
+// the older business and client details.
+const ADDRESS_PARTS = [
+  ['street', TEXT_EMPTY],
+  ['post_code', TEXT_EMPTY],
+  ['city', TEXT_EMPTY],
+  // ISO 3166-1 alpha-2
+  ['country', TEXT_EMPTY],
+  ['vat_id', TEXT_EMPTY],
+  ['electronic_address', TEXT_EMPTY],
+] as const;
+
+// Unit: one of the saved items' units or empty. VAT category: an EN 16931
+// code (S, Z, E, AE, K, G, O) or empty, which reads as S with a rate above
+// zero and Z with a zero rate.
+const LINE_EINVOICE_COLUMNS = [
+  ['unit', TEXT_EMPTY],
+  ['vat_category', TEXT_EMPTY],
+  ['vat_exemption_reason', TEXT_EMPTY],
+] as const;
+
+const prefixed = (prefix: string, columns: readonly (readonly [string, string])[]) =>
+  columns.map(([name, decl]) => [`${prefix}${name}`, decl] as const);
+
+const EINVOICE_COLUMNS: AddedColumns = {
+  settings: [
+    ...ADDRESS_PARTS,
+    ['iban', TEXT_EMPTY],
+    ['bic', TEXT_EMPTY],
+    ['account_name', TEXT_EMPTY],
+    // The remembered choice of "Download PDF": 1 embeds the e-invoice.
+    ['einvoice_in_pdf', 'INTEGER NOT NULL DEFAULT 0'],
+    // The remembered syntax of "Download e-invoice (XML)": cii or ubl.
+    ['einvoice_syntax', "TEXT NOT NULL DEFAULT 'cii'"],
+  ],
+  clients: [...ADDRESS_PARTS, ['buyer_reference', TEXT_EMPTY]],
+  invoices: [
+    ...prefixed('biz_', ADDRESS_PARTS),
+    ['biz_iban', TEXT_EMPTY],
+    ['biz_bic', TEXT_EMPTY],
+    ['biz_account_name', TEXT_EMPTY],
+    ...prefixed('client_', ADDRESS_PARTS),
+    ['buyer_reference', TEXT_EMPTY],
+    ['order_reference', TEXT_EMPTY],
+  ],
+  invoice_items: LINE_EINVOICE_COLUMNS,
+  recurring_schedules: [...prefixed('client_', ADDRESS_PARTS), ['buyer_reference', TEXT_EMPTY], ['order_reference', TEXT_EMPTY]],
+  recurring_items: LINE_EINVOICE_COLUMNS,
+  saved_items: [
+    ['vat_category', TEXT_EMPTY],
+    ['vat_exemption_reason', TEXT_EMPTY],
+  ],
+};
+
+const ADDED_COLUMNS: readonly AddedColumns[] = [CREDIT_COLUMNS, EINVOICE_COLUMNS];
 
 function columnLists(keep: (declaration: string) => boolean = () => true): Record<TableName, readonly string[]> {
   const lists = {} as Record<TableName, readonly string[]>;
@@ -338,6 +394,7 @@ export const MIGRATIONS: readonly (readonly string[])[] = [
     createIndex('idx_recurring_made_invoice', 'recurring_made(invoice_id)'),
   ],
   CREDIT_MIGRATION,
+  addColumns(EINVOICE_COLUMNS),
 ];
 
 const CREATE_MIGRATIONS =

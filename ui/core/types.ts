@@ -6,6 +6,7 @@ export type DocType = 'invoice' | 'quotation' | 'credit_note';
 export type DocState = 'Draft' | 'Sent';
 export type DiscountType = 'percent' | 'amount';
 export type TemplateName = 'classic' | 'modern' | 'minimal';
+export type EInvoiceSyntax = 'cii' | 'ubl';
 
 /** One local account (`users`). */
 export interface UserRow {
@@ -45,6 +46,18 @@ export interface SettingsRow {
   reminder_first: string;
   reminder_second: string;
   reminder_final: string;
+  street: string;
+  post_code: string;
+  city: string;
+  country: string;
+  vat_id: string;
+  electronic_address: string;
+  iban: string;
+  bic: string;
+  account_name: string;
+  /** 1: "Download PDF" embeds the e-invoice. */
+  einvoice_in_pdf: number;
+  einvoice_syntax: EInvoiceSyntax;
 }
 
 /** One entry of the client book (`clients`). */
@@ -58,6 +71,13 @@ export interface ClientRow {
   phone: string;
   created_at: string;
   updated_at: string;
+  street: string;
+  post_code: string;
+  city: string;
+  country: string;
+  vat_id: string;
+  electronic_address: string;
+  buyer_reference: string;
 }
 
 /** An invoice or a quotation (`invoices`). */
@@ -97,6 +117,23 @@ export interface InvoiceRow {
   updated_at: string;
   /** On a credit note, the invoice it credits. */
   credit_of: string | null;
+  biz_street: string;
+  biz_post_code: string;
+  biz_city: string;
+  biz_country: string;
+  biz_vat_id: string;
+  biz_electronic_address: string;
+  biz_iban: string;
+  biz_bic: string;
+  biz_account_name: string;
+  client_street: string;
+  client_post_code: string;
+  client_city: string;
+  client_country: string;
+  client_vat_id: string;
+  client_electronic_address: string;
+  buyer_reference: string;
+  order_reference: string;
 }
 
 /** A line item of a document (`invoice_items`). */
@@ -114,6 +151,10 @@ export interface InvoiceItemRow {
   target_url: string;
   anchor_text: string;
   live_link: string;
+  unit: string;
+  /** An EN 16931 VAT category code; empty reads as S above a zero rate and Z at zero. */
+  vat_category: string;
+  vat_exemption_reason: string;
 }
 
 /** A payment received against an invoice (`payments`). */
@@ -229,6 +270,8 @@ export interface SavedItemRow {
   unit: string;
   created_at: string;
   updated_at: string;
+  vat_category: string;
+  vat_exemption_reason: string;
 }
 
 export type Frequency = 'day' | 'week' | 'month' | 'year';
@@ -265,6 +308,14 @@ export interface ScheduleRow {
   last_error: string;
   created_at: string;
   updated_at: string;
+  client_street: string;
+  client_post_code: string;
+  client_city: string;
+  client_country: string;
+  client_vat_id: string;
+  client_electronic_address: string;
+  buyer_reference: string;
+  order_reference: string;
 }
 
 /** A line item of a schedule's template (`recurring_items`); the same columns as a document's. */

@@ -23,6 +23,13 @@ const client = (id: string, name: string, company = '', email = ''): ClientRow =
   phone: '',
   created_at: '',
   updated_at: '',
+  street: '',
+  post_code: '',
+  city: '',
+  country: '',
+  vat_id: '',
+  electronic_address: '',
+  buyer_reference: '',
 });
 
 const book = [
@@ -144,7 +151,7 @@ describe('newDocument', () => {
 describe('picking a saved item', () => {
   const saved = (currency: string): SavedItemRow => ({
     id: 'i', user_id: 'u', name: 'Logo design', description: 'Drafts', unit_price: 300, currency, tax_rate: 10,
-    discount: 5, discount_type: 'amount', unit: '', created_at: '', updated_at: '',
+    discount: 5, discount_type: 'amount', unit: '', created_at: '', updated_at: '', vat_category: '', vat_exemption_reason: '',
   });
   const cases: [string, string, boolean][] = [
     ['an item for any currency', '', false],
