@@ -169,9 +169,9 @@ export function checkBackup(doc: unknown): CheckedBackup {
   const reminders = rowList(doc.reminders, true);
   // Without settings the account would keep its own beside the file's data.
   if (!isRecord(doc.settings)) throw new AppError(NOT_A_BACKUP);
-  const settings = pickSettings(doc.settings);
-  checkRestoredRow('settings', 0, settings);
-  checkSettings(settings);
+  const picked = pickSettings(doc.settings);
+  checkRestoredRow('settings', 0, picked);
+  const settings = checkSettings(picked);
   return {
     exported_at: typeof doc.exported_at === 'string' ? doc.exported_at : '',
     clients: clients.length,

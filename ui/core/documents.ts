@@ -6,6 +6,7 @@ import { cleanText, DATE_PATTERN, EMAIL_PATTERN, NAME_MAX, newId } from './text'
 import type { DocType, InvoiceDoc, InvoiceItemRow, InvoiceListRow, InvoiceRow, PaymentRow, ReminderRow } from './types';
 import { type DataContext, type Statement, insertStatement, updateStatement } from './statements';
 import { findClientByNameEmail, getClient, getSettings, saveClient } from './settingsClients';
+import { ADDRESS_PARTS, BANK_PARTS, type PartyField, partsOf, storedExemptionReason, storedPart } from './partyDetails';
 import {
   CREDITED_COLUMN,
   checkCreditNote,
@@ -54,6 +55,23 @@ export interface DocumentInput {
   biz_phone?: string | null;
   biz_website?: string | null;
   biz_tax_id?: string | null;
+  biz_street?: string | null;
+  biz_post_code?: string | null;
+  biz_city?: string | null;
+  biz_country?: string | null;
+  biz_vat_id?: string | null;
+  biz_electronic_address?: string | null;
+  biz_iban?: string | null;
+  biz_bic?: string | null;
+  biz_account_name?: string | null;
+  client_street?: string | null;
+  client_post_code?: string | null;
+  client_city?: string | null;
+  client_country?: string | null;
+  client_vat_id?: string | null;
+  client_electronic_address?: string | null;
+  buyer_reference?: string | null;
+  order_reference?: string | null;
   notes?: string | null;
   terms?: string | null;
   template?: string | null;
@@ -221,6 +239,7 @@ function numberOrZero(value: unknown): number {
 }
 
 export function storedItem(item: ItemInput): StoredItem {
+  const category = knownOrEmpty(VAT_CATEGORIES, item.vat_category);
   return {
     name: cleanText(item.name, 200),
     description: cleanText(item.description, 1000),
@@ -233,8 +252,8 @@ export function storedItem(item: ItemInput): StoredItem {
     anchor_text: cleanText(item.anchor_text, 200),
     live_link: cleanText(item.live_link, 500),
     unit: knownOrEmpty(ITEM_UNITS, item.unit),
-    vat_category: knownOrEmpty(VAT_CATEGORIES, item.vat_category),
-    vat_exemption_reason: cleanText(item.vat_exemption_reason, 200),
+    vat_category: category,
+    vat_exemption_reason: storedExemptionReason(category, item.vat_exemption_reason),
   };
 }
 
@@ -256,11 +275,30 @@ async function resolveClient(ctx: DataContext, input: DocumentInput): Promise<st
     phone: input.client_phone,
   };
   const linked = await getClient(ctx, input.client_id);
-  if (linked) return (await saveClient(ctx, { ...details, id: linked.id })).id;
+  // The structured parts and the reference are the client's own: the editor
+  // does not show them, so a document saved from an older copy keeps them.
+  if (linked) return (await saveClient(ctx, { ...linked, ...details })).id;
   // Compared in the form a client is stored in, so a long name still finds the client it created.
   const match = await findClientByNameEmail(ctx, cleanText(input.client_name, NAME_MAX), cleanText(input.client_email, 200));
   if (match) return match.id;
-  return (await saveClient(ctx, details)).id;
+  return (await saveClient(ctx, { ...details, ...partsOf(input as Record<string, string | null | undefined>, 'client_'), buyer_reference: input.buyer_reference })).id;
+}
+
+/**
+ * The seller's and buyer's e-invoice details as the document keeps them. They
+ * are copies of details checked where they were entered, so they are only put
+ * in their stored form here.
+ */
+function copiedParts(input: DocumentInput) {
+  const copied: Record<string, string> = {};
+  const copy = (column: keyof DocumentInput, part: PartyField | 'buyer_reference' | 'order_reference') => {
+    copied[column] = storedPart(part, input[column]);
+  };
+  for (const part of [...ADDRESS_PARTS, ...BANK_PARTS]) copy(`biz_${part}`, part);
+  for (const part of ADDRESS_PARTS) copy(`client_${part}`, part);
+  copy('buyer_reference', 'buyer_reference');
+  copy('order_reference', 'order_reference');
+  return copied as Pick<InvoiceRow, `biz_${PartyField}` | `client_${(typeof ADDRESS_PARTS)[number]}` | 'buyer_reference' | 'order_reference'>;
 }
 
 /**
@@ -285,6 +323,7 @@ export function documentFields(input: DocumentInput) {
     client_email: cleanText(input.client_email, 200),
     client_address: cleanText(input.client_address, 500),
     client_phone: cleanText(input.client_phone, 50),
+    ...copiedParts(input),
     notes: cleanText(input.notes, 3000),
     terms: cleanText(input.terms, 3000),
     template: input.template ?? 'classic',

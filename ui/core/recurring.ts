@@ -4,7 +4,8 @@ import { addDays, nowIso, todayIso } from './dates';
 import { cleanText, DATE_PATTERN, newId } from './text';
 import type { EndKind, Frequency, InvoiceRow, MadeRow, ScheduleItemRow, ScheduleRow } from './types';
 import { type DataContext, type Statement, insertStatement, updateStatement } from './statements';
-import { businessFields, findClientByNameEmail, getClient, getSettings } from './settingsClients';
+import { partsOf } from './partyDetails';
+import { businessFields, clientParts, findClientByNameEmail, getClient, getSettings } from './settingsClients';
 import { documentFields, type DocumentInput, getInvoice, numberTaken, storedItem, validateInvoice } from './documents';
 import { anchorDayOf, duePeriods, FREQUENCIES, fillPlaceholders, nextIssueDate, placeholderValues } from './recurrence';
 
@@ -117,6 +118,14 @@ function templateFields(input: DocumentInput) {
       client_email: fields.client_email,
       client_address: fields.client_address,
       client_phone: fields.client_phone,
+      client_street: fields.client_street,
+      client_post_code: fields.client_post_code,
+      client_city: fields.client_city,
+      client_country: fields.client_country,
+      client_vat_id: fields.client_vat_id,
+      client_electronic_address: fields.client_electronic_address,
+      buyer_reference: fields.buyer_reference,
+      order_reference: fields.order_reference,
       notes: fields.notes,
       terms: fields.terms,
       template: fields.template,
@@ -270,6 +279,9 @@ async function madeInput(ctx: DataContext, schedule: ScheduleRow, period: string
     client_email: client?.email ?? schedule.client_email,
     client_address: client?.address ?? schedule.client_address,
     client_phone: client?.phone ?? schedule.client_phone,
+    ...clientParts(client ?? partsOf(schedule as unknown as Record<string, string>, 'client_')),
+    buyer_reference: schedule.buyer_reference,
+    order_reference: schedule.order_reference,
     ...businessFields(settings),
     notes: fill(schedule.notes),
     terms: fill(schedule.terms),

@@ -4,7 +4,8 @@ import { nowIso } from './dates';
 import { cleanText, newId } from './text';
 import type { DiscountType, SavedItemRow } from './types';
 import { sameItemName } from './itemMatch';
-import { ITEM_UNITS } from './lineCodes';
+import { ITEM_UNITS, VAT_CATEGORIES } from './lineCodes';
+import { storedExemptionReason } from './partyDetails';
 import { type DataContext, insertStatement, updateStatement } from './statements';
 
 /** The units a saved item may carry; blank means none. */
@@ -20,11 +21,13 @@ export interface SavedItemInput {
   discount?: unknown;
   discount_type?: string | null;
   unit?: string | null;
+  vat_category?: string | null;
+  vat_exemption_reason?: string | null;
 }
 
 export type SavedItemFields = Pick<
   SavedItemRow,
-  'name' | 'description' | 'unit_price' | 'currency' | 'tax_rate' | 'discount' | 'discount_type' | 'unit'
+  'name' | 'description' | 'unit_price' | 'currency' | 'tax_rate' | 'discount' | 'discount_type' | 'unit' | 'vat_category' | 'vat_exemption_reason'
 >;
 
 export async function listSavedItems(ctx: DataContext): Promise<SavedItemRow[]> {
@@ -63,6 +66,10 @@ export function validateSavedItem(input: SavedItemInput): SavedItemFields {
   if (discountType === 'percent' && discount > 100) throw new AppError('Discount cannot exceed 100%.', 'discount');
   const unit = cleanText(input.unit, 20);
   if (unit !== '' && !(ITEM_UNITS as readonly string[]).includes(unit)) throw new AppError('Unknown unit.', 'unit');
+  const category = cleanText(input.vat_category, 20);
+  if (category !== '' && !(VAT_CATEGORIES as readonly string[]).includes(category)) {
+    throw new AppError('Unknown VAT category.', 'vat_category');
+  }
   return {
     name,
     description: cleanText(input.description, 1000),
@@ -72,6 +79,8 @@ export function validateSavedItem(input: SavedItemInput): SavedItemFields {
     discount,
     discount_type: discountType,
     unit,
+    vat_category: category,
+    vat_exemption_reason: storedExemptionReason(category, input.vat_exemption_reason),
   };
 }
 

@@ -41,6 +41,20 @@ describe('settings', () => {
     expect(Object.keys(after)[0]).toBe('user_id');
   });
 
+  it('store the e-invoice details in their compact form, and empty ones as empty', async () => {
+    const repo = await newAccount(server.sql);
+    const saved = await repo.saveSettings({
+      iban: 'de89 3704 0044 0532 0130 00', bic: 'deutdeff', vat_id: 'de 123 456 789', country: 'de', street: ' Am Markt 1 ',
+      einvoice_in_pdf: true, einvoice_syntax: 'ubl',
+    });
+    expect(saved).toMatchObject({
+      iban: 'DE89370400440532013000', bic: 'DEUTDEFF', vat_id: 'DE123456789', country: 'DE', street: 'Am Markt 1',
+      einvoice_in_pdf: 1, einvoice_syntax: 'ubl',
+    });
+    const cleared = await repo.saveSettings({ iban: '', vat_id: ' ', einvoice_in_pdf: 0 });
+    expect([cleared.iban, cleared.vat_id, cleared.bic, cleared.einvoice_in_pdf]).toEqual(['', '', 'DEUTDEFF', 0]);
+  });
+
   it('store empty values and one-key records as given', async () => {
     const repo = await newAccount(server.sql);
     await repo.saveSettings({ invoice_prefix: '', guest_post_fields: 1 });
@@ -69,6 +83,13 @@ describe('settings', () => {
     ['bad e-mail and bad currency', { default_currency: 'XYZ', email: 'no' }, 'Business email is not valid.', 'email'],
     ['bad counters both', { next_quote_no: 0, next_invoice_no: 0 }, 'Please enter a whole number.', 'next_invoice_no'],
     ['bad logo and bad due days', { logo: 'x'.repeat(1500001), default_due_days: 'a' }, 'Please enter a whole number.', 'default_due_days'],
+    ['a bank account', { iban: 'DE89 3704 0044 0532 0130 00', bic: 'DEUTDEFF', account_name: 'Studio' }, null, undefined],
+    ['a mistyped IBAN', { iban: 'DE89 3704 0044 0532 0130 10' }, 'IBAN is not valid. Please check it for a typing error.', 'iban'],
+    ['a BIC of 9', { bic: 'DEUTDEFF5' }, 'BIC must have 8 or 11 letters and digits, such as DEUTDEFF.', 'bic'],
+    ['a country name', { country: 'Germany' }, 'Please choose a country from the list.', 'country'],
+    ['a VAT number without country', { vat_id: '123456789' }, "Business VAT number must start with its country's two letters, such as DE123456789.", 'vat_id'],
+    ['a bad electronic address', { electronic_address: 'x' }, 'Business electronic address is not a valid e-mail address.', 'electronic_address'],
+    ['an unknown e-invoice format', { einvoice_syntax: 'pdf' }, 'Unknown e-invoice format.', 'einvoice_syntax'],
   ];
 
   it.each(checks)('%s', async (_what, record, message, field) => {
@@ -94,8 +115,14 @@ describe('clients', () => {
   it('are cleaned and checked', () => {
     const repo = new DataService(server.sql, 'unused');
     expect(
-      repo.validateClient({ name: ` ${'n'.repeat(160)}`, company: ' Co ', email: ' a@b.co ', address: '', phone: null }),
-    ).toEqual({ name: 'n'.repeat(150), company: 'Co', email: 'a@b.co', address: '', phone: '' });
+      repo.validateClient({
+        name: ` ${'n'.repeat(160)}`, company: ' Co ', email: ' a@b.co ', address: '', phone: null, country: 'pl',
+        vat_id: 'pl 526-000-12-46', buyer_reference: ` 04011000-1234512345-06${'x'.repeat(100)}`,
+      }),
+    ).toEqual({
+      name: 'n'.repeat(150), company: 'Co', email: 'a@b.co', address: '', phone: '', street: '', post_code: '', city: '',
+      country: 'PL', vat_id: 'PL5260001246', electronic_address: '', buyer_reference: `04011000-1234512345-06${'x'.repeat(78)}`,
+    });
   });
 
   it.each([
@@ -104,6 +131,9 @@ describe('clients', () => {
     [{}, 'Client name is required.', 'name'],
     [{ name: 'Al', email: 'al@' }, 'Client email is not valid.', 'email'],
     [{ name: 'A', email: 'al@' }, 'Client name is required.', 'name'],
+    [{ name: 'Al', country: 'Poland' }, 'Please choose a country from the list.', 'country'],
+    [{ name: 'Al', vat_id: '5260001246' }, "Client VAT number must start with its country's two letters, such as DE123456789.", 'vat_id'],
+    [{ name: 'Al', electronic_address: 'al@' }, 'Client electronic address is not a valid e-mail address.', 'electronic_address'],
   ])('refuse %j', async (input, message, field) => {
     const repo = await newAccount(server.sql);
     expect(await failure(() => repo.saveClient(input))).toEqual({ message, field });

@@ -4,7 +4,8 @@ import { cleanText, EMAIL_PATTERN, newId } from './text';
 import { nowIso } from './dates';
 import type { ClientRow, SettingsRow } from './types';
 import { type RowValues, updateRows } from './schema';
-import { type DataContext, type Statement, updateStatement } from './statements';
+import { type DataContext, type Statement, insertStatement, updateStatement } from './statements';
+import { ADDRESS_PARTS, type AddressPart, type AddressParts, BANK_PARTS, checkParty, storedPart } from './partyDetails';
 
 /** The settings a caller may change, in the order they are written. */
 export const SETTINGS_KEYS = [
@@ -33,6 +34,10 @@ export const SETTINGS_KEYS = [
   'reminder_first',
   'reminder_second',
   'reminder_final',
+  ...ADDRESS_PARTS,
+  ...BANK_PARTS,
+  'einvoice_in_pdf',
+  'einvoice_syntax',
 ] as const;
 
 export type SettingsKey = (typeof SETTINGS_KEYS)[number];
@@ -49,9 +54,17 @@ export interface ClientInput {
   email?: string | null;
   address?: string | null;
   phone?: string | null;
+  street?: string | null;
+  post_code?: string | null;
+  city?: string | null;
+  country?: string | null;
+  vat_id?: string | null;
+  electronic_address?: string | null;
+  buyer_reference?: string | null;
 }
 
-export type ClientFields = Pick<ClientRow, 'name' | 'company' | 'email' | 'address' | 'phone'>;
+export type ClientFields = Pick<ClientRow, 'name' | 'company' | 'email' | 'address' | 'phone' | 'buyer_reference'> &
+  AddressParts;
 
 export async function getSettings(ctx: DataContext): Promise<SettingsRow> {
   const read = () => ctx.db.select<SettingsRow>('SELECT * FROM settings WHERE user_id = ?', [ctx.userId]);
@@ -80,8 +93,11 @@ function isWhole(value: unknown): boolean {
   return Number.isInteger(readNumber(value));
 }
 
-/** The checks of a settings change, first failure wins; writes nothing. */
-export function checkSettings(picked: Record<string, unknown>): void {
+/**
+ * The checks of a settings change, first failure wins; writes nothing. Gives
+ * the change with the e-invoice details in their stored form.
+ */
+export function checkSettings(picked: Record<string, unknown>): Record<string, unknown> {
   const has = (key: SettingsKey) => Object.prototype.hasOwnProperty.call(picked, key);
   if (has('email')) {
     const email = String(picked.email);
@@ -108,6 +124,15 @@ export function checkSettings(picked: Record<string, unknown>): void {
   if (has('logo') && String(picked.logo).length > LOGO_MAX_CHARS) {
     throw new AppError('Logo is too large. Please use an image under 1 MB.');
   }
+  if (has('einvoice_syntax') && picked.einvoice_syntax !== 'cii' && picked.einvoice_syntax !== 'ubl') {
+    throw new AppError('Unknown e-invoice format.', 'einvoice_syntax');
+  }
+  const given = [...ADDRESS_PARTS, ...BANK_PARTS].filter(has);
+  return {
+    ...picked,
+    ...checkParty(picked, given, 'Business'),
+    ...(has('einvoice_in_pdf') ? { einvoice_in_pdf: picked.einvoice_in_pdf && picked.einvoice_in_pdf !== '0' ? 1 : 0 } : {}),
+  };
 }
 
 /** The one UPDATE of a checked settings change, or nothing when no key was given. */
@@ -117,8 +142,7 @@ export function settingsUpdate(ctx: DataContext, picked: Record<string, unknown>
 }
 
 export async function saveSettings(ctx: DataContext, record: SettingsInput): Promise<SettingsRow> {
-  const picked = pickSettings(record);
-  checkSettings(picked);
+  const picked = checkSettings(pickSettings(record));
   await getSettings(ctx);
   await updateRows(ctx.db, 'settings', picked as RowValues, 'user_id = ?', [ctx.userId]);
   return getSettings(ctx);
@@ -134,6 +158,15 @@ export function businessFields(settings: SettingsRow) {
     biz_phone: settings.phone,
     biz_website: settings.website,
     biz_tax_id: settings.tax_id,
+    biz_street: settings.street,
+    biz_post_code: settings.post_code,
+    biz_city: settings.city,
+    biz_country: settings.country,
+    biz_vat_id: settings.vat_id,
+    biz_electronic_address: settings.electronic_address,
+    biz_iban: settings.iban,
+    biz_bic: settings.bic,
+    biz_account_name: settings.account_name,
   };
 }
 
@@ -163,6 +196,20 @@ export function validateClient(input: ClientInput): ClientFields {
     email,
     address: cleanText(input.address, 500),
     phone: cleanText(input.phone, 50),
+    ...checkParty(input, ADDRESS_PARTS, 'Client'),
+    buyer_reference: storedPart('buyer_reference', input.buyer_reference),
+  };
+}
+
+/** The structured parts a document copies from a client, as it copies the older details. */
+export function clientParts(client: Pick<ClientRow, AddressPart>) {
+  return {
+    client_street: client.street,
+    client_post_code: client.post_code,
+    client_city: client.city,
+    client_country: client.country,
+    client_vat_id: client.vat_id,
+    client_electronic_address: client.electronic_address,
   };
 }
 
@@ -172,17 +219,16 @@ export async function saveClient(ctx: DataContext, input: ClientInput): Promise<
   if (input.id) {
     const existing = await getClient(ctx, input.id);
     if (!existing) throw new AppError('Client not found.');
-    await ctx.db.execute(
-      'UPDATE clients SET name = ?, company = ?, email = ?, address = ?, phone = ?, updated_at = ? WHERE id = ? AND user_id = ?',
-      [fields.name, fields.company, fields.email, fields.address, fields.phone, now, existing.id, ctx.userId],
-    );
+    const update = updateStatement('clients', { ...fields, updated_at: now }, 'id = ? AND user_id = ?', [
+      existing.id,
+      ctx.userId,
+    ]);
+    await ctx.db.execute(update.sql, update.params);
     return (await getClient(ctx, existing.id)) as ClientRow;
   }
   const id = newId();
-  await ctx.db.execute(
-    'INSERT INTO clients (id, user_id, name, company, email, address, phone, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)',
-    [id, ctx.userId, fields.name, fields.company, fields.email, fields.address, fields.phone, now, now],
-  );
+  const insert = insertStatement('clients', { id, user_id: ctx.userId, ...fields, created_at: now, updated_at: now });
+  await ctx.db.execute(insert.sql, insert.params);
   return (await getClient(ctx, id)) as ClientRow;
 }
 

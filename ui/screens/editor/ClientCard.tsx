@@ -2,7 +2,7 @@ import type { ChangeEvent } from 'react';
 import { Field } from '../../shell';
 import type { ClientRow } from '../../core';
 import { ClientPicker } from './ClientPicker';
-import { clientIdAfterTyping, clientPatch, nameCutHint } from './editorModel';
+import { clientPatch, clientTyped, nameCutHint } from './editorModel';
 import type { EditorDoc } from './editorModel';
 
 export interface ClientCardProps {
@@ -29,9 +29,7 @@ export function ClientCard({ doc, clients, onChange }: ClientCardProps) {
           <ClientPicker
             name={doc.client_name}
             clients={clients}
-            onType={(name) =>
-              onChange({ client_name: name, client_id: clientIdAfterTyping(clients, doc.client_id, name) })
-            }
+            onType={(name) => onChange(clientTyped(clients, doc, name))}
             onPick={(client) => onChange(clientPatch(client))}
           />
         </Field>

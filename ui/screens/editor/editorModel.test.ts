@@ -1,6 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import type { ClientRow, SavedItemRow, SettingsRow } from '../../core';
 import {
+  categoryPatch,
+  clientPatch,
+  clientTyped,
   savedItemPatch,
   clientIdAfterTyping,
   clientSuggestions,
@@ -148,10 +151,46 @@ describe('newDocument', () => {
   });
 });
 
+describe("a client's e-invoice details in the working copy", () => {
+  const berlin = { ...client('g', 'Gert Kaufmann', 'Kaufmann AG'), street: 'Allee 2', city: 'Berlin', country: 'DE', vat_id: 'DE123456789', buyer_reference: '991-01234-56' };
+  const picked = { ...newDocument({} as SettingsRow, 'invoice', '', undefined), ...clientPatch(berlin) };
+
+  it('come with the picked client, reference included, and go when typing ends the link', () => {
+    expect(picked).toMatchObject({ client_street: 'Allee 2', client_country: 'DE', client_vat_id: 'DE123456789', buyer_reference: '991-01234-56' });
+    const retyped = clientTyped([berlin], picked, 'Gert');
+    expect(retyped).toMatchObject({ client_id: null, client_street: '', client_city: '', client_country: '', client_vat_id: '', buyer_reference: '' });
+    // A reference the person typed is theirs, not the client's.
+    expect(clientTyped([berlin], { ...picked, buyer_reference: 'PO-7' }, 'Gert')).not.toHaveProperty('buyer_reference');
+    // Typing back to the exact name keeps the link and the details.
+    expect(clientTyped([berlin], picked, 'Gert Kaufmann')).toEqual({ client_name: 'Gert Kaufmann', client_id: 'g' });
+  });
+
+  it("default a new document's buyer reference from its client", () => {
+    expect(newDocument({} as SettingsRow, 'invoice', '', berlin)).toMatchObject({ buyer_reference: '991-01234-56', client_city: 'Berlin', order_reference: '' });
+  });
+});
+
+describe('choosing a VAT category', () => {
+  it.each<[string, string, string]>([
+    ['AE', '', 'Reverse charge'],
+    ['K', 'Reverse charge', 'Intra-community supply'],
+    ['G', '', 'Export outside the EU'],
+    ['O', '', 'Not subject to VAT'],
+    ['E', '', ''],
+    ['E', 'Reverse charge', ''],
+    ['AE', 'Article 196 of Directive 2006/112/EC', 'Article 196 of Directive 2006/112/EC'],
+    ['S', 'Article 196', ''],
+    ['', 'Not subject to VAT', ''],
+  ])('%s after %j gives %j', (category, before, after) => {
+    expect(categoryPatch({ vat_exemption_reason: before }, category)).toEqual({ vat_category: category, vat_exemption_reason: after });
+  });
+});
+
 describe('picking a saved item', () => {
   const saved = (currency: string): SavedItemRow => ({
     id: 'i', user_id: 'u', name: 'Logo design', description: 'Drafts', unit_price: 300, currency, tax_rate: 10,
-    discount: 5, discount_type: 'amount', unit: '', created_at: '', updated_at: '', vat_category: '', vat_exemption_reason: '',
+    discount: 5, discount_type: 'amount', unit: 'hour', created_at: '', updated_at: '', vat_category: 'AE',
+    vat_exemption_reason: 'Reverse charge',
   });
   const cases: [string, string, boolean][] = [
     ['an item for any currency', '', false],
@@ -163,6 +202,7 @@ describe('picking a saved item', () => {
     expect(priceKept).toBe(kept);
     expect(patch).toEqual({
       name: 'Logo design', description: 'Drafts', tax_rate: 10, discount: 5, discount_type: 'amount',
+      unit: 'hour', vat_category: 'AE', vat_exemption_reason: 'Reverse charge',
       ...(kept ? {} : { unit_price: 300 }),
     });
   });

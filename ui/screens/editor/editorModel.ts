@@ -1,6 +1,16 @@
 // The editor's working copy and the pure rules that change it. Kept apart from
 // the components so the rules read (and test) without React.
-import { NAME_MAX, addDays, businessFields, droppedText, todayIso } from '../../core';
+import {
+  DEFAULT_EXEMPTION_REASONS,
+  NAME_MAX,
+  addDays,
+  businessFields,
+  clientParts,
+  droppedText,
+  needsExemptionReason,
+  partsOf,
+  todayIso,
+} from '../../core';
 import type { ClientRow, DocType, InvoiceRow, SavedItemRow, ScheduleRow, SettingsRow } from '../../core';
 
 /** A numeric input holds a number, or empty text while the user has emptied it. */
@@ -19,6 +29,9 @@ export interface EditorItem {
   target_url: string;
   anchor_text: string;
   live_link: string;
+  unit: string;
+  vat_category: string;
+  vat_exemption_reason: string;
 }
 
 export type ItemInput = Omit<EditorItem, 'key'>;
@@ -72,6 +85,9 @@ export function newItem(taxRate: NumericInput): EditorItem {
     target_url: '',
     anchor_text: '',
     live_link: '',
+    unit: '',
+    vat_category: '',
+    vat_exemption_reason: '',
   };
 }
 
@@ -88,6 +104,9 @@ export function itemsFromStored(items: readonly Partial<ItemInput>[]): EditorIte
     target_url: it.target_url ?? '',
     anchor_text: it.anchor_text ?? '',
     live_link: it.live_link ?? '',
+    unit: it.unit ?? '',
+    vat_category: it.vat_category ?? '',
+    vat_exemption_reason: it.vat_exemption_reason ?? '',
   }));
 }
 
@@ -150,7 +169,24 @@ export function clientPatch(client: ClientRow): Partial<EditorDoc> {
     client_email: client.email,
     client_address: client.address,
     client_phone: client.phone,
+    ...clientParts(client),
+    buyer_reference: client.buyer_reference,
   };
+}
+
+const NO_CLIENT_PARTS = clientParts({ street: '', post_code: '', city: '', country: '', vat_id: '', electronic_address: '' });
+
+/**
+ * A typed name. When it ends the link to a saved client, that client's
+ * e-invoice details (which the card does not show) go with the link, and so
+ * does its buyer reference unless the person changed it.
+ */
+export function clientTyped(clients: readonly ClientRow[], doc: EditorDoc, name: string): Partial<EditorDoc> {
+  const clientId = clientIdAfterTyping(clients, doc.client_id, name);
+  if (clientId || !doc.client_id) return { client_name: name, client_id: clientId };
+  const left = clients.find((c) => c.id === doc.client_id);
+  const referenceKept = !left || doc.buyer_reference !== left.buyer_reference;
+  return { client_name: name, client_id: null, ...NO_CLIENT_PARTS, ...(referenceKept ? {} : { buyer_reference: '' }) };
 }
 
 export function newDocument(
@@ -169,6 +205,9 @@ export function newDocument(
     client_email: client?.email ?? '',
     client_address: client?.address ?? '',
     client_phone: client?.phone ?? '',
+    ...(client ? clientParts(client) : NO_CLIENT_PARTS),
+    buyer_reference: client?.buyer_reference ?? '',
+    order_reference: '',
     issue_date: today,
     due_date: addDays(today, Number(settings.default_due_days) || 0),
     currency: settings.default_currency,
@@ -206,6 +245,9 @@ export function savedItemPatch(saved: SavedItemRow, currency: string): { patch: 
     tax_rate: saved.tax_rate,
     discount: saved.discount,
     discount_type: saved.discount_type,
+    unit: saved.unit,
+    vat_category: saved.vat_category,
+    vat_exemption_reason: saved.vat_exemption_reason,
   };
   const priceKept = saved.currency !== '' && saved.currency !== currency;
   if (!priceKept) patch.unit_price = saved.unit_price;
@@ -222,6 +264,9 @@ export function documentFromSchedule(schedule: ScheduleRow, settings: SettingsRo
     client_email: schedule.client_email,
     client_address: schedule.client_address,
     client_phone: schedule.client_phone,
+    ...clientParts(partsOf(schedule as unknown as Record<string, string>, 'client_')),
+    buyer_reference: schedule.buyer_reference,
+    order_reference: schedule.order_reference,
     due_date: addDays(schedule.next_issue_date, schedule.due_days),
     currency: schedule.currency,
     state: schedule.made_state,
@@ -258,4 +303,16 @@ export function nameCutHint(name: string): string | undefined {
   if (!dropped) return undefined;
   const shown = dropped.length > 40 ? `${dropped.slice(0, 40)}…` : dropped;
   return `Only the first ${NAME_MAX} characters are kept: "${shown}" (${dropped.length} characters) will be left out.`;
+}
+
+/**
+ * A new VAT category for a line: a category that needs a reason gets the
+ * usual one unless the line already says something; one that needs none
+ * drops it, as the save would.
+ */
+export function categoryPatch(item: Pick<ItemInput, 'vat_exemption_reason'>, category: string): Partial<ItemInput> {
+  if (!needsExemptionReason(category)) return { vat_category: category, vat_exemption_reason: '' };
+  const usual = Object.values(DEFAULT_EXEMPTION_REASONS);
+  const own = item.vat_exemption_reason !== '' && !usual.includes(item.vat_exemption_reason);
+  return { vat_category: category, vat_exemption_reason: own ? item.vat_exemption_reason : DEFAULT_EXEMPTION_REASONS[category] ?? '' };
 }
