@@ -3,7 +3,7 @@
 // optional; a given one is checked and stored in one normal form, so the
 // files made from it later need no second cleaning.
 import { AppError } from './errors';
-import { isCountryCode } from './countries';
+import { countryName, isCountryCode } from './countries';
 import { cleanText, EMAIL_PATTERN } from './text';
 
 /** Address parts kept by the business, a client and each document for both sides. */
@@ -150,4 +150,10 @@ export const DEFAULT_EXEMPTION_REASONS: Readonly<Record<string, string>> = {
 /** The reason as stored: kept only where the category needs one. */
 export function storedExemptionReason(category: string, reason: unknown): string {
   return needsExemptionReason(category) ? cleanText(reason, 200) : '';
+}
+
+/** An address as it is written on paper: street, then post code and city, then the country's name. */
+export function composedAddress(parts: Pick<AddressParts, 'street' | 'post_code' | 'city' | 'country'>): string {
+  const lines = [parts.street, [parts.post_code, parts.city].filter((p) => p).join(' '), countryName(parts.country) || parts.country];
+  return lines.filter((line) => line).join('\n');
 }

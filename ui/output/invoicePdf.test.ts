@@ -393,4 +393,35 @@ describe.skipIf(missing.length > 0)('invoice PDF checked by qpdf and poppler', (
       expect(clash).toEqual([]);
     });
   });
+
+  describe('e-invoice details', () => {
+    it('compose an empty address from its parts, and show the VAT ID, references and units', async () => {
+      const doc = sampleDoc(
+        {
+          biz_address: '', biz_street: 'Am Markt 1', biz_post_code: '10115', biz_city: 'Berlin', biz_country: 'DE',
+          client_address: '', client_street: 'Rue de la Loi 16', client_post_code: '1000', client_city: 'Bruxelles', client_country: 'BE',
+          client_vat_id: 'BE0123456749', buyer_reference: '04011000-1234512345-06', order_reference: 'PO-77',
+        },
+        [
+          { name: 'Design', quantity: 10, unit_price: 80, unit: 'hour' },
+          { name: 'Hosting', quantity: 1, unit_price: 20, unit: 'month' },
+          { name: 'Setup', quantity: 2, unit_price: 5 },
+        ],
+      );
+      const text = pdfText(await render(doc));
+      for (const shown of [
+        'Am Markt 1', '10115 Berlin', 'Germany', 'Rue de la Loi 16', '1000 Bruxelles', 'Belgium', 'VAT ID: BE0123456749',
+        'Buyer reference: 04011000-1234512345-06', 'Order reference: PO-77',
+      ]) {
+        expect(text, shown).toContain(shown);
+      }
+      expect(text).toMatch(/Design\s+10 hours\s+\$80\.00/);
+      expect(text).toMatch(/Hosting\s+1 month\s+\$20\.00/);
+      expect(text).toMatch(/Setup\s+2\s+\$5\.00/);
+      // A typed address wins over the parts.
+      const typed = pdfText(await render({ ...doc, client_address: 'Typed Lane 5' }));
+      expect(typed).toContain('Typed Lane 5');
+      expect(typed).not.toContain('Rue de la Loi');
+    });
+  });
 });

@@ -5,6 +5,7 @@
 import { PDFDocument, rgb, type PDFImage, type PDFPage } from 'pdf-lib';
 import { balanceDue, formatMoney, lineTotals, paymentStatus, roundMoney } from '../core/money';
 import { formatDate } from '../core/dates';
+import { composedAddress } from '../core/partyDetails';
 import { MAKER_URL } from '../buildSettings';
 import type { PdfDocumentInput, PdfFontKind, PdfItem, PdfOptions } from './pdfDocument';
 import { embedPdfFonts, type PdfFaces } from './pdfFonts';
@@ -102,6 +103,23 @@ export class Pen {
   }
 }
 
+/**
+ * The free-text address as typed; when there is none, the structured parts
+ * composed as an address is written.
+ */
+function shownAddress(typed: string, doc: PdfDocumentInput, prefix: 'biz_' | 'client_'): string {
+  if (typed.trim() !== '') return typed;
+  const part = (name: string) => String((doc as Record<string, unknown>)[prefix + name] ?? '');
+  return composedAddress({ street: part('street'), post_code: part('post_code'), city: part('city'), country: part('country') });
+}
+
+/** The quantity with its unit where the line has one: "1 hour", "2.5 days". */
+function quantityText(item: PdfItem): string {
+  const quantity = shortNumber(Number(item.quantity));
+  if (!item.unit) return quantity;
+  return `${quantity} ${item.unit}${Number(item.quantity) === 1 ? '' : 's'}`;
+}
+
 /** 1 -> "1", 2.5 -> "2.5", 1.257 -> "1.26". */
 function shortNumber(value: number): string {
   return String(roundMoney(value));
@@ -120,7 +138,8 @@ function tableColumns(items: readonly PdfItem[]): { columns: Column[]; itemColum
   const spec: [string, number, 'left' | 'right'][] = [
     ['#', 22, 'left'],
     ['Item', 0, 'left'],
-    ['Qty', 40, 'right'],
+    // Wider only when a line names its unit, so other documents keep their layout.
+    ['Qty', items.some((it) => it.unit) ? 70 : 40, 'right'],
     ['Price', 72, 'right'],
   ];
   if (showDiscount) spec.push(['Discount', 58, 'right']);
@@ -165,7 +184,7 @@ export async function buildInvoicePdf(doc: PdfDocumentInput, options: PdfOptions
   const left = await drawBusiness(pen, {
     name: doc.biz_name,
     logo: doc.biz_logo,
-    address: doc.biz_address,
+    address: shownAddress(doc.biz_address, doc, 'biz_'),
     email: doc.biz_email,
     phone: doc.biz_phone,
     website: doc.biz_website,
@@ -211,9 +230,12 @@ export async function buildInvoicePdf(doc: PdfDocumentInput, options: PdfOptions
   }
   const clientLines = [
     doc.client_company,
-    ...wrapText(doc.client_address, fonts.regular, 9, ADDRESS_W),
+    ...wrapText(shownAddress(doc.client_address, doc, 'client_'), fonts.regular, 9, ADDRESS_W),
     doc.client_email,
     doc.client_phone,
+    doc.client_vat_id ? `VAT ID: ${doc.client_vat_id}` : '',
+    ...wrapText(doc.buyer_reference ? `Buyer reference: ${doc.buyer_reference}` : '', fonts.regular, 9, ADDRESS_W),
+    ...wrapText(doc.order_reference ? `Order reference: ${doc.order_reference}` : '', fonts.regular, 9, ADDRESS_W),
   ];
   for (const line of clientLines) {
     if (!line || line.trim() === '') continue;
@@ -377,7 +399,7 @@ function itemCells(item: PdfItem, columns: Column[], money: (x: number) => strin
   const discount = Number(item.discount);
   const taxRate = Number(item.tax_rate);
   const values: Record<string, [string, boolean]> = {
-    Qty: [shortNumber(Number(item.quantity)), false],
+    Qty: [quantityText(item), false],
     Price: [money(Number(item.unit_price)), false],
     Discount: [
       discount > 0 ? (item.discount_type === 'percent' ? `${shortNumber(discount)}%` : money(totals.discount)) : '-',

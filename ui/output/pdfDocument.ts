@@ -14,7 +14,9 @@ export type PdfItem = Pick<
   | 'target_url'
   | 'anchor_text'
   | 'live_link'
->;
+> &
+  // Older callers and stored rows from before units existed carry none.
+  Partial<Pick<InvoiceItemRow, 'unit'>>;
 
 /** The fields of a stored document that the renderer reads. */
 export type PdfDocumentInput = Pick<
@@ -45,7 +47,23 @@ export type PdfDocumentInput = Pick<
   | 'amount_paid'
   | 'terms'
   | 'notes'
-> & {
+> &
+  Partial<
+    Pick<
+      InvoiceRow,
+      | 'biz_street'
+      | 'biz_post_code'
+      | 'biz_city'
+      | 'biz_country'
+      | 'client_street'
+      | 'client_post_code'
+      | 'client_city'
+      | 'client_country'
+      | 'client_vat_id'
+      | 'buyer_reference'
+      | 'order_reference'
+    >
+  > & {
   items: readonly PdfItem[];
   /** An invoice's credit notes' sum; absent reads as none. */
   credited?: number;

@@ -64,6 +64,7 @@ export function InvoiceEditor({ id, docType, clientId, scheduleId, creditOf }: I
   const [saving, setSaving] = useState(false);
   const [bizOpen, setBizOpen] = useState(false);
   const [guestPost, setGuestPost] = useState(false);
+  const [einvoiceOpen, setEinvoiceOpen] = useState(false);
   const [loadError, setLoadError] = useState('');
   const [attempt, setAttempt] = useState(0);
   const [savedItems, setSavedItems] = useState<SavedItemRow[]>([]);
@@ -359,11 +360,18 @@ export function InvoiceEditor({ id, docType, clientId, scheduleId, creditOf }: I
               onChange={patchDoc}
             />
           )}
-          <ClientCard doc={doc} clients={loaded.clients} onChange={patchDoc} />
+          <ClientCard
+            doc={doc}
+            clients={loaded.clients}
+            onChange={patchDoc}
+            einvoiceOpen={einvoiceOpen}
+            onEinvoiceToggle={setEinvoiceOpen}
+          />
           <ItemsTable
             items={items}
             currency={doc.currency}
             guestPost={guestPost}
+            einvoice={einvoiceOpen}
             onGuestPost={setGuestPost}
             onChange={patchItem}
             onMoveUp={onMoveUp}

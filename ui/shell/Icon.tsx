@@ -38,6 +38,7 @@ const PATHS: Record<string, string> = {
   pause: 'M9 5v14M15 5v14',
   play: 'M8 5l11 7-11 7V5z',
   bookmark: 'M6 3h12v18l-6-4-6 4V3z',
+  chevron: 'M9 6l6 6-6 6',
 };
 
 /** Every name `Icon` can draw, for pickers and tests. */

@@ -1,6 +1,7 @@
 import { useState } from 'react';
-import type { ClientRow } from '../../core';
-import { Field, FormDialog, showToast, useApp } from '../../shell';
+import { partsOf, type AddressParts, type ClientRow } from '../../core';
+import { Disclosure, Field, FormDialog, showToast, useApp } from '../../shell';
+import { AddressPartsFields } from '../parties/AddressPartsFields';
 
 export interface ClientFormProps {
   /** The client to edit; none for a new one. */
@@ -9,12 +10,13 @@ export interface ClientFormProps {
   onSaved: (client: ClientRow) => void;
 }
 
-interface Draft {
+interface Draft extends AddressParts {
   name: string;
   company: string;
   email: string;
   phone: string;
   address: string;
+  buyer_reference: string;
 }
 
 function draftOf(client?: ClientRow | null): Draft {
@@ -24,6 +26,8 @@ function draftOf(client?: ClientRow | null): Draft {
     email: client?.email ?? '',
     phone: client?.phone ?? '',
     address: client?.address ?? '',
+    ...partsOf<string>({ ...client }, ''),
+    buyer_reference: client?.buyer_reference ?? '',
   };
 }
 
@@ -59,6 +63,12 @@ export function ClientForm({ client, onClose, onSaved }: ClientFormProps) {
       <Field label="Address">
         <textarea className="textarea" rows={2} value={draft.address} onChange={set('address')} />
       </Field>
+      <Disclosure title="E-invoice details" hint="For e-invoices to businesses in the EU">
+        <AddressPartsFields values={draft} onChange={(part, value) => setDraft((d) => ({ ...d, [part]: value }))} gridClass="grid-2" />
+        <Field label="Buyer reference" hint="The reference the client asks invoices to carry, such as a Leitweg-ID">
+          <input className="input" value={draft.buyer_reference} onChange={set('buyer_reference')} />
+        </Field>
+      </Disclosure>
     </FormDialog>
   );
 }

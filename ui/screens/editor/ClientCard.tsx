@@ -1,6 +1,6 @@
 import type { ChangeEvent } from 'react';
-import { Field } from '../../shell';
-import type { ClientRow } from '../../core';
+import { Disclosure, Field } from '../../shell';
+import { composedAddress, partsOf, type ClientRow } from '../../core';
 import { ClientPicker } from './ClientPicker';
 import { clientPatch, clientTyped, nameCutHint } from './editorModel';
 import type { EditorDoc } from './editorModel';
@@ -9,10 +9,17 @@ export interface ClientCardProps {
   doc: EditorDoc;
   clients: readonly ClientRow[];
   onChange: (patch: Partial<EditorDoc>) => void;
+  /** The document's e-invoice details are open; the items show their own with them. */
+  einvoiceOpen: boolean;
+  onEinvoiceToggle: (open: boolean) => void;
 }
 
 /** "Bill to": the client details, with the picker of saved clients on the name. */
-export function ClientCard({ doc, clients, onChange }: ClientCardProps) {
+export function ClientCard({ doc, clients, onChange, einvoiceOpen, onEinvoiceToggle }: ClientCardProps) {
+  const parts = partsOf(doc as Record<string, string>, 'client_');
+  const copied = [composedAddress(parts).replaceAll('\n', ', '), parts.vat_id && `VAT ${parts.vat_id}`, parts.electronic_address]
+    .filter((v) => v)
+    .join(' · ');
   const text = (key: keyof EditorDoc) => ({
     value: String(doc[key] ?? ''),
     onChange: (e: ChangeEvent<HTMLInputElement | HTMLTextAreaElement>) => onChange({ [key]: e.target.value }),
@@ -47,6 +54,22 @@ export function ClientCard({ doc, clients, onChange }: ClientCardProps) {
         <Field label="Address">
           <textarea className="textarea ed-rows-2" rows={2} {...text('client_address')} />
         </Field>
+        <Disclosure title="E-invoice details" hint="References, units and VAT categories" open={einvoiceOpen} onToggle={onEinvoiceToggle}>
+          <div className="ed-grid-2">
+            <Field label="Buyer reference">
+              <input className="input" {...text('buyer_reference')} />
+            </Field>
+            <Field label="Purchase order reference">
+              <input className="input" {...text('order_reference')} />
+            </Field>
+          </div>
+          <p className="ed-small ed-faint ed-einvoice-client">
+            {copied
+              ? `The client's e-invoice details: ${copied}.`
+              : "No e-invoice details saved for this client: add them to the client's record."}{' '}
+            Each item shows its unit and VAT category while this section is open.
+          </p>
+        </Disclosure>
       </div>
     </section>
   );

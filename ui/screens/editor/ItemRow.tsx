@@ -1,9 +1,11 @@
-import { formatMoney, lineTotals } from '../../core';
+import { formatMoney, lineTotals, needsExemptionReason } from '../../core';
 import type { SavedItemRow } from '../../core';
 import { Icon } from '../../shell';
 import { ItemNumberInput } from './ItemNumberInput';
+import { categoryHint, categoryPatch } from './editorModel';
 import type { EditorItem, ItemInput } from './editorModel';
 import { ItemNamePicker } from './ItemNamePicker';
+import { UnitSelect, VatCategorySelect } from '../parties/LineCodeSelects';
 
 export interface ItemRowProps {
   item: EditorItem;
@@ -11,6 +13,8 @@ export interface ItemRowProps {
   count: number;
   currency: string;
   guestPost: boolean;
+  /** The document's e-invoice details are open: the line shows its unit and VAT category. */
+  einvoice: boolean;
   onChange: (key: number, patch: Partial<ItemInput>) => void;
   onMoveUp: (key: number) => void;
   onRemove: (key: number) => void;
@@ -37,13 +41,15 @@ function ArrowUp() {
 
 /** One line item of the items table, with its guest-post line when those fields are shown. */
 export function ItemRow(props: ItemRowProps) {
-  const { item, index, count, currency, guestPost, onChange, onMoveUp, onRemove } = props;
+  const { item, index, count, currency, guestPost, einvoice, onChange, onMoveUp, onRemove } = props;
+  const second = guestPost || einvoice;
+  const hint = einvoice ? categoryHint(item.vat_category, item.tax_rate) : '';
   const n = index + 1;
   const totals = lineTotals(item);
   const set = (patch: Partial<ItemInput>) => onChange(item.key, patch);
   return (
     <>
-      <tr className={guestPost ? 'ed-item ed-item-has-guest' : 'ed-item'}>
+      <tr className={second ? 'ed-item ed-item-has-guest' : 'ed-item'}>
         <td className="ed-col-name">
           <ItemNamePicker
             name={item.name}
@@ -142,21 +148,45 @@ export function ItemRow(props: ItemRowProps) {
           </button>
         </td>
       </tr>
-      {guestPost && (
+      {second && (
         <tr className="ed-guest">
           <td colSpan={7}>
-            <div className="ed-guest-fields">
-              {GUEST_FIELDS.map(([key, placeholder, label]) => (
-                <input
-                  key={key}
-                  className="input"
-                  placeholder={placeholder}
-                  aria-label={`Item ${n} ${label}`}
-                  value={item[key]}
-                  onChange={(e) => set({ [key]: e.target.value })}
+            {guestPost && (
+              <div className="ed-guest-fields">
+                {GUEST_FIELDS.map(([key, placeholder, label]) => (
+                  <input
+                    key={key}
+                    className="input"
+                    placeholder={placeholder}
+                    aria-label={`Item ${n} ${label}`}
+                    value={item[key]}
+                    onChange={(e) => set({ [key]: e.target.value })}
+                  />
+                ))}
+              </div>
+            )}
+            {einvoice && (
+              <div className="ed-guest-fields ed-einvoice-fields">
+                <UnitSelect aria-label={`Item ${n} unit`} value={item.unit} onChange={(unit) => set({ unit })} />
+                <VatCategorySelect
+                  aria-label={`Item ${n} VAT category`}
+                  value={item.vat_category}
+                  onChange={(category) => set(categoryPatch(item, category))}
                 />
-              ))}
-            </div>
+                {needsExemptionReason(item.vat_category) ? (
+                  <input
+                    className="input"
+                    placeholder="Reason for no VAT"
+                    aria-label={`Item ${n} VAT exemption reason`}
+                    value={item.vat_exemption_reason}
+                    onChange={(e) => set({ vat_exemption_reason: e.target.value })}
+                  />
+                ) : (
+                  <span />
+                )}
+                {hint && <p className="ed-small ed-faint ed-einvoice-hint">{hint}</p>}
+              </div>
+            )}
           </td>
         </tr>
       )}

@@ -7,6 +7,7 @@ export interface ItemsTableProps {
   items: readonly EditorItem[];
   currency: string;
   guestPost: boolean;
+  einvoice: boolean;
   onGuestPost: (on: boolean) => void;
   onChange: (key: number, patch: Partial<ItemInput>) => void;
   onMoveUp: (key: number) => void;
@@ -51,6 +52,7 @@ export function ItemsTable(props: ItemsTableProps) {
                 count={items.length}
                 currency={currency}
                 guestPost={guestPost}
+                einvoice={props.einvoice}
                 onChange={props.onChange}
                 onMoveUp={props.onMoveUp}
                 onRemove={props.onRemove}

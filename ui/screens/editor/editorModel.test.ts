@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { ClientRow, SavedItemRow, SettingsRow } from '../../core';
 import {
+  categoryHint,
   categoryPatch,
   clientPatch,
   clientTyped,
@@ -183,6 +184,15 @@ describe('choosing a VAT category', () => {
     ['', 'Not subject to VAT', ''],
   ])('%s after %j gives %j', (category, before, after) => {
     expect(categoryPatch({ vat_exemption_reason: before }, category)).toEqual({ vat_category: category, vat_exemption_reason: after });
+  });
+});
+
+describe('the hint on a category that disagrees with the rate', () => {
+  it.each<[string, number | string, boolean]>([
+    ['S', 0, true], ['S', '', true], ['S', 19, false], ['', 0, false], ['', 19, false],
+    ['Z', 0, false], ['AE', 0, false], ['AE', 19, true], ['E', '7', true],
+  ])('%s at %j: %s', (category, rate, hinted) => {
+    expect(categoryHint(category, rate) !== '').toBe(hinted);
   });
 });
 

@@ -310,9 +310,23 @@ export function nameCutHint(name: string): string | undefined {
  * usual one unless the line already says something; one that needs none
  * drops it, as the save would.
  */
-export function categoryPatch(item: Pick<ItemInput, 'vat_exemption_reason'>, category: string): Partial<ItemInput> {
+export function categoryPatch(
+  item: Pick<ItemInput, 'vat_exemption_reason'>,
+  category: string,
+): Pick<ItemInput, 'vat_category' | 'vat_exemption_reason'> {
   if (!needsExemptionReason(category)) return { vat_category: category, vat_exemption_reason: '' };
   const usual = Object.values(DEFAULT_EXEMPTION_REASONS);
   const own = item.vat_exemption_reason !== '' && !usual.includes(item.vat_exemption_reason);
   return { vat_category: category, vat_exemption_reason: own ? item.vat_exemption_reason : DEFAULT_EXEMPTION_REASONS[category] ?? '' };
+}
+
+/**
+ * A word when a line's category and tax rate disagree. Not a refusal: the
+ * document saves as it is, and only its e-invoice is held back.
+ */
+export function categoryHint(category: string, taxRate: NumericInput): string {
+  const rate = Number(taxRate) || 0;
+  if (category === 'S' && rate === 0) return 'Standard rate needs a tax above 0%.';
+  if (category !== '' && category !== 'S' && rate !== 0) return 'This category is charged at 0% tax.';
+  return '';
 }

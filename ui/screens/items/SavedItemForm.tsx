@@ -1,7 +1,9 @@
 import { useState } from 'react';
-import { CURRENCIES } from '../../core';
+import { CURRENCIES, needsExemptionReason } from '../../core';
 import type { SavedItemRow } from '../../core';
-import { Field, FormDialog, showToast, useApp } from '../../shell';
+import { Disclosure, Field, FormDialog, showToast, useApp } from '../../shell';
+import { categoryPatch } from '../editor/editorModel';
+import { UnitSelect, VatCategorySelect } from '../parties/LineCodeSelects';
 
 export interface SavedItemFormProps {
   /** The item to edit; none for a new one. */
@@ -18,6 +20,9 @@ interface Draft {
   tax_rate: string;
   discount: string;
   discount_type: string;
+  unit: string;
+  vat_category: string;
+  vat_exemption_reason: string;
 }
 
 function draftOf(item?: SavedItemRow | null): Draft {
@@ -29,6 +34,9 @@ function draftOf(item?: SavedItemRow | null): Draft {
     tax_rate: String(item?.tax_rate ?? 0),
     discount: String(item?.discount ?? 0),
     discount_type: item?.discount_type ?? 'percent',
+    unit: item?.unit ?? '',
+    vat_category: item?.vat_category ?? '',
+    vat_exemption_reason: item?.vat_exemption_reason ?? '',
   };
 }
 
@@ -40,7 +48,7 @@ export function SavedItemForm({ item, onClose, onSaved }: SavedItemFormProps) {
     setDraft((d) => ({ ...d, [key]: event.target.value }));
 
   async function save() {
-    const saved = await repo.saveSavedItem({ ...draft, id: item?.id ?? null, unit: item?.unit ?? '' });
+    const saved = await repo.saveSavedItem({ ...draft, id: item?.id ?? null });
     showToast(item ? 'Item updated' : 'Item added');
     onSaved(saved);
   }
@@ -80,6 +88,24 @@ export function SavedItemForm({ item, onClose, onSaved }: SavedItemFormProps) {
           </div>
         </Field>
       </div>
+      <Disclosure title="E-invoice details" hint="Unit and VAT category">
+        <div className="grid-2">
+          <Field label="Unit">
+            <UnitSelect value={draft.unit} onChange={(unit) => setDraft((d) => ({ ...d, unit }))} />
+          </Field>
+          <Field label="VAT category">
+            <VatCategorySelect
+              value={draft.vat_category}
+              onChange={(category) => setDraft((d) => ({ ...d, ...categoryPatch(d, category) }))}
+            />
+          </Field>
+        </div>
+        {needsExemptionReason(draft.vat_category) && (
+          <Field label="Reason for no VAT">
+            <input className="input" value={draft.vat_exemption_reason} onChange={set('vat_exemption_reason')} />
+          </Field>
+        )}
+      </Disclosure>
     </FormDialog>
   );
 }

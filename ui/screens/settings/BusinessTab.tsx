@@ -1,11 +1,14 @@
-import { Field } from '../../shell';
+import type { AddressPart } from '../../core';
+import { Disclosure, Field } from '../../shell';
+import { AddressPartsFields } from '../parties/AddressPartsFields';
+import { IbanInput } from './IbanInput';
 import { FormError } from './FormError';
 import { LogoStrip } from './LogoStrip';
 import { useSettingsForm } from './useSettingsForm';
 
 export function BusinessTab() {
   const { form, set, error, busy, submit } = useSettingsForm();
-  const text = (key: 'business_name' | 'email' | 'phone' | 'website' | 'tax_id' | 'address') => ({
+  const text = (key: 'business_name' | 'email' | 'phone' | 'website' | 'tax_id' | 'address' | 'bic' | 'account_name') => ({
     value: form[key] ?? '',
     onChange: (e: { target: { value: string } }) => set(key, e.target.value),
   });
@@ -39,6 +42,24 @@ export function BusinessTab() {
         <Field label="Address">
           <textarea className="textarea" rows={3} {...text('address')} />
         </Field>
+        <Disclosure title="E-invoice details" hint="For e-invoices to businesses in the EU">
+          <AddressPartsFields
+            values={form}
+            onChange={(part: AddressPart, value) => set(part, value)}
+            gridClass="grid-2"
+          />
+          <div className="grid-2">
+            <Field label="IBAN">
+              <IbanInput value={form.iban ?? ''} onChange={(value) => set('iban', value)} />
+            </Field>
+            <Field label="BIC">
+              <input className="input" spellCheck={false} {...text('bic')} />
+            </Field>
+          </div>
+          <Field label="Account name">
+            <input className="input" {...text('account_name')} />
+          </Field>
+        </Disclosure>
       </div>
       <div className="card-foot">
         <button type="submit" className="btn btn-primary" disabled={busy}>
