@@ -6,7 +6,7 @@ import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { afterAll, describe, expect, it } from 'vitest';
-import { sampleDoc } from '../fixtures';
+import { einvoiceSampleDoc } from '../fixtures';
 import type { InvoiceDoc } from '../../core/types';
 import { buildEInvoice } from './model';
 import { einvoiceFile } from './index';
@@ -44,32 +44,7 @@ async function validate(syntax: 'cii' | 'ubl', xml: string, name: string): Promi
   }
 }
 
-/** A German seller billing a French company in euros, everything an e-invoice needs. */
-function euDoc(fields: Partial<InvoiceDoc>, items: Parameters<typeof sampleDoc>[1]): InvoiceDoc {
-  return sampleDoc(
-    {
-      currency: 'EUR',
-      biz_name: 'Nordlicht Design GmbH',
-      biz_street: 'Hauptstraße 5',
-      biz_post_code: '10115',
-      biz_city: 'Berlin',
-      biz_country: 'DE',
-      biz_vat_id: 'DE123456789',
-      biz_iban: 'DE02 1203 0000 0000 2020 51',
-      biz_bic: 'BYLADEM1001',
-      client_company: 'Atelier Lumière SARL',
-      client_street: '3 rue de la Paix',
-      client_post_code: '75002',
-      client_city: 'Paris',
-      client_country: 'FR',
-      client_vat_id: 'FR40303265045',
-      buyer_reference: '04011000-12345-03',
-      order_reference: 'PO-88 <urgent> & "soon"',
-      ...fields,
-    },
-    items,
-  );
-}
+const euDoc = einvoiceSampleDoc;
 
 const CASES: { name: string; doc: InvoiceDoc }[] = [
   { name: 'one rate', doc: euDoc({}, [{ name: 'Design work', quantity: 12.5, unit: 'hour', unit_price: 80, tax_rate: 19 }]) },

@@ -59,8 +59,9 @@ function write(node: XmlElement, indent: string, out: string[]): void {
   }
 }
 
-export function serializeXml(root: XmlElement): string {
-  const out = ['<?xml version="1.0" encoding="UTF-8"?>'];
+/** The document with its XML declaration, or without it where the XML sits inside another wrapper. */
+export function serializeXml(root: XmlElement, declaration = true): string {
+  const out = declaration ? ['<?xml version="1.0" encoding="UTF-8"?>'] : [];
   write(root, '', out);
   return `${out.join('\n')}\n`;
 }
