@@ -33,6 +33,8 @@ export const SETTINGS_KEYS = [
   'reminder_first',
   'reminder_second',
   'reminder_final',
+  'einvoice_in_pdf',
+  'einvoice_syntax',
 ] as const;
 
 export type SettingsKey = (typeof SETTINGS_KEYS)[number];
@@ -89,6 +91,12 @@ export function checkSettings(picked: Record<string, unknown>): void {
   }
   if (has('default_currency') && !CURRENCIES.some((c) => c.code === picked.default_currency)) {
     throw new AppError('Unknown currency.');
+  }
+  if (has('einvoice_in_pdf') && picked.einvoice_in_pdf !== 0 && picked.einvoice_in_pdf !== 1) {
+    throw new AppError('The e-invoice choice must be 0 or 1.');
+  }
+  if (has('einvoice_syntax') && picked.einvoice_syntax !== 'cii' && picked.einvoice_syntax !== 'ubl') {
+    throw new AppError('Unknown e-invoice format.');
   }
   if (has('default_tax_rate')) {
     const rate = readNumber(picked.default_tax_rate);

@@ -1,6 +1,7 @@
 // An e-invoice file from a document, after the checks the program can make
 // itself: either the XML, or the list of what has to be added first.
 import type { EInvoiceSyntax, InvoiceDoc } from '../../core/types';
+import { pdfFileName } from '../pdfDocument';
 import { buildEInvoice } from './model';
 import { writeCii } from './cii';
 import { writeUbl } from './ubl';
@@ -16,6 +17,6 @@ export function einvoiceFile(doc: InvoiceDoc, syntax: EInvoiceSyntax): EInvoiceF
   const built = buildEInvoice(doc);
   if (!built.ok) return built;
   const xml = syntax === 'ubl' ? writeUbl(built.invoice) : writeCii(built.invoice);
-  const base = built.invoice.number.replace(/[^\p{L}\p{N}._-]+/gu, '_');
-  return { ok: true, xml, fileName: `${base}-${syntax}.xml` };
+  // Named as the PDF is, the syntax in place of its extension: INV-0007-Acme-cii.xml.
+  return { ok: true, xml, fileName: pdfFileName(doc).replace(/\.pdf$/, `-${syntax}.xml`) };
 }
