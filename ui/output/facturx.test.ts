@@ -15,6 +15,7 @@ import { einvoiceSampleDoc } from './fixtures';
 import { einvoiceFile } from './einvoice';
 import { buildInvoicePdf } from './invoicePdf';
 import { srgbProfile } from './srgbProfile';
+import { fileId } from './facturx';
 
 const dir = mkdtempSync(join(tmpdir(), 'tarvelo-facturx-'));
 afterAll(() => rmSync(dir, { recursive: true, force: true }));
@@ -42,6 +43,8 @@ function streamText(stream: PDFStream): string {
 describe('Factur-X PDF', () => {
   it('is a sound, unencrypted file with every font embedded', () => {
     expect(spawnSync('qpdf', ['--check', fxFile], { encoding: 'utf8' }).status).toBe(0);
+    // qpdf mends quietly what poppler reports, such as a malformed file identifier.
+    expect(spawnSync('pdfinfo', [fxFile], { encoding: 'utf8' }).stderr).toBe('');
     expect(spawnSync('qpdf', ['--is-encrypted', fxFile]).status).not.toBe(0);
     const fonts = execFileSync('pdffonts', [fxFile], { encoding: 'utf8' })
       .split('\n')
@@ -97,6 +100,12 @@ describe('Factur-X PDF', () => {
     expect(words(fxFile)).toEqual(words(plainFile));
     expect(words(fxFile)?.join(' ')).toContain('Αθήνα');
   });
+});
+
+it('gives every file identifier as 32 hex digits', () => {
+  const ids = Array.from({ length: 40 }, (_, i) => fileId(`<invoice number="${i}"/>2026-01-0${i % 9}`));
+  for (const id of ids) expect(id).toMatch(/^[0-9a-f]{32}$/);
+  expect(new Set(ids).size).toBe(ids.length);
 });
 
 describe('the sRGB profile', () => {

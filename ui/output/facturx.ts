@@ -117,8 +117,8 @@ export function facturxXmp(info: XmpInfo): string {
   return `<?xpacket begin="\uFEFF" id="W5M0MpCehiHzreSzNTczkc9d"?>\n${serializeXml(rdf, false)}<?xpacket end="w"?>`;
 }
 
-/** 16 bytes from the content, so the same invoice gives the same identifier. */
-function fileId(text: string): string {
+/** 16 bytes (32 hex digits) from the content, so the same invoice gives the same identifier. */
+export function fileId(text: string): string {
   let h1 = 0x811c9dc5;
   let h2 = 0x01000193;
   for (let i = 0; i < text.length; i++) {
@@ -126,7 +126,8 @@ function fileId(text: string): string {
     h1 = Math.imul(h1 ^ c, 0x01000193) >>> 0;
     h2 = Math.imul(h2 ^ c, 0x5bd1e995) >>> 0;
   }
-  const hex = (n: number) => n.toString(16).padStart(8, '0');
+  // XOR and multiplication give signed 32-bit numbers: unsigned again before writing.
+  const hex = (n: number) => (n >>> 0).toString(16).padStart(8, '0');
   return hex(h1) + hex(h2) + hex(h1 ^ h2) + hex(Math.imul(h1, 31) ^ h2);
 }
 

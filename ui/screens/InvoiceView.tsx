@@ -47,6 +47,9 @@ export function InvoiceView({ id }: InvoiceViewProps) {
   const [recurring, setRecurring] = useState(false);
   const [downloading, setDownloading] = useState(false);
   const [problems, setProblems] = useState<string[]>([]);
+  // Shown at once when changed; the settings keep them for the next time.
+  const [embedChoice, setEmbedChoice] = useState(Number(settings.einvoice_in_pdf) === 1);
+  const [syntax, setSyntax] = useState<EInvoiceSyntax>(settings.einvoice_syntax === 'ubl' ? 'ubl' : 'cii');
   const [loadError, setLoadError] = useState('');
   const [attempt, setAttempt] = useState(0);
 
@@ -156,8 +159,7 @@ export function InvoiceView({ id }: InvoiceViewProps) {
   };
 
   const einvoice = offersEInvoice(doc);
-  const embed = einvoice && Number(settings.einvoice_in_pdf) === 1;
-  const syntax: EInvoiceSyntax = settings.einvoice_syntax === 'ubl' ? 'ubl' : 'cii';
+  const embed = einvoice && embedChoice;
 
   const download = async (save: () => Promise<string[]>) => {
     setDownloading(true);
@@ -224,8 +226,14 @@ export function InvoiceView({ id }: InvoiceViewProps) {
               embed={embed}
               syntax={syntax}
               busy={downloading}
-              onEmbedChange={(on) => void remember({ einvoice_in_pdf: on ? 1 : 0 })}
-              onSyntaxChange={(next) => void remember({ einvoice_syntax: next })}
+              onEmbedChange={(on) => {
+                setEmbedChoice(on);
+                void remember({ einvoice_in_pdf: on ? 1 : 0 });
+              }}
+              onSyntaxChange={(next) => {
+                setSyntax(next);
+                void remember({ einvoice_syntax: next });
+              }}
               onDownload={() => void download(() => downloadEInvoice(repo, doc.id, syntax))}
             />
           )}
