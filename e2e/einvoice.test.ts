@@ -3,27 +3,15 @@
 // choices remembered in the settings.
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Browser } from 'playwright-core';
-import { launchBrowser, see, selectRows, startServer, type RunningServer } from './harness';
+import { describe, expect, it } from 'vitest';
+import { see, selectRows, useServerAndBrowser } from './harness';
 import { documentInput, downloadFrom, openAs, prepareAccount } from './checks/preparedAccount';
 
-let server: RunningServer;
-let browser: Browser;
-
-beforeAll(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const live = useServerAndBrowser();
 
 describe('e-invoice downloads', () => {
   it('lists what is missing, then saves the UBL file and a Factur-X PDF', async () => {
-    const account = await prepareAccount(server);
+    const account = await prepareAccount(live.server());
     const invoice = await account.repo.saveInvoice(
       documentInput({
         total: 1000,
@@ -39,7 +27,7 @@ describe('e-invoice downloads', () => {
       "UPDATE invoices SET biz_country = 'DE', biz_vat_id = 'DE123456789', biz_city = 'Berlin' WHERE id = ?",
       [invoice.id],
     );
-    const page = await openAs(browser, server, account, `/invoices/${invoice.id}`);
+    const page = await openAs(live.browser(), live.server(), account, `/invoices/${invoice.id}`);
     const card = page.getByRole('region', { name: 'E-invoice' });
     const download = card.getByRole('button', { name: 'Download e-invoice (XML)' });
 
@@ -75,9 +63,9 @@ describe('e-invoice downloads', () => {
   });
 
   it('offers no e-invoice on a quotation', async () => {
-    const account = await prepareAccount(server);
+    const account = await prepareAccount(live.server());
     const quote = await account.repo.saveInvoice(documentInput({ total: 50, doc_type: 'quotation' }));
-    const page = await openAs(browser, server, account, `/invoices/${quote.id}`);
+    const page = await openAs(live.browser(), live.server(), account, `/invoices/${quote.id}`);
     await see(page.getByRole('button', { name: 'Download PDF', exact: true })).toBeVisible();
     await see(page.getByRole('region', { name: 'E-invoice' })).toHaveCount(0);
   });
