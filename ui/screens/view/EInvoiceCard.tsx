@@ -28,7 +28,7 @@ export function EInvoiceCard({ embed, syntax, busy, onEmbedChange, onSyntaxChang
           value={syntax}
           onChange={(e) => onSyntaxChange(e.target.value === 'ubl' ? 'ubl' : 'cii')}
         >
-          <option value="cii">CII (Factur-X, ZUGFeRD, XRechnung)</option>
+          <option value="cii">CII (Factur-X, ZUGFeRD)</option>
           <option value="ubl">UBL 2.1 (Peppol)</option>
         </select>
         <button type="button" className="btn iv-wide" disabled={busy} onClick={onDownload}>
