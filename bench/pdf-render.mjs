@@ -32,7 +32,8 @@ const entry = join(work, 'entry.ts');
 writeFileSync(
   entry,
   `export { buildInvoicePdf, preparePdfFonts } from '${ui}/output/invoicePdf';
-export { sampleDoc, manyItems } from '${ui}/output/fixtures';
+export { sampleDoc, manyItems, einvoiceSampleDoc } from '${ui}/output/fixtures';
+export { einvoiceFile } from '${ui}/output/einvoice';
 export { sampleLogo } from '${ui}/output/pngFixture';
 export { PDFDocument } from '${join(ui, 'node_modules', 'pdf-lib', 'es', 'index.js')}';
 `,
@@ -67,6 +68,21 @@ const doc = docs[pages];
 const options = { fonts };
 if (mode === 'docs') {
   console.log(JSON.stringify(docs));
+} else if (mode === 'facturx') {
+  // The same 1-page document plain and as Factur-X (its XML written each time,
+  // as a download does), alternating so a burst of load falls on both.
+  const edoc = m.einvoiceSampleDoc();
+  const make = (embed) => m.buildInvoicePdf(edoc, embed ? { facturx: m.einvoiceFile(edoc, 'cii').xml } : {});
+  for (let i = 0; i < 5; i++) await Promise.all([make(false), make(true)]);
+  const times = { plain: [], facturx: [] };
+  for (let i = 0; i < Number(n); i++) {
+    for (const embed of [false, true]) {
+      const s = performance.now();
+      await make(embed);
+      times[embed ? 'facturx' : 'plain'].push(performance.now() - s);
+    }
+  }
+  console.log(JSON.stringify({ times, sizes: { plain: (await make(false)).length, facturx: (await make(true)).length } }));
 } else if (mode === 'first') {
   const t1 = performance.now();
   if (fonts === 'embedded') await m.preparePdfFonts();
@@ -134,6 +150,8 @@ for (const pages of ['1', '3']) {
     };
   }
 }
+
+const facturx = run('facturx', '1', 'embedded', String(warmRuns));
 
 // The same later PDFs in Chromium, beside a Node run of each.
 const root = resolve(ui, '..');
@@ -208,6 +226,10 @@ for (const pages of ['1', '3']) {
 row('file size, 1 page, no logo', facts.standard.plain, facts.embedded.plain, kb);
 row('file size, 1 page with a 600x150 logo', facts.standard.logo, facts.embedded.logo, kb);
 row(`file size, ${facts.embedded.pages} pages with the logo`, facts.standard.three, facts.embedded.three, kb);
+console.log(`Factur-X (e-invoice embedded, PDF/A-3b), 1 page, median of ${warmRuns} later PDFs`);
+console.log(`${''.padEnd(52)}${'plain'.padStart(10)}${'Factur-X'.padStart(10)}  Factur-X/plain`);
+row('render (Factur-X: with writing the XML)', median(facturx.times.plain), median(facturx.times.facturx), ms);
+row('file size', facturx.sizes.plain, facturx.sizes.facturx, kb);
 if (inPage) {
   console.log(`Later PDFs in Chromium beside Node (median of ${warmRuns} each)`);
   console.log(`${''.padEnd(52)}${'Node'.padStart(10)}${'page'.padStart(10)}  page/Node`);

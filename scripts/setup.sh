@@ -22,6 +22,7 @@ TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev sqlite3
   webkit2gtk-driver xvfb xauth dbus-x11 chromium python3 curl
   qpdf poppler-utils imagemagick
+  libxml2-utils libsaxonhe-java default-jre-headless
   file dpkg-dev lintian desktop-file-utils appstream
 )
 

@@ -90,6 +90,33 @@ export function sampleDoc(fields: Partial<InvoiceDoc> = {}, items: ItemInput[] =
   return { ...base, ...documentTotals(rows), ...fields, items: rows };
 }
 
+/** A German seller billing a French company in euros, with everything an e-invoice needs. */
+export function einvoiceSampleDoc(fields: Partial<InvoiceDoc> = {}, items: ItemInput[] = DEFAULT_ITEMS): InvoiceDoc {
+  return sampleDoc(
+    {
+      currency: 'EUR',
+      biz_name: 'Nordlicht Design GmbH',
+      biz_street: 'Hauptstraße 5',
+      biz_post_code: '10115',
+      biz_city: 'Berlin',
+      biz_country: 'DE',
+      biz_vat_id: 'DE123456789',
+      biz_iban: 'DE02 1203 0000 0000 2020 51',
+      biz_bic: 'BYLADEM1001',
+      client_company: 'Atelier Lumière SARL',
+      client_street: '3 rue de la Paix',
+      client_post_code: '75002',
+      client_city: 'Paris',
+      client_country: 'FR',
+      client_vat_id: 'FR40303265045',
+      buyer_reference: '04011000-12345-03',
+      order_reference: 'PO-88 <urgent> & "soon"',
+      ...fields,
+    },
+    items,
+  );
+}
+
 export const DEFAULT_ITEMS: ItemInput[] = [
   {
     name: 'Website redesign',

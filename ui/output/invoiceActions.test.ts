@@ -2,11 +2,13 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { PDFDocument, PDFName } from 'pdf-lib';
 import { afterAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { AppError } from '../core/errors';
 import type { InvoiceDoc } from '../core/types';
-import { sampleDoc } from './fixtures';
+import { einvoiceSampleDoc, sampleDoc } from './fixtures';
 import {
+  downloadEInvoice,
   downloadPdf,
   emailLink,
   encodeLinkValue,
@@ -283,5 +285,41 @@ describe('downloadPdf', () => {
     ['plain.pdf', 'plain.pdf'],
   ])('lastPathSegment(%j) = %s', (path, expected) => {
     expect(lastPathSegment(path)).toBe(expected);
+  });
+});
+
+describe('e-invoice downloads', () => {
+  const repo = (found: InvoiceDoc) => ({ getInvoice: vi.fn().mockResolvedValue(found) });
+  const complete = einvoiceSampleDoc({ number: 'INV-0009', client_name: 'Atelier' });
+  const incomplete = einvoiceSampleDoc({ client_country: '' });
+
+  it.each([
+    ['the XML', () => downloadEInvoice(repo(incomplete), 'doc-1', 'cii')],
+    ['the Factur-X PDF', () => downloadPdf(repo(incomplete), 'doc-1', false, true)],
+  ])('list what is missing and save no file for %s', async (_label, download) => {
+    expect(await download()).toEqual(["Add the client's country."]);
+    expect(mocks.saveFile).not.toHaveBeenCalled();
+  });
+
+  it('saves the chosen syntax through the save dialog', async () => {
+    mocks.saveFile.mockResolvedValue('/home/a/INV-0009-Atelier-ubl.xml');
+    expect(await downloadEInvoice(repo(complete), 'doc-1', 'ubl')).toEqual([]);
+    const [name, xml, filter] = mocks.saveFile.mock.calls[0];
+    expect(name).toBe('INV-0009-Atelier-ubl.xml');
+    expect(xml).toMatch(/^<\?xml[^]*<Invoice xmlns="urn:oasis:names:specification:ubl:schema:xsd:Invoice-2"/);
+    expect(filter).toEqual({ name: 'XML', extensions: ['xml'] });
+    expect(mocks.showToast.mock.calls).toEqual([['E-invoice saved: INV-0009-Atelier-ubl.xml']]);
+  });
+
+  it('embeds the e-invoice only when asked, and never in a quotation', async () => {
+    mocks.saveFile.mockResolvedValue(null);
+    const quote = { ...incomplete, doc_type: 'quotation' as const };
+    for (const [doc, embed] of [[complete, true], [complete, false], [quote, true]] as const) {
+      expect(await downloadPdf(repo(doc), 'doc-1', false, embed)).toEqual([]);
+    }
+    const carries = await Promise.all(
+      mocks.saveFile.mock.calls.map(async ([, bytes]) => (await PDFDocument.load(bytes as Uint8Array)).catalog.has(PDFName.of('AF'))),
+    );
+    expect(carries).toEqual([true, false, false]);
   });
 });

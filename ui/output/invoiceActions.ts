@@ -4,7 +4,8 @@
 import { AppError } from '../core/errors';
 import { balanceDue, formatMoney } from '../core/money';
 import { formatDate } from '../core/dates';
-import type { InvoiceDoc, InvoiceRow } from '../core/types';
+import type { EInvoiceSyntax, InvoiceDoc, InvoiceRow } from '../core/types';
+import { einvoiceFile, offersEInvoice } from './einvoice';
 import { getPlatform } from '../platform';
 import { errorMessage, showToast } from '../shell/toast';
 import { WHATSAPP_CHAT_BASE } from '../buildSettings';
@@ -13,6 +14,7 @@ type InvoicePdfModule = typeof import('./invoicePdf');
 
 export const PDF_FILTER = { name: 'PDF', extensions: ['pdf'] };
 export const CSV_FILTER = { name: 'CSV', extensions: ['csv'] };
+export const XML_FILTER = { name: 'XML', extensions: ['xml'] };
 
 let renderer: Promise<InvoicePdfModule> | null = null;
 
@@ -53,23 +55,51 @@ export function lastPathSegment(path: string): string {
   return path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1);
 }
 
-/** `showGuestPostFields` may be the settings column as stored (1 or 0) or a flag. */
+/**
+ * `showGuestPostFields` may be the settings column as stored (1 or 0) or a flag.
+ * With `embedEInvoice`, an issued invoice or credit note becomes a Factur-X PDF
+ * carrying its e-invoice. Resolves with what the e-invoice still lacks, in plain
+ * words, when that stopped the download (no file is written then); else empty.
+ */
 export async function downloadPdf(
   repo: DocumentSource,
   id: string,
   showGuestPostFields: boolean | number,
-): Promise<void> {
+  embedEInvoice = false,
+): Promise<string[]> {
   try {
     // Read afresh: a list row lacks the items, and the view's copy may be stale.
     const doc = await repo.getInvoice(id);
     if (!doc) throw new AppError('Invoice not found.');
+    let facturx: string | undefined;
+    if (embedEInvoice && offersEInvoice(doc)) {
+      const file = einvoiceFile(doc, 'cii');
+      if (!file.ok) return file.problems;
+      facturx = file.xml;
+    }
     const { buildInvoicePdf, pdfFileName } = await loadRenderer();
-    const bytes = await buildInvoicePdf(doc, { showGuestPostFields: Boolean(showGuestPostFields) });
+    const bytes = await buildInvoicePdf(doc, { showGuestPostFields: Boolean(showGuestPostFields), facturx });
     const path = await getPlatform().saveFile(pdfFileName(doc), bytes, PDF_FILTER);
     if (path) showToast(`PDF saved: ${lastPathSegment(path)}`);
   } catch (error) {
     showToast(errorMessage(error), 'error');
   }
+  return [];
+}
+
+/** "Download e-invoice (XML)": the same save path as the PDF; resolves as `downloadPdf` does. */
+export async function downloadEInvoice(repo: DocumentSource, id: string, syntax: EInvoiceSyntax): Promise<string[]> {
+  try {
+    const doc = await repo.getInvoice(id);
+    if (!doc) throw new AppError('Invoice not found.');
+    const file = einvoiceFile(doc, syntax);
+    if (!file.ok) return file.problems;
+    const path = await getPlatform().saveFile(file.fileName, file.xml, XML_FILTER);
+    if (path) showToast(`E-invoice saved: ${lastPathSegment(path)}`);
+  } catch (error) {
+    showToast(errorMessage(error), 'error');
+  }
+  return [];
 }
 
 type MessageDoc = Pick<

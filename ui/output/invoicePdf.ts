@@ -10,6 +10,7 @@ import { MAKER_URL } from '../buildSettings';
 import type { PdfDocumentInput, PdfFontKind, PdfItem, PdfOptions } from './pdfDocument';
 import { embedPdfFonts, type PdfFaces } from './pdfFonts';
 import { embedImage } from './pdfImages';
+import { makeFacturX } from './facturx';
 import { fitLine, sanitizePdfText, wrapText } from './pdfText';
 import { closingRows, creditedInvoiceMeta, documentWords, type DocumentWords } from './documentWords';
 import {
@@ -177,7 +178,8 @@ export async function buildInvoicePdf(doc: PdfDocumentInput, options: PdfOptions
   const money = (x: number) => sanitizePdfText(formatMoney(x, doc.currency, true));
   const tpl = pdfTemplate(doc.template);
 
-  const pen = await startDocument(`${words.name} ${doc.number}`, doc.biz_name, tpl, options.fonts);
+  const fontKind = options.facturx === undefined ? options.fonts : 'embedded';
+  const pen = await startDocument(`${words.name} ${doc.number}`, doc.biz_name, tpl, fontKind);
   const { pdf, fonts } = pen;
 
   // 1. Business block, left column.
@@ -265,6 +267,7 @@ export async function buildInvoicePdf(doc: PdfDocumentInput, options: PdfOptions
   // 8. Footers, once the page count is known.
   drawFooters(pen, [doc.biz_name, doc.biz_website || doc.biz_email], doc.number);
 
+  if (options.facturx !== undefined) await makeFacturX(pdf, options.facturx, new Date());
   return pdf.save();
 }
 

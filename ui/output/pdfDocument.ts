@@ -82,6 +82,11 @@ export interface PdfOptions {
   showGuestPostFields?: boolean;
   /** Default "embedded". */
   fonts?: PdfFontKind;
+  /**
+   * The document's Cross Industry Invoice XML: when given, the PDF becomes a
+   * Factur-X file (PDF/A-3b, fonts always embedded) carrying it.
+   */
+  facturx?: string;
 }
 
 /** Characters that no common file system accepts in a name (and path separators). */

@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import { balanceDue, documentStatus, formatMoney, refundDue } from '../core';
-import type { InvoiceDoc, PaymentRow } from '../core';
+import type { EInvoiceSyntax, InvoiceDoc, PaymentRow } from '../core';
 import {
   ConfirmDialog,
   EmptyState,
@@ -13,7 +13,9 @@ import {
   useApp,
 } from '../shell';
 import { Layout } from '../shell/Layout';
-import { downloadPdf, preloadPdfWriter } from '../output/invoiceActions';
+import { downloadEInvoice, downloadPdf, preloadPdfWriter } from '../output/invoiceActions';
+import { offersEInvoice } from '../output/einvoice';
+import { EInvoiceCard, EInvoiceProblems } from './view/EInvoiceCard';
 import { ActionsCard } from './view/ActionsCard';
 import { MakeRecurringDialog } from './recurring/MakeRecurringDialog';
 import { InvoicePaper } from './view/InvoicePaper';
@@ -33,7 +35,7 @@ export interface InvoiceViewProps {
 }
 
 export function InvoiceView({ id }: InvoiceViewProps) {
-  const { repo, settings, bump } = useApp();
+  const { repo, settings, bump, reloadSettings } = useApp();
   // undefined while loading, null when there is no such document.
   const [doc, setDoc] = useState<InvoiceDoc | null | undefined>(undefined);
   const [paying, setPaying] = useState(false);
@@ -44,6 +46,10 @@ export function InvoiceView({ id }: InvoiceViewProps) {
   const [busy, setBusy] = useState(false);
   const [recurring, setRecurring] = useState(false);
   const [downloading, setDownloading] = useState(false);
+  const [problems, setProblems] = useState<string[]>([]);
+  // Shown at once when changed; the settings keep them for the next time.
+  const [embedChoice, setEmbedChoice] = useState(Number(settings.einvoice_in_pdf) === 1);
+  const [syntax, setSyntax] = useState<EInvoiceSyntax>(settings.einvoice_syntax === 'ubl' ? 'ubl' : 'cii');
   const [loadError, setLoadError] = useState('');
   const [attempt, setAttempt] = useState(0);
 
@@ -152,12 +158,24 @@ export function InvoiceView({ id }: InvoiceViewProps) {
     }
   };
 
-  const download = async () => {
+  const einvoice = offersEInvoice(doc);
+  const embed = einvoice && embedChoice;
+
+  const download = async (save: () => Promise<string[]>) => {
     setDownloading(true);
     try {
-      await downloadPdf(repo, doc.id, guestPost);
+      setProblems(await save());
     } finally {
       setDownloading(false);
+    }
+  };
+
+  const remember = async (change: { einvoice_in_pdf?: number; einvoice_syntax?: EInvoiceSyntax }) => {
+    try {
+      await repo.saveSettings(change);
+      await reloadSettings();
+    } catch (e) {
+      showToast(errorMessage(e), 'error');
     }
   };
 
@@ -171,7 +189,8 @@ export function InvoiceView({ id }: InvoiceViewProps) {
         <Icon name="printer" size={16} />
         Print
       </button>
-      <button type="button" className="btn btn-primary" disabled={downloading} onClick={() => void download()}>
+      <button type="button" className="btn btn-primary" disabled={downloading} onClick={() => void download(() => downloadPdf(repo, doc.id, guestPost, embed))}
+      >
         <Icon name="download" size={16} />
         Download PDF
       </button>
@@ -202,6 +221,22 @@ export function InvoiceView({ id }: InvoiceViewProps) {
             onRecordRefund={() => setRefunding(true)}
           />
           <SendCard doc={doc} />
+          {einvoice && (
+            <EInvoiceCard
+              embed={embed}
+              syntax={syntax}
+              busy={downloading}
+              onEmbedChange={(on) => {
+                setEmbedChoice(on);
+                void remember({ einvoice_in_pdf: on ? 1 : 0 });
+              }}
+              onSyntaxChange={(next) => {
+                setSyntax(next);
+                void remember({ einvoice_syntax: next });
+              }}
+              onDownload={() => void download(() => downloadEInvoice(repo, doc.id, syntax))}
+            />
+          )}
           {invoice && (
             <RemindersCard
               reminders={doc.reminders}
@@ -230,6 +265,8 @@ export function InvoiceView({ id }: InvoiceViewProps) {
           />
         </aside>
       </div>
+
+      {problems.length > 0 && <EInvoiceProblems problems={problems} onClose={() => setProblems([])} />}
 
       {recurring && <MakeRecurringDialog doc={doc} onClose={() => setRecurring(false)} />}
 
