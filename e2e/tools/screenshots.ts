@@ -5,6 +5,7 @@
 // not part of the test command (the default config never includes it).
 import { mkdir } from 'node:fs/promises';
 import { test } from 'vitest';
+import type { Page } from 'playwright-core';
 import { resolve } from 'node:path';
 import { launchBrowser, startServer } from '../harness';
 import { openAs, prepareAccount } from '../checks/preparedAccount';
@@ -83,12 +84,53 @@ async function main(): Promise<void> {
         await page.screenshot({ path: resolve(out, `editor-picker-${look.tag}.png`) });
         await page.context().close();
       }
+      if (!only || only.includes('einvoice')) await einvoiceShots(browser, server, account, look.tag, look);
     }
     console.log(`screenshots written to ${out}`);
   } finally {
     await browser.close();
     await server.stop();
   }
+}
+
+/** The three "E-invoice details" sections, closed and open, with a country menu showing. */
+async function einvoiceShots(
+  browser: Awaited<ReturnType<typeof launchBrowser>>,
+  server: Awaited<ReturnType<typeof startServer>>,
+  account: Awaited<ReturnType<typeof prepareAccount>>,
+  tag: string,
+  look: Parameters<typeof openAs>[4],
+): Promise<void> {
+  const opener = (page: Page) => page.getByRole('button', { name: /E-invoice details/ });
+  const settings = await openAs(browser, server, account, '/settings', look);
+  await settings.screenshot({ path: resolve(out, `einvoice-settings-closed-${tag}.png`), fullPage: true });
+  await opener(settings).click();
+  await settings.getByLabel('Country').fill('ger');
+  await settings.waitForTimeout(300);
+  await settings.screenshot({ path: resolve(out, `einvoice-settings-open-${tag}.png`), fullPage: true });
+  await settings.context().close();
+
+  const clients = await openAs(browser, server, account, '/clients', look);
+  await clients.getByRole('button', { name: 'New client' }).click();
+  const dialog = clients.getByRole('dialog');
+  await clients.waitForTimeout(300);
+  await clients.screenshot({ path: resolve(out, `einvoice-client-closed-${tag}.png`) });
+  await opener(clients).click();
+  await dialog.getByLabel('Buyer reference').fill('04011000-1234512345-06');
+  await clients.waitForTimeout(300);
+  await clients.screenshot({ path: resolve(out, `einvoice-client-open-${tag}.png`) });
+  await clients.context().close();
+
+  const editor = await openAs(browser, server, account, '/invoices/new', look);
+  await editor.getByLabel('Item 1 name').fill('Consulting');
+  await editor.waitForTimeout(300);
+  await editor.screenshot({ path: resolve(out, `einvoice-editor-closed-${tag}.png`), fullPage: true });
+  await opener(editor).click();
+  await editor.getByLabel('Item 1 VAT category').selectOption('AE');
+  await editor.getByLabel('Item 1 tax').fill('19');
+  await editor.waitForTimeout(300);
+  await editor.screenshot({ path: resolve(out, `einvoice-editor-open-${tag}.png`), fullPage: true });
+  await editor.context().close();
 }
 
 test('pictures of the main screens', main, 600_000);
