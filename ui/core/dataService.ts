@@ -16,6 +16,7 @@ import type { DataContext } from './statements';
 import * as settingsClients from './settingsClients';
 import type { ClientFields, ClientInput, SettingsInput } from './settingsClients';
 import * as documents from './documents';
+import * as listQueries from './listQueries';
 import type { DocumentCopy, DocumentInput } from './documents';
 import * as payments from './payments';
 import type { PaymentInput } from './payments';
@@ -66,6 +67,13 @@ export class DataService implements DataContext {
   // Invoices and quotations
   listInvoices(): Promise<InvoiceListRow[]> {
     return documents.listInvoices(this);
+  }
+  /** The narrow rows the list screens read, in list order. */
+  listDocumentRows(filter?: listQueries.DocumentListFilter): Promise<listQueries.DocumentListRow[]> {
+    return listQueries.listDocumentRows(this, filter);
+  }
+  creditedNumbers(): Promise<Map<string, string>> {
+    return listQueries.creditedNumbers(this);
   }
   getInvoice(id: string): Promise<InvoiceDoc | null> {
     return documents.getInvoice(this, id);

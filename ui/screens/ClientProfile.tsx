@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useState } from 'react';
 import { balanceDue, documentStatus, formatDate, formatMoney, statementCurrencies } from '../core';
-import type { ClientRow, InvoiceListRow } from '../core';
+import type { ClientRow, DocumentListRow } from '../core';
 import { ConfirmDialog, EmptyState, Icon, LoadingSpinner, StatusBadge, navigate, showToast, useApp } from '../shell';
 import { Layout } from '../shell/Layout';
 import { ClientAvatar } from './clients/ClientAvatar';
@@ -16,10 +16,10 @@ export interface ClientProfileProps {
 
 interface Loaded {
   client: ClientRow | null;
-  docs: InvoiceListRow[];
+  docs: DocumentListRow[];
 }
 
-function historyStatus(doc: InvoiceListRow): string {
+function historyStatus(doc: DocumentListRow): string {
   // A converted quotation still reads as a quotation in a client's history.
   if (doc.doc_type === 'quotation' && doc.state !== 'Draft') return 'Quotation';
   return documentStatus(doc);
@@ -34,9 +34,9 @@ export function ClientProfile({ id }: ClientProfileProps) {
 
   useEffect(() => {
     let alive = true;
-    Promise.all([repo.getClient(id), repo.listInvoices()])
-      .then(([client, invoices]) => {
-        if (alive) setData({ client, docs: invoices.filter((row) => row.client_id === id) });
+    Promise.all([repo.getClient(id), repo.listDocumentRows({ clientId: id })])
+      .then(([client, docs]) => {
+        if (alive) setData({ client, docs });
       })
       .catch(() => undefined);
     return () => {

@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useState } from 'react';
 import { formatMoney } from '../core';
-import type { ClientRow, InvoiceListRow } from '../core';
+import type { ClientRow, DocumentListRow } from '../core';
 import {
   ConfirmDialog,
   EmptyState,
@@ -19,7 +19,7 @@ import './clients/clients.css';
 
 interface Loaded {
   clients: ClientRow[];
-  invoices: InvoiceListRow[];
+  invoices: DocumentListRow[];
 }
 
 // The form is open for a new client (null) or for the given one; closed when undefined.
@@ -36,7 +36,7 @@ export function Clients() {
   useEffect(() => {
     let alive = true;
     // A failed load keeps the spinner; the next version change tries again.
-    Promise.all([repo.listClients(), repo.listInvoices()])
+    Promise.all([repo.listClients(), repo.listDocumentRows({ docType: 'invoice' })])
       .then(([clients, invoices]) => {
         if (alive) setData({ clients, invoices });
       })

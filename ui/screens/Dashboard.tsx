@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useState } from 'react';
 import { todayIso } from '../core';
-import type { InvoiceListRow, MadeInvoiceRow, PaymentRegisterRow } from '../core';
+import type { DocumentListRow, MadeInvoiceRow, PaymentRegisterRow } from '../core';
 import { Icon, LoadingSpinner, navigate, useApp } from '../shell';
 import { Layout } from '../shell/Layout';
 import { RecentInvoices } from './dashboard/RecentInvoices';
@@ -23,7 +23,7 @@ import './dashboard/dashboard.css';
 const PAYMENT_LIMIT = 5000;
 
 interface Loaded {
-  rows: InvoiceListRow[];
+  rows: DocumentListRow[];
   payments: PaymentRegisterRow[];
   made: MadeInvoiceRow[];
 }
@@ -36,7 +36,7 @@ export function Dashboard() {
 
   useEffect(() => {
     let alive = true;
-    Promise.all([repo.listInvoices(), repo.listPayments(PAYMENT_LIMIT), repo.recentMade(5)]).then(
+    Promise.all([repo.listDocumentRows(), repo.listPayments(PAYMENT_LIMIT), repo.recentMade(5)]).then(
       ([rows, payments, made]) => {
         if (!alive) return;
         setData({ rows, payments, made });

@@ -1,5 +1,5 @@
 import { balanceDue, toCents } from '../../core';
-import type { InvoiceListRow } from '../../core';
+import type { DocumentListRow } from '../../core';
 
 /** One amount in one currency; lists of these keep the order currencies first appear in. */
 export interface CurrencyAmount {
@@ -22,7 +22,7 @@ export interface CurrencyTotals {
   outstanding: number;
 }
 
-type Row = Pick<InvoiceListRow, 'client_id' | 'doc_type' | 'state' | 'currency' | 'grand_total' | 'amount_paid'> & {
+type Row = Pick<DocumentListRow, 'client_id' | 'doc_type' | 'state' | 'currency' | 'grand_total' | 'amount_paid'> & {
   credited?: number;
 };
 

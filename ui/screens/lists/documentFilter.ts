@@ -1,5 +1,5 @@
 import { balanceDue, documentStatus, paymentStatus } from '../../core';
-import type { DocType, InvoiceListRow } from '../../core';
+import type { DocType, DocumentListRow } from '../../core';
 import type { CsvCell } from '../../output/invoiceActions';
 
 /** The list's search and filters as the user set them. */
@@ -21,11 +21,11 @@ export function hasDocumentFilters(f: DocumentFilters): boolean {
 }
 
 /** The status the status filter compares with: drafts first, else the payment status. */
-export function filterStatus(row: InvoiceListRow, today: string): string {
+export function filterStatus(row: DocumentListRow, today: string): string {
   return row.state === 'Draft' ? 'Draft' : paymentStatus(row, today);
 }
 
-export function filterDocuments(rows: readonly InvoiceListRow[], f: DocumentFilters, today: string): InvoiceListRow[] {
+export function filterDocuments(rows: readonly DocumentListRow[], f: DocumentFilters, today: string): DocumentListRow[] {
   const term = f.search.trim().toLowerCase();
   return rows.filter(
     (row) =>
@@ -51,7 +51,7 @@ export const DOCUMENT_CSV_HEADER = ['Number', 'Client', 'Company', 'Date', 'Due'
  * The export never says "Converted": a spreadsheet of quotations lists what
  * each one is, while the badge on screen tells the history.
  */
-export function documentCsvRows(rows: readonly InvoiceListRow[], docType: DocType, today: string): CsvCell[][] {
+export function documentCsvRows(rows: readonly DocumentListRow[], docType: DocType, today: string): CsvCell[][] {
   return [
     DOCUMENT_CSV_HEADER,
     ...rows.map((row) => [
@@ -72,7 +72,7 @@ export function documentCsvRows(rows: readonly InvoiceListRow[], docType: DocTyp
 export const CREDIT_NOTE_CSV_HEADER = ['Number', 'Credits', 'Client', 'Company', 'Date', 'Currency', 'Credited'];
 
 /** Credit notes with the number of the invoice each one credits (`numbers` maps ids to numbers). */
-export function creditNoteCsvRows(rows: readonly InvoiceListRow[], numbers: ReadonlyMap<string, string>): CsvCell[][] {
+export function creditNoteCsvRows(rows: readonly DocumentListRow[], numbers: ReadonlyMap<string, string>): CsvCell[][] {
   return [
     CREDIT_NOTE_CSV_HEADER,
     ...rows.map((row) => [

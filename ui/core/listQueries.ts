@@ -1,0 +1,67 @@
+import { CREDITED_COLUMN } from './creditNotes';
+import type { DataContext } from './statements';
+import type { DocType, InvoiceListRow } from './types';
+
+/**
+ * What the list screens read of a document: the columns they show, filter,
+ * sort and sum. At ten years of documents the whole list row costs twice the
+ * transfer and parse time of these, so the screens read only these.
+ */
+export type DocumentListRow = Pick<
+  InvoiceListRow,
+  | 'id'
+  | 'client_id'
+  | 'doc_type'
+  | 'number'
+  | 'issue_date'
+  | 'due_date'
+  | 'currency'
+  | 'state'
+  | 'client_name'
+  | 'client_company'
+  | 'grand_total'
+  | 'amount_paid'
+  | 'converted_to'
+  | 'credit_of'
+  | 'credited'
+>;
+
+const COLUMNS =
+  'id, client_id, doc_type, number, issue_date, due_date, currency, state, client_name, client_company, ' +
+  `grand_total, amount_paid, converted_to, credit_of, ${CREDITED_COLUMN}`;
+
+/**
+ * The list order of every screen: newest first. `id` settles documents made in
+ * the same millisecond, so two reads of the same rows always agree.
+ */
+const ORDER = 'ORDER BY issue_date DESC, created_at DESC, id DESC';
+
+export interface DocumentListFilter {
+  docType?: DocType;
+  clientId?: string;
+}
+
+/** The account's documents in list order, narrowed to one kind and/or one client. */
+export async function listDocumentRows(ctx: DataContext, filter: DocumentListFilter = {}): Promise<DocumentListRow[]> {
+  const where = ['user_id = ?'];
+  const params: string[] = [ctx.userId];
+  if (filter.docType) {
+    where.push('doc_type = ?');
+    params.push(filter.docType);
+  }
+  if (filter.clientId) {
+    where.push('client_id = ?');
+    params.push(filter.clientId);
+  }
+  return ctx.db.select<DocumentListRow>(`SELECT ${COLUMNS} FROM invoices WHERE ${where.join(' AND ')} ${ORDER}`, params);
+}
+
+/** The numbers of the invoices the account's credit notes credit, by id. */
+export async function creditedNumbers(ctx: DataContext): Promise<Map<string, string>> {
+  const rows = await ctx.db.select<{ id: string; number: string }>(
+    'SELECT id, number FROM invoices WHERE user_id = ? AND id IN ' +
+      "(SELECT credit_of FROM invoices WHERE user_id = ? AND doc_type = 'credit_note' AND credit_of IS NOT NULL)",
+    [ctx.userId, ctx.userId],
+  );
+  return new Map(rows.map((row) => [row.id, row.number]));
+}
