@@ -116,8 +116,8 @@ export class DataService implements DataContext {
   deletePayment(paymentId: string): Promise<void> {
     return payments.deletePayment(this, paymentId);
   }
-  listPayments(limit?: number): Promise<PaymentRegisterRow[]> {
-    return payments.listPayments(this, limit);
+  listPayments(limit?: number, since?: string): Promise<PaymentRegisterRow[]> {
+    return payments.listPayments(this, limit, since);
   }
   addRefund(documentId: string, input: PaymentInput): Promise<InvoiceDoc> {
     return payments.addRefund(this, documentId, input);

@@ -85,6 +85,12 @@ export function computeFigures(rows: readonly DocumentListRow[], currency: strin
   };
 }
 
+/** The first day of the chart's oldest month (YYYY-MM-DD): payments before it are not drawn. */
+export function chartStart(now: Date): string {
+  const d = new Date(now.getFullYear(), now.getMonth() - 11, 1);
+  return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-01`;
+}
+
 /** The current local month and the eleven before it, oldest first. */
 export function monthlySeries(
   rows: readonly DocumentListRow[],

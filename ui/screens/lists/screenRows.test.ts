@@ -8,7 +8,7 @@ import { DataService } from '../../core/dataService';
 import type { DocumentListRow, InvoiceDoc, InvoiceListRow } from '../../core';
 import { invoiceInput, item, newAccount, useMigratedServer } from '../../core/testSupport';
 import { clientSummaries, currencyTotals } from '../clients/clientFigures';
-import { computeFigures, currencyChoices, monthlySeries, overdueInvoices } from '../dashboard/figures';
+import { chartStart, computeFigures, currencyChoices, monthlySeries, overdueInvoices } from '../dashboard/figures';
 import { filterDocuments, NO_DOCUMENT_FILTERS } from './documentFilter';
 
 const server = useMigratedServer();
@@ -49,13 +49,15 @@ async function expectScreensAgree(repo: DataService): Promise<void> {
     }
   }
 
-  // The dashboard, in every currency it offers.
+  // The dashboard, in every currency it offers: its chart reads only its own months' payments.
+  const now = new Date(`${TODAY}T12:00:00`);
   const payments = await repo.listPayments(5000);
+  const charted = await repo.listPayments(5000, chartStart(now));
+  expect(charted.length).toBeLessThan(payments.length);
+  expect(await repo.listPayments(6)).toEqual(payments.slice(0, 6));
   for (const currency of currencyChoices(old, 'USD')) {
     expect(computeFigures(rows, currency, TODAY)).toEqual(computeFigures(old, currency, TODAY));
-    expect(monthlySeries(rows, payments, currency, new Date(`${TODAY}T12:00:00`))).toEqual(
-      monthlySeries(old, payments, currency, new Date(`${TODAY}T12:00:00`)),
-    );
+    expect(monthlySeries(rows, charted, currency, now)).toEqual(monthlySeries(old, payments, currency, now));
     expect(overdueInvoices(rows, currency, TODAY)).toEqual(overdueInvoices(old, currency, TODAY));
   }
 
@@ -112,6 +114,8 @@ describe('narrow list rows against the whole document list', () => {
     });
     await repo.addRefund(a.id, { amount: 40, date: '2025-02-03', method: 'Cash' });
     await repo.addPayment(b.id, { amount: 10.01, date: '2025-03-01', method: 'Cash' });
+    // Before the chart's first month: counted nowhere on the chart.
+    await repo.addPayment(b.id, { amount: 5, date: '2024-06-30', method: 'Cash' });
     await repo.saveInvoice({ ...repo.inputFrom(b), doc_type: 'credit_note', credit_of: b.id, number: '', due_date: '', items: [item({ unit_price: 0.33 })] });
     await expectScreensAgree(repo);
   });
