@@ -72,6 +72,9 @@ export class DataService implements DataContext {
   listDocumentRows(filter?: listQueries.DocumentListFilter): Promise<listQueries.DocumentListRow[]> {
     return listQueries.listDocumentRows(this, filter);
   }
+  clientCurrencyTotals(): Promise<listQueries.ClientCurrencyTotal[]> {
+    return listQueries.clientCurrencyTotals(this);
+  }
   creditedNumbers(): Promise<Map<string, string>> {
     return listQueries.creditedNumbers(this);
   }

@@ -65,3 +65,34 @@ export async function creditedNumbers(ctx: DataContext): Promise<Map<string, str
   );
   return new Map(rows.map((row) => [row.id, row.number]));
 }
+
+/** One client's invoices in one currency, summed by SQLite for the clients list. */
+export interface ClientCurrencyTotal {
+  client_id: string;
+  currency: string;
+  /** Invoices in this currency, drafts included. */
+  invoices: number;
+  /** Issued invoices in this currency; their currencies alone are listed as owed. */
+  issued: number;
+  /** What the issued ones still owe in cents, each overpaid invoice counted as owing nothing. */
+  owed_cents: number;
+  /** The list position of the newest issued one as sortable text, for the currencies' order. */
+  newest: string;
+}
+
+/**
+ * Sums in whole cents as the page does (each amount rounded to cents first),
+ * so ten years of invoices add up without binary drift.
+ */
+export async function clientCurrencyTotals(ctx: DataContext): Promise<ClientCurrencyTotal[]> {
+  return ctx.db.select<ClientCurrencyTotal>(
+    'SELECT client_id, currency, COUNT(*) AS invoices, ' +
+      "SUM(state <> 'Draft') AS issued, " +
+      "SUM(CASE WHEN state <> 'Draft' THEN MAX(0, ROUND(grand_total * 100) - ROUND(amount_paid * 100) - ROUND(credited * 100)) ELSE 0 END) AS owed_cents, " +
+      "MAX(CASE WHEN state <> 'Draft' THEN issue_date || created_at || id ELSE '' END) AS newest " +
+      `FROM (SELECT client_id, currency, state, grand_total, amount_paid, issue_date, created_at, id, ${CREDITED_COLUMN} ` +
+      "FROM invoices WHERE user_id = ? AND doc_type = 'invoice' AND client_id IS NOT NULL) " +
+      'GROUP BY client_id, currency',
+    [ctx.userId],
+  );
+}

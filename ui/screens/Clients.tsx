@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useState } from 'react';
 import { formatMoney } from '../core';
-import type { ClientRow, DocumentListRow } from '../core';
+import type { ClientCurrencyTotal, ClientRow } from '../core';
 import {
   ConfirmDialog,
   EmptyState,
@@ -14,12 +14,12 @@ import {
 import { Layout } from '../shell/Layout';
 import { ClientAvatar } from './clients/ClientAvatar';
 import { ClientForm } from './clients/ClientForm';
-import { clientMatches, clientSummaries } from './clients/clientFigures';
+import { clientMatches, summariesFromTotals } from './clients/clientFigures';
 import './clients/clients.css';
 
 interface Loaded {
   clients: ClientRow[];
-  invoices: DocumentListRow[];
+  totals: ClientCurrencyTotal[];
 }
 
 // The form is open for a new client (null) or for the given one; closed when undefined.
@@ -36,9 +36,9 @@ export function Clients() {
   useEffect(() => {
     let alive = true;
     // A failed load keeps the spinner; the next version change tries again.
-    Promise.all([repo.listClients(), repo.listDocumentRows({ docType: 'invoice' })])
-      .then(([clients, invoices]) => {
-        if (alive) setData({ clients, invoices });
+    Promise.all([repo.listClients(), repo.clientCurrencyTotals()])
+      .then(([clients, totals]) => {
+        if (alive) setData({ clients, totals });
       })
       .catch(() => undefined);
     return () => {
@@ -46,7 +46,7 @@ export function Clients() {
     };
   }, [repo, version]);
 
-  const summaries = useMemo(() => clientSummaries(data?.invoices ?? []), [data]);
+  const summaries = useMemo(() => summariesFromTotals(data?.totals ?? []), [data]);
   const shown = useMemo(() => (data?.clients ?? []).filter((c) => clientMatches(c, term)), [data, term]);
 
   async function remove(client: ClientRow) {

@@ -7,7 +7,7 @@ import { generateAccount, scaledSize } from '../../../bench/generate/account';
 import { DataService } from '../../core/dataService';
 import type { DocumentListRow, InvoiceDoc, InvoiceListRow } from '../../core';
 import { invoiceInput, item, newAccount, useMigratedServer } from '../../core/testSupport';
-import { clientSummaries, currencyTotals } from '../clients/clientFigures';
+import { clientSummaries, currencyTotals, summariesFromTotals } from '../clients/clientFigures';
 import { chartStart, computeFigures, currencyChoices, monthlySeries, overdueInvoices } from '../dashboard/figures';
 import { filterDocuments, NO_DOCUMENT_FILTERS } from './documentFilter';
 
@@ -61,8 +61,8 @@ async function expectScreensAgree(repo: DataService): Promise<void> {
     expect(overdueInvoices(rows, currency, TODAY)).toEqual(overdueInvoices(old, currency, TODAY));
   }
 
-  // Clients read only the invoices; a profile only its client's documents.
-  expect(clientSummaries(await repo.listDocumentRows({ docType: 'invoice' }))).toEqual(clientSummaries(old));
+  // Clients read sums per client and currency; a profile only its client's documents.
+  expect(summariesFromTotals(await repo.clientCurrencyTotals())).toEqual(clientSummaries(old));
   for (const client of await repo.listClients()) {
     const docs = await repo.listDocumentRows({ clientId: client.id });
     const before = old.filter((row) => row.client_id === client.id);
@@ -102,7 +102,10 @@ describe('narrow list rows against the whole document list', () => {
         ),
       );
     }
-    const [a, b] = made;
+    const [a, b, c] = made;
+    // Paid in full, then credited without a refund: overpaid, so it owes nothing.
+    await repo.addPayment(c.id, { amount: c.grand_total, date: '2025-03-02', method: 'Cash' });
+    await repo.saveInvoice({ ...repo.inputFrom(c), doc_type: 'credit_note', credit_of: c.id, number: '', due_date: '', items: [item({ unit_price: 10 })] });
     await repo.addPayment(a.id, { amount: a.grand_total, date: '2025-02-01', method: 'Cash' });
     await repo.saveInvoice({
       ...repo.inputFrom(a),
