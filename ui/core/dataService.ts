@@ -75,6 +75,9 @@ export class DataService implements DataContext {
   clientCurrencyTotals(): Promise<listQueries.ClientCurrencyTotal[]> {
     return listQueries.clientCurrencyTotals(this);
   }
+  listPaymentRows(limit: number): Promise<listQueries.PaymentListRow[]> {
+    return listQueries.listPaymentRows(this, limit);
+  }
   creditedNumbers(): Promise<Map<string, string>> {
     return listQueries.creditedNumbers(this);
   }

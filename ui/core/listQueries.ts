@@ -1,6 +1,6 @@
 import { CREDITED_COLUMN } from './creditNotes';
 import type { DataContext } from './statements';
-import type { DocType, InvoiceListRow } from './types';
+import type { DocType, InvoiceListRow, PaymentRegisterRow } from './types';
 
 /**
  * What the list screens read of a document: the columns they show, filter,
@@ -94,5 +94,19 @@ export async function clientCurrencyTotals(ctx: DataContext): Promise<ClientCurr
       "FROM invoices WHERE user_id = ? AND doc_type = 'invoice' AND client_id IS NOT NULL) " +
       'GROUP BY client_id, currency',
     [ctx.userId],
+  );
+}
+
+/** What the payments register shows, filters and sums of a payment: its note is read only for the export. */
+export type PaymentListRow = Omit<PaymentRegisterRow, 'user_id' | 'note' | 'created_at'>;
+
+/** The newest payments first, as `listPayments` orders them, with `id` settling equal times. */
+export async function listPaymentRows(ctx: DataContext, limit: number): Promise<PaymentListRow[]> {
+  return ctx.db.select<PaymentListRow>(
+    'SELECT p.id, p.invoice_id, p.amount, p.date, p.method, p.reference, p.is_adjustment, p.is_refund, ' +
+      'i.number AS number, i.client_name AS client_name, i.currency AS currency ' +
+      'FROM payments p JOIN invoices i ON i.id = p.invoice_id AND i.user_id = p.user_id ' +
+      'WHERE p.user_id = ? ORDER BY p.date DESC, p.created_at DESC, p.id DESC LIMIT CAST(? AS INTEGER)',
+    [ctx.userId, limit],
   );
 }

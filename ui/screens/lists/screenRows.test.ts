@@ -10,6 +10,7 @@ import { invoiceInput, item, newAccount, useMigratedServer } from '../../core/te
 import { clientSummaries, currencyTotals, summariesFromTotals } from '../clients/clientFigures';
 import { chartStart, computeFigures, currencyChoices, monthlySeries, overdueInvoices } from '../dashboard/figures';
 import { filterDocuments, NO_DOCUMENT_FILTERS } from './documentFilter';
+import { filterPayments, receivedPerCurrency } from '../payments/paymentFilter';
 
 const server = useMigratedServer();
 
@@ -59,6 +60,19 @@ async function expectScreensAgree(repo: DataService): Promise<void> {
     expect(computeFigures(rows, currency, TODAY)).toEqual(computeFigures(old, currency, TODAY));
     expect(monthlySeries(rows, charted, currency, now)).toEqual(monthlySeries(old, payments, currency, now));
     expect(overdueInvoices(rows, currency, TODAY)).toEqual(overdueInvoices(old, currency, TODAY));
+  }
+
+  // The payments register: rows without the notes, same search, filters and sums.
+  const register = await repo.listPaymentRows(100000);
+  const everyPayment = await repo.listPayments(100000);
+  expect(register).toEqual(everyPayment.map(({ user_id, note, created_at, ...shown }) => shown));
+  for (const filters of [
+    { search: '', method: '', from: '', to: '' },
+    { search: ' ÉLO', method: 'Cash', from: '', to: '' },
+    { search: 'tx-1', method: '', from: '2024-01-01', to: '2025-05-31' },
+  ]) {
+    expect(filterPayments(register, filters)).toEqual(filterPayments(everyPayment, filters).map(({ user_id, note, created_at, ...shown }) => shown));
+    expect(receivedPerCurrency(filterPayments(register, filters))).toEqual(receivedPerCurrency(filterPayments(everyPayment, filters)));
   }
 
   // Clients read sums per client and currency; a profile only its client's documents.

@@ -1,9 +1,9 @@
 import { formatDate, formatMoney } from '../../core';
-import type { PaymentRegisterRow } from '../../core';
+import type { PaymentListRow } from '../../core';
 import { navigate } from '../../shell';
 
 export interface PaymentsTableProps {
-  rows: PaymentRegisterRow[];
+  rows: PaymentListRow[];
 }
 
 export function PaymentsTable({ rows }: PaymentsTableProps) {
