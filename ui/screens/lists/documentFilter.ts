@@ -25,14 +25,27 @@ export function filterStatus(row: DocumentListRow, today: string): string {
   return row.state === 'Draft' ? 'Draft' : paymentStatus(row, today);
 }
 
+/**
+ * The searched fields of a row, each lower-cased once: a keystroke on ten
+ * years of documents then only compares. Rows are never changed in place (a
+ * reload brings new ones), so a row's entry cannot go stale.
+ */
+const searched = new WeakMap<DocumentListRow, readonly string[]>();
+
+function searchedFields(row: DocumentListRow): readonly string[] {
+  let fields = searched.get(row);
+  if (!fields) {
+    fields = [row.number.toLowerCase(), row.client_name.toLowerCase(), (row.client_company ?? '').toLowerCase()];
+    searched.set(row, fields);
+  }
+  return fields;
+}
+
 export function filterDocuments(rows: readonly DocumentListRow[], f: DocumentFilters, today: string): DocumentListRow[] {
   const term = f.search.trim().toLowerCase();
   return rows.filter(
     (row) =>
-      (term === '' ||
-        row.number.toLowerCase().includes(term) ||
-        row.client_name.toLowerCase().includes(term) ||
-        (row.client_company ?? '').toLowerCase().includes(term)) &&
+      (term === '' || searchedFields(row).some((field) => field.includes(term))) &&
       (f.currency === '' || row.currency === f.currency) &&
       (f.from === '' || row.issue_date >= f.from) &&
       (f.to === '' || row.issue_date <= f.to) &&
