@@ -108,5 +108,10 @@ DATA_ARGS=("${HELPER_ARGS[@]}")
 [ "$QUICK" = 1 ] && DATA_ARGS+=(--scale 0.1 --rounds 0.4)
 (cd "$ROOT/ui" && npx vite-node ../bench/data-core/main.ts -- "${DATA_ARGS[@]}")
 
+section "list screens in Chromium (bench/screens)"
+SCREEN_ARGS=()
+[ "$QUICK" = 1 ] && SCREEN_ARGS+=(--scales 0.1 --reps 3)
+(cd "$ROOT/ui" && npx vite-node ../bench/screens/main.ts -- "${SCREEN_ARGS[@]}")
+
 section "machine, after"
 uptime

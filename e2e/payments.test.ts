@@ -40,8 +40,10 @@ async function setFilters(search: string, method: string, from: string, to: stri
 }
 
 describe('payments register', () => {
-  it('draws 500 of 653 payments while the received sums cover all of them, newest currency first', async () => {
-    await see(rows()).toHaveCount(500);
+  it('lists 500 of 653 payments, drawing those near the view, while the received sums cover all of them, newest currency first', async () => {
+    await see(page.locator('table.pay-table')).toHaveAttribute('aria-rowcount', '501');
+    await see(rows().first()).toBeVisible();
+    expect(await rows().count()).toBeLessThan(100);
     await expect.poll(cardTexts).toEqual(['Received (EUR)€120.00', 'Received (USD)$6,576.50']);
     const first = rows().first().locator('td');
     expect((await first.allTextContents()).map((t) => t.trim())).toEqual([
@@ -52,6 +54,12 @@ describe('payments register', () => {
       'REF-XYZ-9',
       '€120.00',
     ]);
+    // Scrolled to the end, the 500th is drawn, and the rows between stay in order.
+    await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
+    await see(page.locator('tr[aria-rowindex="501"]')).toBeVisible();
+    const indexes = await rows().evaluateAll((drawn) => drawn.map((tr) => Number(tr.getAttribute('aria-rowindex'))));
+    expect(indexes).toEqual(indexes.map((_, i) => indexes[0] + i));
+    await page.evaluate(() => window.scrollTo(0, 0));
   });
 
   it.each([
@@ -101,7 +109,7 @@ describe('payments register', () => {
 
   it('exports all 653 payments when only 500 are drawn', async () => {
     await setFilters('', '', '', '');
-    await see(rows()).toHaveCount(500);
+    await see(page.locator('table.pay-table')).toHaveAttribute('aria-rowcount', '501');
     const file = await downloadFrom(page, () => page.getByRole('button', { name: 'Export CSV' }).click());
     const csv = await readCsvWithPython(file.path);
     expect(csv.rows.length).toBe(654);

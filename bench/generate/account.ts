@@ -106,6 +106,37 @@ async function sendInBatches(sql: Sql, statements: Statement[], batchSize: numbe
   }
 }
 
+/** The optional e-invoice columns, left at their defaults as a form left blank saves them. */
+const NO_CLIENT_EXTRAS = {
+  street: '',
+  post_code: '',
+  city: '',
+  country: '',
+  vat_id: '',
+  electronic_address: '',
+  buyer_reference: '',
+};
+const NO_DOCUMENT_EXTRAS = {
+  credit_of: null,
+  biz_street: '',
+  biz_post_code: '',
+  biz_city: '',
+  biz_country: '',
+  biz_vat_id: '',
+  biz_electronic_address: '',
+  biz_iban: '',
+  biz_bic: '',
+  biz_account_name: '',
+  client_street: '',
+  client_post_code: '',
+  client_city: '',
+  client_country: '',
+  client_vat_id: '',
+  client_electronic_address: '',
+  buyer_reference: '',
+  order_reference: '',
+};
+
 /** Makes the account on an already migrated database and fills it. */
 export async function generateAccount(sql: Sql, options: GenerateOptions = {}): Promise<GeneratedAccount> {
   const size = options.size ?? LARGE_ACCOUNT;
@@ -142,7 +173,7 @@ export async function generateAccount(sql: Sql, options: GenerateOptions = {}): 
       address: `${rng.int(1, 240)} ${rng.pick(STREETS)}\n${rng.pick(CITIES)}`,
       phone: `+${rng.int(1, 99)} ${rng.int(100, 999)} ${rng.int(1000000, 9999999)}`,
     });
-    clients.push({ id: rng.uuid(), user_id: user.id, ...fields, created_at: created, updated_at: created });
+    clients.push({ id: rng.uuid(), user_id: user.id, ...NO_CLIENT_EXTRAS, ...fields, created_at: created, updated_at: created });
     clientCurrency.push(rng.weighted(CURRENCY_WEIGHTS));
   }
 
@@ -247,8 +278,11 @@ export async function generateAccount(sql: Sql, options: GenerateOptions = {}): 
       converted_to: null,
       created_at: created,
       updated_at: created,
+      ...NO_DOCUMENT_EXTRAS,
     });
-    lines.forEach((line, position) => items.push({ id: rng.uuid(), invoice_id: id, position, ...line }));
+    lines.forEach((line, position) =>
+      items.push({ id: rng.uuid(), invoice_id: id, position, unit: '', vat_category: '', vat_exemption_reason: '', ...line }),
+    );
   });
 
   // About a third of the issued quotations became an invoice of the same client, issued later.
@@ -288,6 +322,7 @@ export async function generateAccount(sql: Sql, options: GenerateOptions = {}): 
         reference: rng.chance(0.6) ? `TX-${rng.int(100000, 999999)}` : '',
         note: rng.chance(0.1) ? 'Part payment' : '',
         is_adjustment: 0,
+        is_refund: 0,
         created_at: stamp(date, rng.int(28800, 72000), rng.int(0, 999)),
       });
     });

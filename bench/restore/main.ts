@@ -7,16 +7,15 @@
 //   cd ui && npx vite-node ../bench/restore/main.ts -- [--scale 0.0145] [--logo-chars 1450000]
 // The account comes from the generator; every document then carries the logo,
 // as documents copy it, so the file grows by the logo once per document.
-import { createRequire } from 'node:module';
 import { appendFile, mkdtemp, readFile, rm, stat, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 import { parseArgs } from 'node:util';
 import { runMigrations } from '../../ui/core/schema';
 import { DataService } from '../../ui/core/dataService';
 import { backupChunks } from '../../ui/core/backupText';
 import { startServer } from '../lib/server';
+import { launchChromium, sessionContext } from '../lib/browser';
 import { generateAccount, scaledSize } from '../generate/account';
 
 const { values } = parseArgs({
@@ -27,9 +26,6 @@ const { values } = parseArgs({
   },
 });
 
-// playwright-core is installed for the browser tests only.
-const E2E = resolve(fileURLToPath(import.meta.url), '../../../e2e/package.json');
-const { chromium } = createRequire(E2E)('playwright-core') as typeof import('playwright-core');
 
 /** Peak resident memory of a process so far, in bytes (VmHWM). */
 async function peakBytes(pid: number): Promise<number> {
@@ -71,15 +67,9 @@ try {
 
   // 2. A fresh server, so its peak is the restore's and not the export's.
   server = await startServer(db);
-  const browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-  });
+  const browser = await launchChromium();
   try {
-    const context = await browser.newContext({ viewport: { width: 1280, height: 820 } });
-    const [name, value] = server.cookie.split('=');
-    await context.addCookies([{ name, value, url: server.baseUrl }]);
+    const context = await sessionContext(browser, server);
     await context.addInitScript(() => {
       const w = window as unknown as { longTasks: number[] };
       w.longTasks = [];

@@ -16,6 +16,7 @@ import type { DataContext } from './statements';
 import * as settingsClients from './settingsClients';
 import type { ClientFields, ClientInput, SettingsInput } from './settingsClients';
 import * as documents from './documents';
+import * as listQueries from './listQueries';
 import type { DocumentCopy, DocumentInput } from './documents';
 import * as payments from './payments';
 import type { PaymentInput } from './payments';
@@ -67,6 +68,19 @@ export class DataService implements DataContext {
   listInvoices(): Promise<InvoiceListRow[]> {
     return documents.listInvoices(this);
   }
+  /** The narrow rows the list screens read, in list order. */
+  listDocumentRows(filter?: listQueries.DocumentListFilter): Promise<listQueries.DocumentListRow[]> {
+    return listQueries.listDocumentRows(this, filter);
+  }
+  clientCurrencyTotals(): Promise<listQueries.ClientCurrencyTotal[]> {
+    return listQueries.clientCurrencyTotals(this);
+  }
+  listPaymentRows(limit: number): Promise<listQueries.PaymentListRow[]> {
+    return listQueries.listPaymentRows(this, limit);
+  }
+  creditedNumbers(): Promise<Map<string, string>> {
+    return listQueries.creditedNumbers(this);
+  }
   getInvoice(id: string): Promise<InvoiceDoc | null> {
     return documents.getInvoice(this, id);
   }
@@ -108,8 +122,8 @@ export class DataService implements DataContext {
   deletePayment(paymentId: string): Promise<void> {
     return payments.deletePayment(this, paymentId);
   }
-  listPayments(limit?: number): Promise<PaymentRegisterRow[]> {
-    return payments.listPayments(this, limit);
+  listPayments(limit?: number, since?: string): Promise<PaymentRegisterRow[]> {
+    return payments.listPayments(this, limit, since);
   }
   addRefund(documentId: string, input: PaymentInput): Promise<InvoiceDoc> {
     return payments.addRefund(this, documentId, input);

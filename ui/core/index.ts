@@ -7,6 +7,7 @@ export * from './schema';
 export * from './auth';
 export * from './dataService';
 export * from './status';
+export type { ClientCurrencyTotal, DocumentListFilter, DocumentListRow, PaymentListRow } from './listQueries';
 export type { DataContext, Statement } from './statements';
 export type { ClientFields, ClientInput, SettingsInput, SettingsKey } from './settingsClients';
 export { SETTINGS_KEYS, LOGO_MAX_CHARS, businessFields, clientParts } from './settingsClients';

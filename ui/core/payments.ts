@@ -151,11 +151,16 @@ export async function deletePayment(ctx: DataContext, paymentId: string): Promis
   ]);
 }
 
-export async function listPayments(ctx: DataContext, limit: number = DEFAULT_PAYMENT_LIMIT): Promise<PaymentRegisterRow[]> {
+/** The newest payments first; `since` (YYYY-MM-DD) leaves out those dated before it. */
+export async function listPayments(
+  ctx: DataContext,
+  limit: number = DEFAULT_PAYMENT_LIMIT,
+  since: string = '',
+): Promise<PaymentRegisterRow[]> {
   return ctx.db.select<PaymentRegisterRow>(
     'SELECT p.*, i.number AS number, i.client_name AS client_name, i.currency AS currency ' +
       'FROM payments p JOIN invoices i ON i.id = p.invoice_id AND i.user_id = p.user_id ' +
-      'WHERE p.user_id = ? ORDER BY p.date DESC, p.created_at DESC LIMIT CAST(? AS INTEGER)',
-    [ctx.userId, limit],
+      'WHERE p.user_id = ? AND p.date >= ? ORDER BY p.date DESC, p.created_at DESC LIMIT CAST(? AS INTEGER)',
+    [ctx.userId, since, limit],
   );
 }

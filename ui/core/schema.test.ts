@@ -175,6 +175,8 @@ const EXPECTED_INDEXES: Record<string, [string, string[], 0 | 1]> = {
   idx_recurring_made_invoice: ['recurring_made', ['invoice_id'], 0],
   idx_invoices_credit_of: ['invoices', ['credit_of'], 0],
   idx_reminders_invoice: ['reminders', ['invoice_id'], 0],
+  idx_invoices_user_list: ['invoices', ['user_id', 'issue_date', 'created_at', 'id'], 0],
+  idx_invoices_user_type_list: ['invoices', ['user_id', 'doc_type', 'issue_date', 'created_at', 'id'], 0],
 };
 
 const LATEST = MIGRATIONS.length;

@@ -395,6 +395,12 @@ export const MIGRATIONS: readonly (readonly string[])[] = [
   ],
   CREDIT_MIGRATION,
   addColumns(EINVOICE_COLUMNS),
+  // The list screens read documents newest first, of one kind or all: these
+  // hand them over in order, without sorting ten years of rows on each visit.
+  [
+    createIndex('idx_invoices_user_list', 'invoices(user_id, issue_date, created_at, id)'),
+    createIndex('idx_invoices_user_type_list', 'invoices(user_id, doc_type, issue_date, created_at, id)'),
+  ],
 ];
 
 const CREATE_MIGRATIONS =

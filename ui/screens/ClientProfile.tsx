@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useState } from 'react';
 import { balanceDue, documentStatus, formatDate, formatMoney, statementCurrencies } from '../core';
-import type { ClientRow, InvoiceListRow } from '../core';
+import type { ClientRow, DocumentListRow } from '../core';
 import { ConfirmDialog, EmptyState, Icon, LoadingSpinner, StatusBadge, navigate, showToast, useApp } from '../shell';
 import { Layout } from '../shell/Layout';
 import { ClientAvatar } from './clients/ClientAvatar';
@@ -9,6 +9,7 @@ import { ClientStatCard } from './clients/ClientStatCard';
 import { currencyTotals } from './clients/clientFigures';
 import { StatementModal } from './clients/StatementModal';
 import './clients/clients.css';
+import { SpacerRow, useRowWindow } from './lists/rowWindow';
 
 export interface ClientProfileProps {
   id: string;
@@ -16,10 +17,10 @@ export interface ClientProfileProps {
 
 interface Loaded {
   client: ClientRow | null;
-  docs: InvoiceListRow[];
+  docs: DocumentListRow[];
 }
 
-function historyStatus(doc: InvoiceListRow): string {
+function historyStatus(doc: DocumentListRow): string {
   // A converted quotation still reads as a quotation in a client's history.
   if (doc.doc_type === 'quotation' && doc.state !== 'Draft') return 'Quotation';
   return documentStatus(doc);
@@ -34,9 +35,9 @@ export function ClientProfile({ id }: ClientProfileProps) {
 
   useEffect(() => {
     let alive = true;
-    Promise.all([repo.getClient(id), repo.listInvoices()])
-      .then(([client, invoices]) => {
-        if (alive) setData({ client, docs: invoices.filter((row) => row.client_id === id) });
+    Promise.all([repo.getClient(id), repo.listDocumentRows({ clientId: id })])
+      .then(([client, docs]) => {
+        if (alive) setData({ client, docs });
       })
       .catch(() => undefined);
     return () => {
@@ -46,6 +47,7 @@ export function ClientProfile({ id }: ClientProfileProps) {
 
   const totals = useMemo(() => currencyTotals(data?.docs ?? []), [data]);
   const statementChoices = useMemo(() => statementCurrencies(data?.docs ?? []), [data]);
+  const view = useRowWindow(data?.docs.length ?? 0);
 
   if (!data) {
     return (
@@ -147,9 +149,9 @@ export function ClientProfile({ id }: ClientProfileProps) {
           <EmptyState icon="invoice" title="No invoices for this client yet" />
         ) : (
           <div className="table-wrap">
-            <table className="table client-table">
+            <table className="table client-table" aria-rowcount={docs.length + 1}>
               <thead>
-                <tr>
+                <tr aria-rowindex={1}>
                   <th>Number</th>
                   <th>Date</th>
                   <th>Status</th>
@@ -157,9 +159,16 @@ export function ClientProfile({ id }: ClientProfileProps) {
                   <th className="table-money">Balance</th>
                 </tr>
               </thead>
-              <tbody>
-                {docs.map((doc) => (
-                  <tr key={doc.id} className="clickable" data-testid="history-row" onClick={() => navigate(`/invoices/${doc.id}`)}>
+              <tbody ref={view.bodyRef}>
+                <SpacerRow height={view.before} columns={5} />
+                {docs.slice(view.start, view.end).map((doc, i) => (
+                  <tr
+                    key={doc.id}
+                    aria-rowindex={view.start + i + 2}
+                    className="clickable"
+                    data-testid="history-row"
+                    onClick={() => navigate(`/invoices/${doc.id}`)}
+                  >
                     <td className="cell-strong nowrap">{doc.number}</td>
                     <td className="muted nowrap">{formatDate(doc.issue_date)}</td>
                     <td>
@@ -171,6 +180,7 @@ export function ClientProfile({ id }: ClientProfileProps) {
                     </td>
                   </tr>
                 ))}
+                <SpacerRow height={view.after} columns={5} />
               </tbody>
             </table>
           </div>

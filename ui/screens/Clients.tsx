@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useState } from 'react';
 import { formatMoney } from '../core';
-import type { ClientRow, InvoiceListRow } from '../core';
+import type { ClientCurrencyTotal, ClientRow } from '../core';
 import {
   ConfirmDialog,
   EmptyState,
@@ -14,12 +14,13 @@ import {
 import { Layout } from '../shell/Layout';
 import { ClientAvatar } from './clients/ClientAvatar';
 import { ClientForm } from './clients/ClientForm';
-import { clientMatches, clientSummaries } from './clients/clientFigures';
+import { clientMatches, summariesFromTotals } from './clients/clientFigures';
+import { SpacerRow, useRowWindow } from './lists/rowWindow';
 import './clients/clients.css';
 
 interface Loaded {
   clients: ClientRow[];
-  invoices: InvoiceListRow[];
+  totals: ClientCurrencyTotal[];
 }
 
 // The form is open for a new client (null) or for the given one; closed when undefined.
@@ -36,9 +37,9 @@ export function Clients() {
   useEffect(() => {
     let alive = true;
     // A failed load keeps the spinner; the next version change tries again.
-    Promise.all([repo.listClients(), repo.listInvoices()])
-      .then(([clients, invoices]) => {
-        if (alive) setData({ clients, invoices });
+    Promise.all([repo.listClients(), repo.clientCurrencyTotals()])
+      .then(([clients, totals]) => {
+        if (alive) setData({ clients, totals });
       })
       .catch(() => undefined);
     return () => {
@@ -46,8 +47,9 @@ export function Clients() {
     };
   }, [repo, version]);
 
-  const summaries = useMemo(() => clientSummaries(data?.invoices ?? []), [data]);
+  const summaries = useMemo(() => summariesFromTotals(data?.totals ?? []), [data]);
   const shown = useMemo(() => (data?.clients ?? []).filter((c) => clientMatches(c, term)), [data, term]);
+  const view = useRowWindow(shown.length);
 
   async function remove(client: ClientRow) {
     await repo.deleteClient(client.id);
@@ -78,9 +80,9 @@ export function Clients() {
     }
     return (
       <div className="table-wrap">
-        <table className="table client-table">
+        <table className="table client-table" aria-rowcount={shown.length + 1}>
           <thead>
-            <tr>
+            <tr aria-rowindex={1}>
               <th>Client</th>
               <th className="hide-narrow">Contact</th>
               <th className="table-money">Invoices</th>
@@ -88,12 +90,19 @@ export function Clients() {
               <th className="cell-actions" />
             </tr>
           </thead>
-          <tbody>
-            {shown.map((client) => {
+          <tbody ref={view.bodyRef}>
+            <SpacerRow height={view.before} columns={5} />
+            {shown.slice(view.start, view.end).map((client, i) => {
               const summary = summaries.get(client.id);
               const owing = (summary?.outstanding ?? []).filter((o) => o.amount > 0);
               return (
-                <tr key={client.id} className="clickable" data-testid="client-row" onClick={() => navigate(`/clients/${client.id}`)}>
+                <tr
+                  key={client.id}
+                  aria-rowindex={view.start + i + 2}
+                  className="clickable"
+                  data-testid="client-row"
+                  onClick={() => navigate(`/clients/${client.id}`)}
+                >
                   <td>
                     <div className="client-cell">
                       <ClientAvatar name={client.name} />
@@ -147,6 +156,7 @@ export function Clients() {
                 </tr>
               );
             })}
+            <SpacerRow height={view.after} columns={5} />
           </tbody>
         </table>
       </div>

@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useState } from 'react';
 import { todayIso } from '../core';
-import type { InvoiceListRow, MadeInvoiceRow, PaymentRegisterRow } from '../core';
+import type { DocumentListRow, MadeInvoiceRow, PaymentRegisterRow } from '../core';
 import { Icon, LoadingSpinner, navigate, useApp } from '../shell';
 import { Layout } from '../shell/Layout';
 import { RecentInvoices } from './dashboard/RecentInvoices';
@@ -10,6 +10,7 @@ import { RevenueCard } from './dashboard/RevenueCard';
 import { StatCards } from './dashboard/StatCards';
 import { OverdueInvoices } from './dashboard/OverdueInvoices';
 import {
+  chartStart,
   computeFigures,
   currencyChoices,
   greeting,
@@ -19,12 +20,17 @@ import {
 } from './dashboard/figures';
 import './dashboard/dashboard.css';
 
-/** The dashboard reads only the newest payments; older ones fall outside the chart anyway. */
+/** The chart reads only its own months' payments, and at most this many of them. */
 const PAYMENT_LIMIT = 5000;
+/** The most payments the recent list shows. */
+const RECENT_PAYMENTS = 6;
 
 interface Loaded {
-  rows: InvoiceListRow[];
+  rows: DocumentListRow[];
+  /** The newest payments, for the recent list. */
   payments: PaymentRegisterRow[];
+  /** The payments dated inside the chart's months (or later). */
+  charted: PaymentRegisterRow[];
   made: MadeInvoiceRow[];
 }
 
@@ -36,10 +42,15 @@ export function Dashboard() {
 
   useEffect(() => {
     let alive = true;
-    Promise.all([repo.listInvoices(), repo.listPayments(PAYMENT_LIMIT), repo.recentMade(5)]).then(
-      ([rows, payments, made]) => {
+    Promise.all([
+      repo.listDocumentRows(),
+      repo.listPayments(RECENT_PAYMENTS),
+      repo.listPayments(PAYMENT_LIMIT, chartStart(new Date())),
+      repo.recentMade(5),
+    ]).then(
+      ([rows, payments, charted, made]) => {
         if (!alive) return;
-        setData({ rows, payments, made });
+        setData({ rows, payments, charted, made });
         setCurrency((current) => preferredCurrency(rows, defaultCurrency, current));
       },
       // A failed load keeps the spinner: there is nothing sound to show.
@@ -53,7 +64,7 @@ export function Dashboard() {
   const today = todayIso();
   const figures = useMemo(() => (data ? computeFigures(data.rows, currency, today) : null), [data, currency, today]);
   const months = useMemo(
-    () => (data ? monthlySeries(data.rows, data.payments, currency, new Date()) : []),
+    () => (data ? monthlySeries(data.rows, data.charted, currency, new Date()) : []),
     // The month window moves with the calendar date.
     [data, currency, today],
   );

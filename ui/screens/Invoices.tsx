@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useState } from 'react';
 import { todayIso } from '../core';
-import type { DocType, InvoiceListRow } from '../core';
+import type { DocType, DocumentListRow } from '../core';
 import {
   ConfirmDialog,
   EmptyState,
@@ -79,7 +79,7 @@ const WORDS: Record<DocType, Words> = {
   },
 };
 
-function deleteMessage(row: InvoiceListRow): string {
+function deleteMessage(row: DocumentListRow): string {
   if (row.doc_type === 'quotation') return 'This permanently deletes the quotation. This cannot be undone.';
   if (row.doc_type === 'credit_note') {
     return 'This permanently deletes the credit note; the invoice it credits owes its amount again.';
@@ -97,20 +97,23 @@ export interface InvoicesProps {
 export function Invoices({ docType }: InvoicesProps) {
   const { repo, version, bump, settings } = useApp();
   const words = WORDS[docType];
-  const [rows, setRows] = useState<InvoiceListRow[] | null>(null);
+  const [rows, setRows] = useState<DocumentListRow[] | null>(null);
   const [numbers, setNumbers] = useState<ReadonlyMap<string, string>>(new Map());
   const [filters, setFilters] = useState<DocumentFilters>(NO_DOCUMENT_FILTERS);
   const [shown, setShown] = useState(PAGE);
-  const [toDelete, setToDelete] = useState<InvoiceListRow | null>(null);
+  const [toDelete, setToDelete] = useState<DocumentListRow | null>(null);
   const search = useDebounced(filters.search, 180);
 
   useEffect(() => {
     let alive = true;
-    repo.listInvoices().then(
-      (all) => {
+    Promise.all([
+      repo.listDocumentRows({ docType }),
+      docType === 'credit_note' ? repo.creditedNumbers() : new Map<string, string>(),
+    ]).then(
+      ([list, credited]) => {
         if (!alive) return;
-        setRows(all.filter((row) => row.doc_type === docType));
-        setNumbers(new Map(all.map((row) => [row.id, row.number])));
+        setRows(list);
+        setNumbers(credited);
       },
       // A failed load keeps the spinner: an empty list would look like lost data.
       () => undefined,
@@ -128,7 +131,7 @@ export function Invoices({ docType }: InvoicesProps) {
   const currencies = useMemo(() => currenciesOf(rows ?? []), [rows]);
   const newDocument = () => navigate(words.newRoute ?? '/invoices');
 
-  async function duplicate(row: InvoiceListRow) {
+  async function duplicate(row: DocumentListRow) {
     try {
       const copy = await repo.duplicateInvoice(row.id);
       showToast(`Duplicated as ${copy.number}`);
@@ -138,7 +141,7 @@ export function Invoices({ docType }: InvoicesProps) {
     }
   }
 
-  async function remove(row: InvoiceListRow) {
+  async function remove(row: DocumentListRow) {
     try {
       await repo.deleteInvoice(row.id);
       showToast(`${row.number} deleted`);

@@ -1,7 +1,7 @@
 import { useEffect, useMemo, useState } from 'react';
 import { formatMoney } from '../core';
-import type { PaymentRegisterRow } from '../core';
-import { EmptyState, Icon, LoadingSpinner, useApp, useDebounced } from '../shell';
+import type { PaymentListRow } from '../core';
+import { EmptyState, Icon, LoadingSpinner, errorMessage, showToast, useApp, useDebounced } from '../shell';
 import { Layout } from '../shell/Layout';
 import { saveCsv } from './lists/csvExport';
 import { PaymentsTable } from './payments/PaymentsTable';
@@ -18,13 +18,13 @@ const NO_FILTERS: PaymentFilters = { search: '', method: '', from: '', to: '' };
 
 export function Payments() {
   const { repo, version } = useApp();
-  const [rows, setRows] = useState<PaymentRegisterRow[] | null>(null);
+  const [rows, setRows] = useState<PaymentListRow[] | null>(null);
   const [filters, setFilters] = useState<PaymentFilters>(NO_FILTERS);
   const search = useDebounced(filters.search, 180);
 
   useEffect(() => {
     let alive = true;
-    repo.listPayments(PAYMENT_LIMIT).then(
+    repo.listPaymentRows(PAYMENT_LIMIT).then(
       (list) => {
         if (alive) setRows(list);
       },
@@ -38,6 +38,16 @@ export function Payments() {
 
   const filtered = useMemo(() => (rows ? filterPayments(rows, { ...filters, search }) : []), [rows, filters, search]);
   const received = useMemo(() => receivedPerCurrency(filtered), [filtered]);
+
+  // The register's rows leave the notes out; the export reads the whole rows when asked.
+  async function exportCsv() {
+    try {
+      const full = await repo.listPayments(PAYMENT_LIMIT);
+      saveCsv('payments', paymentCsvRows(filterPayments(full, { ...filters, search })));
+    } catch (error) {
+      showToast(errorMessage(error), 'error');
+    }
+  }
 
   return (
     <Layout path="/payments" title="Payments">
@@ -59,7 +69,7 @@ export function Payments() {
             type="button"
             className="btn"
             disabled={filtered.length === 0}
-            onClick={() => saveCsv('payments', paymentCsvRows(filtered))}
+            onClick={() => void exportCsv()}
           >
             <Icon name="download" />
             Export CSV

@@ -1,5 +1,5 @@
 import { balanceDue, toCents } from '../../core';
-import type { InvoiceListRow } from '../../core';
+import type { ClientCurrencyTotal, DocumentListRow } from '../../core';
 
 /** One amount in one currency; lists of these keep the order currencies first appear in. */
 export interface CurrencyAmount {
@@ -22,7 +22,7 @@ export interface CurrencyTotals {
   outstanding: number;
 }
 
-type Row = Pick<InvoiceListRow, 'client_id' | 'doc_type' | 'state' | 'currency' | 'grand_total' | 'amount_paid'> & {
+type Row = Pick<DocumentListRow, 'client_id' | 'doc_type' | 'state' | 'currency' | 'grand_total' | 'amount_paid'> & {
   credited?: number;
 };
 
@@ -52,6 +52,30 @@ export function clientSummaries(rows: readonly Row[]): Map<string, ClientSummary
     if (row.state !== 'Draft') addCents(summary.outstanding, row.currency, owed(row));
   }
   return byClient;
+}
+
+/** The same summaries from the per-client, per-currency totals SQLite sums. */
+export function summariesFromTotals(totals: readonly ClientCurrencyTotal[]): Map<string, ClientSummary> {
+  const byClient = new Map<string, { invoices: number; owed: ClientCurrencyTotal[] }>();
+  for (const total of totals) {
+    let entry = byClient.get(total.client_id);
+    if (!entry) {
+      entry = { invoices: 0, owed: [] };
+      byClient.set(total.client_id, entry);
+    }
+    entry.invoices += total.invoices;
+    if (total.issued > 0) entry.owed.push(total);
+  }
+  const summaries = new Map<string, ClientSummary>();
+  for (const [clientId, entry] of byClient) {
+    // The newest issued invoice first, as in the list order.
+    entry.owed.sort((a, b) => (a.newest < b.newest ? 1 : a.newest > b.newest ? -1 : 0));
+    summaries.set(clientId, {
+      invoices: entry.invoices,
+      outstanding: entry.owed.map((t) => ({ currency: t.currency, amount: t.owed_cents / 100 })),
+    });
+  }
+  return summaries;
 }
 
 /** Invoiced, paid and outstanding per currency over a client's issued invoices (quotations and drafts left out). */

@@ -1,11 +1,11 @@
 import { todayIso } from '../../core';
-import type { InvoiceListRow } from '../../core';
+import type { DocumentListRow } from '../../core';
 import { EmptyState, Icon, navigate } from '../../shell';
 import { InvoiceLine } from './InvoiceLine';
 
 export interface RecentInvoicesProps {
   /** Invoices of every state and currency, in list order. */
-  invoices: InvoiceListRow[];
+  invoices: DocumentListRow[];
 }
 
 export function RecentInvoices({ invoices }: RecentInvoicesProps) {

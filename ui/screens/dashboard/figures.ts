@@ -1,5 +1,5 @@
 import { balanceDue, daysOverdue, paymentStatus, toCents } from '../../core';
-import type { InvoiceListRow, PaymentRegisterRow } from '../../core';
+import type { DocumentListRow, PaymentRegisterRow } from '../../core';
 
 export interface Figures {
   count: number;
@@ -22,12 +22,12 @@ export interface MonthSum {
 const MONTH_LABELS = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
 
 /** Issued invoices in the shown currency: drafts count nowhere. */
-export function countedInvoices(rows: readonly InvoiceListRow[], currency: string): InvoiceListRow[] {
+export function countedInvoices(rows: readonly DocumentListRow[], currency: string): DocumentListRow[] {
   return rows.filter((row) => row.doc_type === 'invoice' && row.state !== 'Draft' && row.currency === currency);
 }
 
 /** The default currency first, then every other currency of any document in list order. */
-export function currencyChoices(rows: readonly InvoiceListRow[], defaultCurrency: string): string[] {
+export function currencyChoices(rows: readonly DocumentListRow[], defaultCurrency: string): string[] {
   return [...new Set([defaultCurrency, ...rows.map((row) => row.currency)])];
 }
 
@@ -36,7 +36,7 @@ export function currencyChoices(rows: readonly InvoiceListRow[], defaultCurrency
  * but has some elsewhere; then the one with the most invoices, ties going to
  * the one met first (the newest).
  */
-export function preferredCurrency(rows: readonly InvoiceListRow[], defaultCurrency: string, current: string): string {
+export function preferredCurrency(rows: readonly DocumentListRow[], defaultCurrency: string, current: string): string {
   const counts = new Map<string, number>();
   for (const row of rows) if (row.doc_type === 'invoice') counts.set(row.currency, (counts.get(row.currency) ?? 0) + 1);
   if (counts.has(defaultCurrency) || counts.size === 0) return current;
@@ -51,7 +51,7 @@ export function preferredCurrency(rows: readonly InvoiceListRow[], defaultCurren
   return best;
 }
 
-export function computeFigures(rows: readonly InvoiceListRow[], currency: string, today: string): Figures {
+export function computeFigures(rows: readonly DocumentListRow[], currency: string, today: string): Figures {
   let total = 0;
   let paid = 0;
   let pending = 0;
@@ -85,9 +85,15 @@ export function computeFigures(rows: readonly InvoiceListRow[], currency: string
   };
 }
 
+/** The first day of the chart's oldest month (YYYY-MM-DD): payments before it are not drawn. */
+export function chartStart(now: Date): string {
+  const d = new Date(now.getFullYear(), now.getMonth() - 11, 1);
+  return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-01`;
+}
+
 /** The current local month and the eleven before it, oldest first. */
 export function monthlySeries(
-  rows: readonly InvoiceListRow[],
+  rows: readonly DocumentListRow[],
   payments: readonly PaymentRegisterRow[],
   currency: string,
   now: Date,
@@ -153,13 +159,13 @@ export function greeting(hour: number): string {
 }
 
 export interface OverdueEntry {
-  row: InvoiceListRow;
+  row: DocumentListRow;
   balance: number;
   days: number;
 }
 
 /** The overdue invoices in the shown currency, most overdue first, the larger balance first on a tie. */
-export function overdueInvoices(rows: readonly InvoiceListRow[], currency: string, today: string): OverdueEntry[] {
+export function overdueInvoices(rows: readonly DocumentListRow[], currency: string, today: string): OverdueEntry[] {
   return countedInvoices(rows, currency)
     .filter((row) => paymentStatus(row, today) === 'Overdue')
     .map((row) => ({ row, balance: balanceDue(row), days: daysOverdue(row.due_date, today) }))

@@ -1,15 +1,15 @@
 import { balanceDue, documentStatus, formatDate, formatMoney } from '../../core';
-import type { DocType, InvoiceListRow } from '../../core';
+import type { DocType, DocumentListRow } from '../../core';
 import { StatusBadge, navigate } from '../../shell';
 import { RowAction } from './RowAction';
 
 export interface DocumentTableProps {
-  rows: InvoiceListRow[];
+  rows: DocumentListRow[];
   docType: DocType;
   today: string;
-  onDuplicate: (row: InvoiceListRow) => void;
-  onDownload: (row: InvoiceListRow) => void;
-  onDelete: (row: InvoiceListRow) => void;
+  onDuplicate: (row: DocumentListRow) => void;
+  onDownload: (row: DocumentListRow) => void;
+  onDelete: (row: DocumentListRow) => void;
   /** Document numbers by id, for the invoice each credit note credits. */
   numbers?: ReadonlyMap<string, string>;
 }

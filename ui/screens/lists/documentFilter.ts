@@ -1,5 +1,5 @@
 import { balanceDue, documentStatus, paymentStatus } from '../../core';
-import type { DocType, InvoiceListRow } from '../../core';
+import type { DocType, DocumentListRow } from '../../core';
 import type { CsvCell } from '../../output/invoiceActions';
 
 /** The list's search and filters as the user set them. */
@@ -21,18 +21,31 @@ export function hasDocumentFilters(f: DocumentFilters): boolean {
 }
 
 /** The status the status filter compares with: drafts first, else the payment status. */
-export function filterStatus(row: InvoiceListRow, today: string): string {
+export function filterStatus(row: DocumentListRow, today: string): string {
   return row.state === 'Draft' ? 'Draft' : paymentStatus(row, today);
 }
 
-export function filterDocuments(rows: readonly InvoiceListRow[], f: DocumentFilters, today: string): InvoiceListRow[] {
+/**
+ * The searched fields of a row, each lower-cased once: a keystroke on ten
+ * years of documents then only compares. Rows are never changed in place (a
+ * reload brings new ones), so a row's entry cannot go stale.
+ */
+const searched = new WeakMap<DocumentListRow, readonly string[]>();
+
+function searchedFields(row: DocumentListRow): readonly string[] {
+  let fields = searched.get(row);
+  if (!fields) {
+    fields = [row.number.toLowerCase(), row.client_name.toLowerCase(), (row.client_company ?? '').toLowerCase()];
+    searched.set(row, fields);
+  }
+  return fields;
+}
+
+export function filterDocuments(rows: readonly DocumentListRow[], f: DocumentFilters, today: string): DocumentListRow[] {
   const term = f.search.trim().toLowerCase();
   return rows.filter(
     (row) =>
-      (term === '' ||
-        row.number.toLowerCase().includes(term) ||
-        row.client_name.toLowerCase().includes(term) ||
-        (row.client_company ?? '').toLowerCase().includes(term)) &&
+      (term === '' || searchedFields(row).some((field) => field.includes(term))) &&
       (f.currency === '' || row.currency === f.currency) &&
       (f.from === '' || row.issue_date >= f.from) &&
       (f.to === '' || row.issue_date <= f.to) &&
@@ -51,7 +64,7 @@ export const DOCUMENT_CSV_HEADER = ['Number', 'Client', 'Company', 'Date', 'Due'
  * The export never says "Converted": a spreadsheet of quotations lists what
  * each one is, while the badge on screen tells the history.
  */
-export function documentCsvRows(rows: readonly InvoiceListRow[], docType: DocType, today: string): CsvCell[][] {
+export function documentCsvRows(rows: readonly DocumentListRow[], docType: DocType, today: string): CsvCell[][] {
   return [
     DOCUMENT_CSV_HEADER,
     ...rows.map((row) => [
@@ -72,7 +85,7 @@ export function documentCsvRows(rows: readonly InvoiceListRow[], docType: DocTyp
 export const CREDIT_NOTE_CSV_HEADER = ['Number', 'Credits', 'Client', 'Company', 'Date', 'Currency', 'Credited'];
 
 /** Credit notes with the number of the invoice each one credits (`numbers` maps ids to numbers). */
-export function creditNoteCsvRows(rows: readonly InvoiceListRow[], numbers: ReadonlyMap<string, string>): CsvCell[][] {
+export function creditNoteCsvRows(rows: readonly DocumentListRow[], numbers: ReadonlyMap<string, string>): CsvCell[][] {
   return [
     CREDIT_NOTE_CSV_HEADER,
     ...rows.map((row) => [

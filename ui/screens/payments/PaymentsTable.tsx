@@ -1,17 +1,21 @@
 import { formatDate, formatMoney } from '../../core';
-import type { PaymentRegisterRow } from '../../core';
+import type { PaymentListRow } from '../../core';
 import { navigate } from '../../shell';
+import { SpacerRow, useRowWindow } from '../lists/rowWindow';
 
 export interface PaymentsTableProps {
-  rows: PaymentRegisterRow[];
+  rows: PaymentListRow[];
 }
 
+const COLUMNS = 6;
+
 export function PaymentsTable({ rows }: PaymentsTableProps) {
+  const view = useRowWindow(rows.length);
   return (
     <div className="table-wrap">
-      <table className="table pay-table">
+      <table className="table pay-table" aria-rowcount={rows.length + 1}>
         <thead>
-          <tr>
+          <tr aria-rowindex={1}>
             <th>Date</th>
             <th>Invoice</th>
             <th>Client</th>
@@ -20,9 +24,16 @@ export function PaymentsTable({ rows }: PaymentsTableProps) {
             <th className="table-money">Amount</th>
           </tr>
         </thead>
-        <tbody>
-          {rows.map((row) => (
-            <tr key={row.id} className="clickable" data-testid="payment-row" onClick={() => navigate(`/invoices/${row.invoice_id}`)}>
+        <tbody ref={view.bodyRef}>
+          <SpacerRow height={view.before} columns={COLUMNS} />
+          {rows.slice(view.start, view.end).map((row, i) => (
+            <tr
+              key={row.id}
+              aria-rowindex={view.start + i + 2}
+              className="clickable"
+              data-testid="payment-row"
+              onClick={() => navigate(`/invoices/${row.invoice_id}`)}
+            >
               <td className="muted cell-date">{formatDate(row.date)}</td>
               <td className="cell-strong">{row.number}</td>
               <td>{row.client_name}</td>
@@ -43,6 +54,7 @@ export function PaymentsTable({ rows }: PaymentsTableProps) {
               <td className={row.is_refund ? 'table-money cell-strong' : 'table-money cell-strong amount-in'}>{formatMoney(row.amount, row.currency)}</td>
             </tr>
           ))}
+          <SpacerRow height={view.after} columns={COLUMNS} />
         </tbody>
       </table>
     </div>

@@ -1,5 +1,5 @@
 import { toCents } from '../../core';
-import type { PaymentRegisterRow } from '../../core';
+import type { PaymentListRow, PaymentRegisterRow } from '../../core';
 import type { CsvCell } from '../../output/invoiceActions';
 
 export interface PaymentFilters {
@@ -10,7 +10,7 @@ export interface PaymentFilters {
 }
 
 /** The note is private to the payment, so the search leaves it out. */
-export function filterPayments(rows: readonly PaymentRegisterRow[], f: PaymentFilters): PaymentRegisterRow[] {
+export function filterPayments<Row extends PaymentListRow>(rows: readonly Row[], f: PaymentFilters): Row[] {
   const term = f.search.trim().toLowerCase();
   return rows.filter(
     (row) =>
@@ -30,7 +30,7 @@ export interface ReceivedSum {
 }
 
 /** Sums per currency in whole cents, currencies in order of first occurrence. */
-export function receivedPerCurrency(rows: readonly PaymentRegisterRow[]): ReceivedSum[] {
+export function receivedPerCurrency(rows: readonly PaymentListRow[]): ReceivedSum[] {
   const cents = new Map<string, number>();
   for (const row of rows) cents.set(row.currency, (cents.get(row.currency) ?? 0) + toCents(row.amount));
   return [...cents].map(([currency, total]) => ({ currency, amount: total / 100 }));

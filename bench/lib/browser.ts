@@ -1,0 +1,27 @@
+// Headless Chromium for the benchmarks that drive the page as a person does,
+// with a context carrying the server's session cookie.
+import { createRequire } from 'node:module';
+import { resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import type { Browser, BrowserContext } from 'playwright-core';
+import type { BenchServer } from './server';
+
+// playwright-core is installed for the browser tests only.
+const E2E = resolve(fileURLToPath(import.meta.url), '../../../e2e/package.json');
+const { chromium } = createRequire(E2E)('playwright-core') as typeof import('playwright-core');
+
+export function launchChromium(): Promise<Browser> {
+  return chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+  });
+}
+
+/** A desktop-sized context that the server knows as its browser session. */
+export async function sessionContext(browser: Browser, server: BenchServer): Promise<BrowserContext> {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 820 } });
+  const [name, value] = server.cookie.split('=');
+  await context.addCookies([{ name, value, url: server.baseUrl }]);
+  return context;
+}

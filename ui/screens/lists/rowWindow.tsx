@@ -1,0 +1,79 @@
+import { useLayoutEffect, useRef, useState, type RefObject } from 'react';
+
+/** Lists up to this long are drawn whole: the window would save little. */
+const WHOLE = 120;
+/** Rows drawn beyond the visible ones on each side, so quick scrolling and Tab find rows there. */
+const OVERSCAN = 15;
+/** Drawn before the first measure, which comes before the first paint. */
+const FIRST = 40;
+
+export interface RowWindow {
+  /** Goes on the table's tbody: the window is measured from where it starts. */
+  bodyRef: RefObject<HTMLTableSectionElement | null>;
+  /** The drawn rows are `start` up to (not with) `end`. */
+  start: number;
+  end: number;
+  /** Heights in pixels standing in for the rows before and after them. */
+  before: number;
+  after: number;
+}
+
+const clamp = (n: number, low: number, high: number) => Math.min(high, Math.max(low, n));
+
+/**
+ * Draws only the rows of a long table near the window's view, so a list of
+ * hundreds costs what its screenful costs. The page scrolls, not the table,
+ * so the window follows every scroll; a row's height is the drawn rows'
+ * average, measured on each move.
+ */
+export function useRowWindow(count: number): RowWindow {
+  const bodyRef = useRef<HTMLTableSectionElement>(null);
+  const rowHeight = useRef(48);
+  const [range, setRange] = useState<readonly [number, number]>([0, FIRST]);
+  const windowed = count > WHOLE;
+
+  useLayoutEffect(() => {
+    const body = bodyRef.current;
+    if (!windowed || !body) return;
+    let frame = 0;
+    const measure = () => {
+      frame = 0;
+      const rows = body.querySelectorAll<HTMLElement>(':scope > tr[aria-rowindex]');
+      if (rows.length > 0) {
+        const span = rows[rows.length - 1].getBoundingClientRect().bottom - rows[0].getBoundingClientRect().top;
+        if (span > 0) rowHeight.current = span / rows.length;
+      }
+      const top = body.getBoundingClientRect().top;
+      const start = clamp(Math.floor(-top / rowHeight.current) - OVERSCAN, 0, count);
+      const end = clamp(Math.ceil((window.innerHeight - top) / rowHeight.current) + OVERSCAN, start, count);
+      setRange((r) => (r[0] === start && r[1] === end ? r : [start, end]));
+    };
+    const schedule = () => {
+      if (!frame) frame = requestAnimationFrame(measure);
+    };
+    measure();
+    // Capturing sees the scrolling of any element, the page's included.
+    window.addEventListener('scroll', schedule, { capture: true, passive: true });
+    window.addEventListener('resize', schedule);
+    return () => {
+      cancelAnimationFrame(frame);
+      window.removeEventListener('scroll', schedule, { capture: true });
+      window.removeEventListener('resize', schedule);
+    };
+  }, [count, windowed]);
+
+  if (!windowed) return { bodyRef, start: 0, end: count, before: 0, after: 0 };
+  const start = Math.min(range[0], count);
+  const end = clamp(range[1], start, count);
+  return { bodyRef, start, end, before: start * rowHeight.current, after: (count - end) * rowHeight.current };
+}
+
+/** Stands in for rows that are not drawn; hidden from screen readers, which read the rows' indexes. */
+export function SpacerRow({ height, columns }: { height: number; columns: number }) {
+  if (height <= 0) return null;
+  return (
+    <tr aria-hidden="true" className="row-spacer" style={{ height }}>
+      <td colSpan={columns} />
+    </tr>
+  );
+}
