@@ -849,6 +849,12 @@ def start(driver, host):
     return session, hosts, w
 
 
+def close(session, hosts, w):
+    session.close_window()
+    w.wait(lambda: not any(process_alive(pid) for pid in hosts), "closing the window ends the host process")
+    session.delete()
+
+
 def run(host, product, env, root, artifacts):
     person = {"name": "Ada Lovelace", "email": "ada@example.com", "password": "engine1843",
               "business": "Analytical Studio"}
@@ -880,9 +886,7 @@ def run(host, product, env, root, artifacts):
 
         def restart(while_closed=None):
             nonlocal session, hosts, w
-            session.close_window()
-            w.wait(lambda: not any(process_alive(pid) for pid in hosts), "closing the window ends the host process")
-            session.delete()
+            close(session, hosts, w)
             if while_closed:
                 while_closed()
             session, hosts, w = start(driver, host)
@@ -901,9 +905,7 @@ def run(host, product, env, root, artifacts):
         except (FlowFailed, webdriver.WebDriverError):
             window_screenshot(artifacts / "desktop-flow-failure.png")
             raise
-        session.close_window()
-        w.wait(lambda: not any(process_alive(pid) for pid in hosts), "closing the window ends the host process")
-        session.delete()
+        close(session, hosts, w)
         session = None
     finally:
         if session is not None:
@@ -931,9 +933,7 @@ def run(host, product, env, root, artifacts):
         except (FlowFailed, webdriver.WebDriverError):
             window_screenshot(artifacts / "desktop-flow-failure.png")
             raise
-        session.close_window()
-        w.wait(lambda: not any(process_alive(pid) for pid in hosts), "closing the window ends the host process")
-        session.delete()
+        close(session, hosts, w)
     finally:
         driver.stop()
     timings["large restore"] = time.monotonic() - began
