@@ -107,6 +107,6 @@ if(TARVELO_TESTING)
               --host $<TARGET_FILE:tarvelo>
               --webdriver-host $<TARGET_FILE:tarvelo-webdriver>
               --artifacts ${CMAKE_BINARY_DIR}/artifacts/desktop)
-    set_tests_properties(desktop_flows PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
+    set_tests_properties(desktop_flows PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
   endif()
 endif()

@@ -177,7 +177,16 @@ class Window:
         return self.wait(measure, f"the {kind} {text!r} is shown")
 
     def press(self, kind, text, within=None):
-        self.click(self.get(kind, text, within))
+        # A screen that draws anew between the look-up and the click leaves the
+        # reference stale; a person would simply click the new element.
+        deadline = time.monotonic() + 5
+        while True:
+            try:
+                return self.click(self.get(kind, text, within))
+            except webdriver.WebDriverError as error:
+                if "stale" not in str(error) or time.monotonic() > deadline:
+                    raise
+                time.sleep(0.1)
 
     def fill(self, label, text, within=None):
         self.type(self.get("label", label, within), text)
@@ -679,6 +688,69 @@ def daily_backup(w, data_dir):
     check(bool(rows) and bool(rows[0]["last_backup_at"]), f"the backup time is kept in the settings ({stored})")
 
 
+# Grows the given backup with long client rows in the page itself (a text of
+# several megabytes is slow to hand over through WebDriver), then picks it as
+# the file to restore. Answers the file's length.
+PICK_FILE = """
+const [text, count, address] = arguments;
+const backup = JSON.parse(text);
+for (let n = 0; n < count; n += 1) {
+  const at = backup.exported_at;
+  backup.clients.push({ id: crypto.randomUUID(), name: `Client ${n}`, company: '', email: '', address,
+                        phone: '', created_at: at, updated_at: at });
+}
+const grown = JSON.stringify(backup);
+const input = document.querySelector('input[aria-label="Backup file"]');
+const chosen = new DataTransfer();
+chosen.items.add(new File([grown], 'large-backup.json', { type: 'application/json' }));
+input.files = chosen.files;
+input.dispatchEvent(new Event('change', { bubbles: true }));
+return grown.length;
+"""
+
+# Notes every share of the restore the progress bar showed between its ends.
+WATCH_PROGRESS = """
+window.__shares = [];
+new MutationObserver(() => {
+  const bar = document.querySelector('progress[aria-label="Restore progress"]');
+  if (bar && bar.value > 0 && bar.value < 1) window.__shares.push(bar.value);
+}).observe(document.body, { childList: true, subtree: true, attributes: true });
+return null;
+"""
+
+
+def large_restore(w, data_dir):
+    """The day's backup grown past what one channel message carries (4 MiB of
+    statement text) with long client rows, restored on the settings screen:
+    it goes in several messages inside one transaction the host holds, and
+    every row arrives."""
+    files = sorted((data_dir / "backups").glob("backup-ada_example_com-*.json"))
+    text = files[-1].read_text()
+    backup = json.loads(text)
+    added, address = 3500, "12 Long Road, " * 110
+    w.press("link", "Settings", ".sidebar")
+    w.press("tab", "Backup & data")
+    w.js(WATCH_PROGRESS)
+    size = w.js(PICK_FILE, text, added, address)
+    check(size > 5 * 1024 * 1024, f"the backup is larger than one message ({size} characters)")
+    dialog = w.get("dialog", "Restore this backup?")
+    began = time.monotonic()
+    w.press("button", "Replace my data", dialog)
+    clients = len(backup["clients"]) + added
+    expected = (f"Restored {len(backup['invoices'])} invoices, {clients} clients, "
+                f"{len(backup['payments'])} payments")
+    w.wait(lambda: w.js("return [...document.querySelectorAll('.toast')].some((t) => t.textContent.trim() === arguments[0])",
+                        expected), f"the toast {expected!r} shows", 120)
+    print(f"ok   restored {size} characters in {time.monotonic() - began:.1f} s", flush=True)
+    shares = w.js("return window.__shares")
+    # One message would jump from nothing to all; parts show a share between.
+    check(len(shares) >= 1, f"the restore went in parts, its progress shown between its ends ({shares})")
+    stored = w.session.execute_async(STORED, "SELECT count(*) AS n, max(length(address)) AS longest FROM clients")
+    rows = stored.get("ok") if isinstance(stored, dict) else None
+    check(bool(rows) and rows[0]["n"] == clients and rows[0]["longest"] == len(address),
+          f"every client of the backup is stored ({stored})")
+
+
 def print_places(w):
     """Where "Invoices", the INV-0001 row and "Print" sit in the window. The
     product binary takes no automation, so its print dialog is reached by
@@ -777,6 +849,12 @@ def start(driver, host):
     return session, hosts, w
 
 
+def close(session, hosts, w):
+    session.close_window()
+    w.wait(lambda: not any(process_alive(pid) for pid in hosts), "closing the window ends the host process")
+    session.delete()
+
+
 def run(host, product, env, root, artifacts):
     person = {"name": "Ada Lovelace", "email": "ada@example.com", "password": "engine1843",
               "business": "Analytical Studio"}
@@ -808,9 +886,7 @@ def run(host, product, env, root, artifacts):
 
         def restart(while_closed=None):
             nonlocal session, hosts, w
-            session.close_window()
-            w.wait(lambda: not any(process_alive(pid) for pid in hosts), "closing the window ends the host process")
-            session.delete()
+            close(session, hosts, w)
             if while_closed:
                 while_closed()
             session, hosts, w = start(driver, host)
@@ -829,9 +905,7 @@ def run(host, product, env, root, artifacts):
         except (FlowFailed, webdriver.WebDriverError):
             window_screenshot(artifacts / "desktop-flow-failure.png")
             raise
-        session.close_window()
-        w.wait(lambda: not any(process_alive(pid) for pid in hosts), "closing the window ends the host process")
-        session.delete()
+        close(session, hosts, w)
         session = None
     finally:
         if session is not None:
@@ -846,6 +920,23 @@ def run(host, product, env, root, artifacts):
         timings["print"] = time.monotonic() - began
     else:
         print("skipped: printing in the product window (no --host given)", flush=True)
+    # A restore replaces the account's documents, so it comes after everything
+    # that looks for them.
+    began = time.monotonic()
+    wait_until(lambda: not processes_with_home(env["HOME"]), "the earlier windows' processes are gone", 30)
+    driver = webdriver.Driver(env=env, cwd=env["HOME"])
+    try:
+        session, hosts, w = start(driver, host)
+        try:
+            w.get("button", "Log out", timeout=30)
+            large_restore(w, Path(env["XDG_DATA_HOME"]) / APP_ID)
+        except (FlowFailed, webdriver.WebDriverError):
+            window_screenshot(artifacts / "desktop-flow-failure.png")
+            raise
+        close(session, hosts, w)
+    finally:
+        driver.stop()
+    timings["large restore"] = time.monotonic() - began
     timings["whole flow"] = time.monotonic() - started
     return timings
 

@@ -208,7 +208,8 @@ TEST_F(DispatcherTest, KeepsSeveralCommandsInFlightAndAnswersEach) {
 
 TEST(Permissions, ListTheInterfacesCommandsAndNothingElse) {
     for (std::string_view command :
-         {"plugin:sql|load", "plugin:sql|execute", "plugin:sql|select", "plugin:sql|batch", "plugin:sql|close",
+         {"plugin:sql|load", "plugin:sql|execute", "plugin:sql|select", "plugin:sql|batch", "plugin:sql|begin",
+          "plugin:sql|commit", "plugin:sql|rollback", "plugin:sql|close",
           "plugin:dialog|save", "plugin:fs|write_text_file", "plugin:fs|write_file", "plugin:fs|mkdir",
           "plugin:path|resolve_directory", "plugin:path|join", "plugin:opener|open_url"})
         EXPECT_TRUE(is_permitted(default_permissions, command)) << command;

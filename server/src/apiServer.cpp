@@ -4,7 +4,7 @@
 #include "assets/contentSecurityPolicy.h"
 #include "connectionGate.h"
 #include "keyPage.h"
-#include "heldTransaction.h"
+#include "services/sql/heldTransaction.h"
 #include "secrets.h"
 #include "services/sql/sqlService.h"
 #include "sqlEndpoint.h"
@@ -187,7 +187,7 @@ ApiServer::ApiServer(const ServerConfig& config, std::unique_ptr<sql::SqlService
       m_session(random_hex(32)),
       m_db_name(std::move(db_name)),
       m_sql(std::move(sql)),
-      m_held(std::make_unique<HeldTransaction>(*m_sql, m_db_name)),
+      m_held(std::make_unique<sql::HeldTransaction>(*m_sql, m_db_name)),
       m_http(std::make_unique<GatedHttpServer>(config.connections)) {
     m_unpacked.reserve(m_assets.size());
     for (const auto& entry : m_assets) {

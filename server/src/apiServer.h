@@ -38,13 +38,13 @@ struct Response;
 }  // namespace httplib
 
 namespace tarvelo::sql {
+class HeldTransaction;
 class SqlService;
 }
 
 namespace tarvelo::server {
 
 class GatedHttpServer;
-class HeldTransaction;
 
 inline constexpr std::string_view session_cookie_name = "tarvelo_session";
 inline constexpr std::size_t max_body_bytes = 64u * 1024 * 1024;
@@ -107,7 +107,7 @@ private:
     std::unique_ptr<sql::SqlService> m_sql;
     // After m_sql, before m_http: it ends (rolling back what is open) after
     // the last request and before the database closes.
-    std::unique_ptr<HeldTransaction> m_held;
+    std::unique_ptr<sql::HeldTransaction> m_held;
     std::unique_ptr<GatedHttpServer> m_http;
     std::atomic<bool> m_stop_requested{false};
 };

@@ -3,15 +3,13 @@
 // Secrets of one server run: the access token printed at start and the session
 // value kept in the browser's cookie.
 
+#include "core/randomHex.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace tarvelo::server {
-
-// `bytes` bytes from getrandom(2), as lower-case hex. Throws std::system_error
-// when the kernel gives no randomness (a start-up failure, nothing to fall back to).
-std::string random_hex(std::size_t bytes);
 
 // Equality whose running time does not depend on where the texts differ, so
 // answers cannot be timed to guess a secret byte by byte. The length is not

@@ -1,7 +1,7 @@
 #include "sqlEndpoint.h"
 
 #include "core/boundedJson.h"
-#include "heldTransaction.h"
+#include "services/sql/heldTransaction.h"
 
 #include <exception>
 #include <vector>
@@ -67,7 +67,7 @@ bool read_transaction(const Json& holder, std::string& id) {
 JsonReply from_held(const Result<std::string>& result) {
     if (!result) {
         const std::string& message = result.error().message;
-        if (message == k_transaction_gone || message == k_transaction_busy) return fail(409, message);
+        if (message == sql::k_transaction_gone || message == sql::k_transaction_busy) return fail(409, message);
     }
     return from_result(result, false);
 }

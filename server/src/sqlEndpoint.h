@@ -8,9 +8,16 @@
 //   {"mode": "all", "sql": "...", "params": [...]}    -> {"rows": [{...}, ...]}
 //   {"mode": "batch", "statements": [{"sql": "...", "params": [...]}, ...]}
 //                                                      -> {"rows": []}, all or nothing
-// A batch too large for one body goes in parts inside one held transaction:
-// modes "begin", "commit", "rollback" and "batch" with a "transaction" id, as
-// heldTransaction.h describes.
+// A batch too large for one body goes in parts inside one held transaction
+// (services/sql/heldTransaction.h has its rules):
+//   {"mode": "begin"}                                   -> {"transaction": "<id>"}
+//   {"mode": "batch", "transaction": "<id>", "statements": [...]}
+//                                                       -> {"rows": []}
+//   {"mode": "commit", "transaction": "<id>"}           -> {"rows": []}
+//   {"mode": "rollback", "transaction": "<id>"}         -> {"rows": []}
+// A part for a transaction that no longer exists (undone after the idle
+// limit of 30 s, or by a refused statement) or a begin that waited too long
+// answers 409; an ordinary request that waited too long for one to end, 503.
 // "params" may be absent or null (no values). Bodies nesting arrays or objects
 // more than 64 levels deep are refused before they are parsed. Failures answer {"error": text}:
 // 400 for a malformed request or a statement the database refuses, 500 when the
@@ -22,9 +29,13 @@
 #include <string>
 #include <string_view>
 
+namespace tarvelo::sql {
+class HeldTransaction;
+}
+
 namespace tarvelo::server {
 
-class HeldTransaction;
+using sql::HeldTransaction;
 
 struct JsonReply {
     int status;

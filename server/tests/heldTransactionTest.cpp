@@ -1,7 +1,7 @@
 // A write sent in parts inside one held transaction: all of it or none, one
 // owner, and no stranger's request inside it.
 
-#include "heldTransaction.h"
+#include "services/sql/heldTransaction.h"
 #include "serverFixture.h"
 #include "sqlEndpoint.h"
 
@@ -46,7 +46,7 @@ public:  // the table of endings below calls the helpers
     testing::TempDir m_dir;
     sql::SqlService m_sql{m_dir.path()};
     std::string m_db = "sqlite:held.db";
-    HeldTransaction m_held{m_sql, m_db, HeldLimits{300ms, 2s}};
+    HeldTransaction m_held{m_sql, m_db, sql::HeldLimits{300ms, 2s}};
 };
 
 TEST_F(HeldTransactionTest, PartsTakeEffectOnlyWhenCommitted) {
@@ -80,7 +80,7 @@ TEST_F(HeldTransactionTest, EveryOtherEndingKeepsNothing) {
         // Whatever ended it, the id names nothing any more.
         const JsonReply late = send({{"mode", "commit"}, {"transaction", id}});
         EXPECT_EQ(late.status, 409);
-        EXPECT_EQ(json::parse(late.body)["error"], k_transaction_gone);
+        EXPECT_EQ(json::parse(late.body)["error"], sql::k_transaction_gone);
         EXPECT_EQ(rows(), 0);
     }
 }
@@ -116,12 +116,12 @@ TEST_F(HeldTransactionTest, AnOrdinaryRequestWaitsUntilTheTransactionEnds) {
 }
 
 TEST_F(HeldTransactionTest, AnOrdinaryRequestThatWaitsTooLongIsBusy) {
-    HeldTransaction held{m_sql, m_db, HeldLimits{5s, 200ms}};
+    HeldTransaction held{m_sql, m_db, sql::HeldLimits{5s, 200ms}};
     const JsonReply opened = answer_sql(m_sql, m_db, R"j({"mode":"begin"})j", &held);
     const std::string id = json::parse(opened.body)["transaction"];
     const JsonReply waited = answer_sql(m_sql, m_db, R"j({"mode":"all","sql":"SELECT 1"})j", &held);
     EXPECT_EQ(waited.status, 503);
-    EXPECT_EQ(json::parse(waited.body)["error"], k_transaction_busy);
+    EXPECT_EQ(json::parse(waited.body)["error"], sql::k_transaction_busy);
     EXPECT_EQ(answer_sql(m_sql, m_db, json{{"mode", "rollback"}, {"transaction", id}}.dump(), &held).status, 200);
 }
 

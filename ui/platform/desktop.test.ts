@@ -141,6 +141,51 @@ describe('sql', () => {
   );
 });
 
+describe('a batch larger than one message', () => {
+  const inserts = (values: (string | null)[]) => values.map((v) => ({ sql: 'INSERT INTO t VALUES (?)', params: [v] }));
+  const forty = [...Array(40).keys()].map((n) => `row ${n}`);
+  let host: FakeHost;
+  let platform: Platform;
+  beforeEach(async () => {
+    host = new FakeHost();
+    host.replies['plugin:sql|begin'] = () => 'tx1';
+    platform = await createDesktopPlatform(host, { partChars: 200 });
+    host.calls = [];
+  });
+
+  it('goes in parts inside one held transaction, every statement once and in order', async () => {
+    const progress: number[] = [];
+    await platform.sql.batch(inserts(forty), { onProgress: (sent) => progress.push(sent) });
+    const commands = host.commands();
+    expect(commands[0]).toBe('plugin:sql|begin');
+    expect(commands.at(-1)).toBe('plugin:sql|commit');
+    const parts = host.calls.slice(1, -1);
+    expect(parts.length).toBeGreaterThan(3);
+    for (const part of parts) {
+      expect(part.command).toBe('plugin:sql|batch');
+      expect(part.args).toMatchObject({ db: DB, transaction: 'tx1' });
+      expect(JSON.stringify(part.args).length).toBeLessThan(400);
+    }
+    const sent = parts.flatMap((p) => (p.args as { statements: { values: string[] }[] }).statements.map((s) => s.values[0]));
+    expect(sent).toEqual(forty);
+    expect(progress.at(-1)).toBe(40);
+    expect(progress).toEqual([...progress].sort((a, b) => a - b));
+  });
+
+  it('rolls back and rejects with the host text when a part is refused', async () => {
+    const text = 'error returned from database: (code: 1299) NOT NULL constraint failed: t.v';
+    let parts = 0;
+    host.replies['plugin:sql|batch'] = () => {
+      if (++parts === 3) throw text;
+      return null;
+    };
+    await expect(platform.sql.batch(inserts(forty))).rejects.toBe(text);
+    expect(host.commands().at(-1)).toBe('plugin:sql|rollback');
+    expect(host.calls.at(-1)?.args).toEqual({ db: DB, transaction: 'tx1' });
+    expect(host.commands()).not.toContain('plugin:sql|commit');
+  });
+});
+
 describe('files and links', () => {
   let host: FakeHost;
   let platform: Platform;

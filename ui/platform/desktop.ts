@@ -1,3 +1,4 @@
+import { PART_CHARS, groupsWithin, sendBatch } from './batchParts';
 import type { BatchOptions, FileData, FileFilter, HostInternals, Platform, Sql, SqlStatement, SqlValue } from './types';
 import { wellFormedValue } from './wellFormed';
 
@@ -21,13 +22,55 @@ function writeHeaders(path: string, options?: object): Record<string, string> {
   return headers;
 }
 
+interface HostStatement {
+  query: string;
+  values: SqlValue[];
+}
+
+/**
+ * About the statement's length as message text, without writing it out: the
+ * channel turns each message into JSON text once, and a restore should not
+ * pay for that twice. Escapes may make the text longer; the part size leaves
+ * room for that.
+ */
+function messageSize(s: HostStatement): number {
+  let size = s.query.length + 24;
+  for (const v of s.values) size += (typeof v === 'string' ? v.length : 24) + 3;
+  return size;
+}
+
+export interface DesktopPlatformOptions {
+  /** Statement text (in UTF-16 units) above which a batch goes in parts; tests make it small. */
+  partChars?: number;
+}
+
 /** Opens the database through the host and switches it to WAL journalling. */
-export async function createDesktopPlatform(host: HostInternals): Promise<Platform> {
+export async function createDesktopPlatform(
+  host: HostInternals,
+  platformOptions: DesktopPlatformOptions = {},
+): Promise<Platform> {
+  const partChars = platformOptions.partChars ?? PART_CHARS;
   const invoke: HostInternals['invoke'] = (cmd, args, options) => host.invoke(cmd, wellFormedValue(args), options);
 
   await invoke('plugin:sql|load', { db: DB });
   await invoke('plugin:sql|execute', { db: DB, query: 'PRAGMA journal_mode = WAL', values: [] });
   await invoke('plugin:sql|execute', { db: DB, query: 'PRAGMA synchronous = NORMAL', values: [] });
+
+  /** Parts of a batch too large for one message go inside one transaction the host holds. */
+  const held = {
+    async begin() {
+      return (await invoke('plugin:sql|begin', { db: DB })) as string;
+    },
+    async part(transaction: string, statements: HostStatement[]) {
+      await invoke('plugin:sql|batch', { db: DB, transaction, statements });
+    },
+    async commit(transaction: string) {
+      await invoke('plugin:sql|commit', { db: DB, transaction });
+    },
+    async rollback(transaction: string) {
+      await invoke('plugin:sql|rollback', { db: DB, transaction });
+    },
+  };
 
   const sql: Sql = {
     async execute(query: string, params?: SqlValue[]) {
@@ -37,11 +80,17 @@ export async function createDesktopPlatform(host: HostInternals): Promise<Platfo
       return (await invoke('plugin:sql|select', { db: DB, query, values: params ?? [] })) as T[];
     },
     async batch(statements: SqlStatement[], options?: BatchOptions) {
-      await invoke('plugin:sql|batch', {
-        db: DB,
-        statements: statements.map((s) => ({ query: s.sql, values: s.params ?? [] })),
-      });
-      options?.onProgress?.(statements.length, statements.length);
+      const listed = statements.map((s) => ({ query: s.sql, values: s.params ?? [] }));
+      await sendBatch(
+        groupsWithin(listed, partChars, messageSize),
+        async (part) => {
+          await invoke('plugin:sql|batch', { db: DB, statements: part });
+        },
+        held,
+        (part) => part.length,
+        statements.length,
+        options,
+      );
     },
   };
 

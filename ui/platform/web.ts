@@ -1,3 +1,4 @@
+import { PART_CHARS, groupsWithin, sendBatch } from './batchParts';
 import type { BatchOptions, FileData, FileFilter, Platform, Sql, SqlStatement, SqlValue } from './types';
 import { wellFormedValue } from './wellFormed';
 
@@ -9,14 +10,6 @@ export interface WebPlatformOptions {
   /** Statement text (in UTF-16 units) above which a batch goes in parts; tests make it small. */
   partChars?: number;
 }
-
-/**
- * A batch larger than this goes to the server in parts inside one held
- * transaction. Well under the server's 64 MiB body cap even when every
- * character takes three bytes, and small enough that neither side holds
- * more than a few megabytes of it at a time.
- */
-const PART_CHARS = 4 * 1024 * 1024;
 
 const UNREACHABLE = 'tarvelo-server did not answer. Check that it is still running, then try again.';
 
@@ -34,19 +27,11 @@ interface Part {
 
 /** The statements as JSON lists of at most `limit` characters each (a longer statement goes alone). */
 function* batchParts(statements: SqlStatement[], limit: number): Generator<Part> {
-  let texts: string[] = [];
-  let size = 0;
-  for (const s of statements) {
-    const text = JSON.stringify(wellFormedValue({ sql: s.sql, params: s.params ?? [] }));
-    if (texts.length > 0 && size + text.length > limit) {
-      yield { list: `[${texts.join(',')}]`, count: texts.length };
-      texts = [];
-      size = 0;
-    }
-    texts.push(text);
-    size += text.length + 1;
-  }
-  yield { list: `[${texts.join(',')}]`, count: texts.length };
+  const texts = (function* () {
+    for (const s of statements) yield JSON.stringify(wellFormedValue({ sql: s.sql, params: s.params ?? [] }));
+  })();
+  for (const group of groupsWithin(texts, limit, (text) => text.length + 1))
+    yield { list: `[${group.join(',')}]`, count: group.length };
 }
 
 /** Where older versions kept the automatic backup; local storage holds only about 5 MB. */
@@ -89,25 +74,23 @@ export function createWebPlatform(options: WebPlatformOptions = {}): Platform {
     return (await post(JSON.stringify(wellFormedValue(body)))).rows;
   }
 
-  /** All parts inside one transaction the server holds; it undoes them itself if the rest never comes. */
-  async function batchInParts(parts: Iterable<Part>, total: number, options: BatchOptions) {
-    const { transaction } = await post('{"mode":"begin"}');
-    if (typeof transaction !== 'string') throw new Error('tarvelo-server did not open the transaction.');
-    const prefix = `{"mode":"batch","transaction":${JSON.stringify(transaction)},"statements":`;
-    let sent = 0;
-    try {
-      for (const part of parts) {
-        await post(`${prefix}${part.list}}`);
-        sent += part.count;
-        options.onProgress?.(sent, total);
-      }
+  /** Parts of a batch go inside one transaction the server holds. */
+  const held = {
+    async begin() {
+      const { transaction } = await post('{"mode":"begin"}');
+      if (typeof transaction !== 'string') throw new Error('tarvelo-server did not open the transaction.');
+      return transaction;
+    },
+    async part(transaction: string, part: Part) {
+      await post(`{"mode":"batch","transaction":${JSON.stringify(transaction)},"statements":${part.list}}`);
+    },
+    async commit(transaction: string) {
       await request({ mode: 'commit', transaction });
-    } catch (e) {
-      // Frees the database at once instead of after the server's wait.
-      await request({ mode: 'rollback', transaction }).catch(() => undefined);
-      throw e;
-    }
-  }
+    },
+    async rollback(transaction: string) {
+      await request({ mode: 'rollback', transaction });
+    },
+  };
 
   const sql: Sql = {
     async execute(query: string, params?: SqlValue[]) {
@@ -117,20 +100,16 @@ export function createWebPlatform(options: WebPlatformOptions = {}): Platform {
       return (await request({ mode: 'all', sql: query, params: params ?? [] })) as T[];
     },
     async batch(statements: SqlStatement[], options: BatchOptions = {}) {
-      const parts = batchParts(statements, partChars);
-      const first = parts.next().value as Part;
-      const second = parts.next();
-      if (second.done) {
-        await post(`{"mode":"batch","statements":${first.list}}`);
-      } else {
-        const all = (function* () {
-          yield first;
-          yield second.value;
-          yield* parts;
-        })();
-        await batchInParts(all, statements.length, options);
-      }
-      options.onProgress?.(statements.length, statements.length);
+      await sendBatch(
+        batchParts(statements, partChars),
+        async (part) => {
+          await post(`{"mode":"batch","statements":${part.list}}`);
+        },
+        held,
+        (part) => part.count,
+        statements.length,
+        options,
+      );
     },
   };
 

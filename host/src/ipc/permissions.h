@@ -15,11 +15,14 @@
 
 namespace tarvelo::ipc {
 
-inline constexpr std::array<std::string_view, 12> default_permissions{
+inline constexpr std::array<std::string_view, 15> default_permissions{
     "plugin:sql|load",                 // open "sqlite:invoice-generator.db" at boot
     "plugin:sql|execute",              // one statement, [changes, lastRowId]
     "plugin:sql|select",               // one statement, rows
     "plugin:sql|batch",                // all-or-nothing statement lists
+    "plugin:sql|begin",                // a batch too large for one message,
+    "plugin:sql|commit",               //   sent in parts inside one held
+    "plugin:sql|rollback",             //   transaction
     "plugin:sql|close",                // never called by the interface
     "plugin:dialog|save",              // where a PDF, CSV or backup goes
     "plugin:fs|write_text_file",       // backups and CSV files

@@ -3,9 +3,45 @@
 #include "ipc/args.h"
 #include "services/sql/sqlService.h"
 
+#include <memory>
+#include <mutex>
+
 namespace tarvelo::ipc {
 
 namespace {
+// One held transaction per database the page has loaded, made at its first
+// load so that every later command on it is counted by outside().
+class HeldTransactions {
+public:
+    HeldTransactions(sql::SqlService& service, sql::HeldLimits limits) : m_service(service), m_limits(limits) {}
+
+    sql::HeldTransaction* find(const std::string& db) {
+        std::lock_guard lock(m_mutex);
+        auto it = m_held.find(db);
+        return it == m_held.end() ? nullptr : it->second.get();
+    }
+
+    void add(const std::string& db) {
+        std::lock_guard lock(m_mutex);
+        if (!m_held.contains(db)) m_held[db] = std::make_unique<sql::HeldTransaction>(m_service, db, m_limits);
+    }
+
+    // Runs a command that is not part of a held transaction once none is open.
+    Result<JsonText> outside(const std::string& db, const std::function<Result<JsonText>()>& work) {
+        sql::HeldTransaction* held = find(db);
+        if (!held) return work();
+        Result<JsonText> reply = make_error(std::string(sql::k_transaction_busy));
+        (void)held->outside([&] { reply = work(); });
+        return reply;
+    }
+
+private:
+    sql::SqlService& m_service;
+    sql::HeldLimits m_limits;
+    std::mutex m_mutex;
+    std::map<std::string, std::unique_ptr<sql::HeldTransaction>> m_held;
+};
+
 enum class Answer { Changes, Rows };
 
 Result<JsonText> pass_through(Result<std::string> reply) {
@@ -34,18 +70,23 @@ Result<std::vector<sql::Statement>> read_statements(const ArgReader& args) {
 }
 }  // namespace
 
-Plugin make_sql_plugin(sql::SqlService& service) {
+Plugin make_sql_plugin(sql::SqlService& service, sql::HeldLimits limits) {
     Plugin plugin{"sql", {}};
-    plugin.operations["load"] = [&service](const CommandInput& in) -> Result<JsonText> {
+    auto held = std::make_shared<HeldTransactions>(service, limits);
+    plugin.operations["load"] = [&service, held](const CommandInput& in) -> Result<JsonText> {
         ArgReader args(in);
         auto db = args.string("db");
         if (!db) return db.error();
         auto options = args.optional_object("options");
         if (!options) return options.error();
-        return pass_through(service.load(db.value(), options.value().value_or(Json::object())));
+        auto loaded = held->outside(db.value(), [&] {
+            return pass_through(service.load(db.value(), options.value().value_or(Json::object())));
+        });
+        if (loaded) held->add(db.value());
+        return loaded;
     };
-    auto statement = [&service](Answer answer) {
-        return [&service, answer](const CommandInput& in) -> Result<JsonText> {
+    auto statement = [&service, held](Answer answer) {
+        return [&service, held, answer](const CommandInput& in) -> Result<JsonText> {
             ArgReader args(in);
             auto db = args.string("db");
             if (!db) return db.error();
@@ -53,24 +94,59 @@ Plugin make_sql_plugin(sql::SqlService& service) {
             if (!query) return query.error();
             auto values = args.array("values");
             if (!values) return values.error();
-            return pass_through(answer == Answer::Rows ? service.select(db.value(), query.value(), values.value())
-                                     : service.execute(db.value(), query.value(), values.value()));
+            return held->outside(db.value(), [&] {
+                return pass_through(answer == Answer::Rows ? service.select(db.value(), query.value(), values.value())
+                                                           : service.execute(db.value(), query.value(), values.value()));
+            });
         };
     };
     plugin.operations["execute"] = statement(Answer::Changes);
     plugin.operations["select"] = statement(Answer::Rows);
-    plugin.operations["batch"] = [&service](const CommandInput& in) -> Result<JsonText> {
+    plugin.operations["batch"] = [&service, held](const CommandInput& in) -> Result<JsonText> {
         ArgReader args(in);
         auto db = args.string("db");
         if (!db) return db.error();
+        auto transaction = args.optional_string("transaction");
+        if (!transaction) return transaction.error();
         auto statements = read_statements(args);
         if (!statements) return statements.error();
-        return pass_through(service.batch(db.value(), statements.value()));
+        if (transaction.value()) {
+            sql::HeldTransaction* open = held->find(db.value());
+            if (!open) return make_error("database " + db.value() + " not loaded");
+            return pass_through(open->run(*transaction.value(), statements.value()));
+        }
+        return held->outside(db.value(), [&] { return pass_through(service.batch(db.value(), statements.value())); });
     };
-    plugin.operations["close"] = [&service](const CommandInput& in) -> Result<JsonText> {
+    plugin.operations["begin"] = [held](const CommandInput& in) -> Result<JsonText> {
+        auto db = ArgReader(in).string("db");
+        if (!db) return db.error();
+        sql::HeldTransaction* open = held->find(db.value());
+        if (!open) return make_error("database " + db.value() + " not loaded");
+        auto id = open->begin();
+        if (!id) return id.error();
+        return json_text(Json(id.value()));
+    };
+    auto end = [held](bool commit) {
+        return [held, commit](const CommandInput& in) -> Result<JsonText> {
+            ArgReader args(in);
+            auto db = args.string("db");
+            if (!db) return db.error();
+            auto id = args.string("transaction");
+            if (!id) return id.error();
+            sql::HeldTransaction* open = held->find(db.value());
+            if (!open) return make_error(std::string(sql::k_transaction_gone));
+            auto ended = commit ? open->commit(id.value()) : open->rollback(id.value());
+            if (!ended) return ended.error();
+            return json_null();
+        };
+    };
+    plugin.operations["commit"] = end(true);
+    plugin.operations["rollback"] = end(false);
+    plugin.operations["close"] = [&service, held](const CommandInput& in) -> Result<JsonText> {
         auto db = ArgReader(in).optional_string("db");
         if (!db) return db.error();
-        return pass_through(service.close(db.value()));
+        if (!db.value()) return pass_through(service.close(std::nullopt));
+        return held->outside(*db.value(), [&] { return pass_through(service.close(db.value())); });
     };
     return plugin;
 }

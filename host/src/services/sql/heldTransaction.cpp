@@ -1,10 +1,10 @@
-#include "heldTransaction.h"
+#include "services/sql/heldTransaction.h"
 
-#include "secrets.h"
+#include "core/randomHex.h"
 
-namespace tarvelo::server {
+namespace tarvelo::sql {
 
-HeldTransaction::HeldTransaction(sql::SqlService& sql, std::string db, HeldLimits limits)
+HeldTransaction::HeldTransaction(SqlService& sql, std::string db, HeldLimits limits)
     : m_sql(sql), m_db(std::move(db)), m_limits(limits), m_watcher([this] { watch(); }) {}
 
 HeldTransaction::~HeldTransaction() {
@@ -61,11 +61,11 @@ bool HeldTransaction::claim(const std::string& id) {
     return true;
 }
 
-Result<std::string> HeldTransaction::run(const std::string& id, const std::vector<sql::Statement>& statements) {
+Result<std::string> HeldTransaction::run(const std::string& id, const std::vector<Statement>& statements) {
     std::unique_lock lock(m_mutex);
     if (!claim(id)) return make_error(std::string(k_transaction_gone));
     lock.unlock();
-    auto done = m_sql.batch(m_db, statements, sql::Transaction::Held);
+    auto done = m_sql.batch(m_db, statements, Transaction::Held);
     lock.lock();
     m_part_running = false;
     if (!done) {
@@ -120,4 +120,4 @@ void HeldTransaction::watch() {
     }
 }
 
-}  // namespace tarvelo::server
+}  // namespace tarvelo::sql

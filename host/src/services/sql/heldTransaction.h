@@ -1,31 +1,27 @@
 #pragma once
 
 // One transaction that spans several requests, so that an all-or-nothing write
-// larger than one request body (the restore of a large backup) can be sent in
-// parts and still take effect whole or not at all.
+// larger than one request (the restore of a large backup) can be sent in parts
+// and still take effect whole or not at all. The browser variant's server and
+// the desktop channel both use it; their wire forms are in sqlEndpoint.h and
+// ipc/sqlCommands.h.
 //
-// Protocol on POST /api/sql (see sqlEndpoint.h for the ordinary modes):
-//   {"mode": "begin"}                                   -> {"transaction": "<id>"}
-//       opens BEGIN IMMEDIATE on the database and answers a random id; only
-//       the holder of that id can add to, commit or roll back the
-//       transaction (the cookie is shared by every tab, the id is not).
-//   {"mode": "batch", "transaction": "<id>", "statements": [...]}
-//                                                       -> {"rows": []}
-//       runs the statements inside it; a statement the database refuses
-//       rolls the whole transaction back and answers its error text.
-//   {"mode": "commit", "transaction": "<id>"}           -> {"rows": []}
-//   {"mode": "rollback", "transaction": "<id>"}         -> {"rows": []}
+// begin() runs BEGIN IMMEDIATE on the database and answers a random id; only
+// the holder of that id can add parts to (run), commit or roll back the
+// transaction: the server's cookie is shared by every tab, the id is not.
+// A statement the database refuses rolls the whole transaction back.
 // Rules:
-// - One held transaction at a time: a second "begin" waits until the first
-//   ends, at most its own wait limit, then answers 409.
+// - One held transaction at a time: a second begin() waits until the first
+//   ends, at most its own wait limit, then answers k_transaction_busy.
 // - Every part must arrive within the idle limit (30 s) of the previous one;
-//   otherwise the server rolls back on its own (the page was closed, the
-//   network dropped), and later parts with that id answer 409 with
-//   k_transaction_gone: nothing of it was kept.
-// - While it is open, every other request waits until it ends (a request must
-//   never run inside someone else's transaction); one that waits longer than
-//   the wait limit answers 503. Requests already running when "begin" arrives
-//   finish first.
+//   otherwise the transaction is rolled back on its own (the page was closed,
+//   the network dropped), and later parts with that id answer
+//   k_transaction_gone: nothing of it was kept. Destroying the object (the
+//   program ends) rolls back an open transaction as well.
+// - While it is open, every other request (outside()) waits until it ends: a
+//   request must never run inside someone else's transaction; one that waits
+//   longer than the wait limit is busy. Requests already running when begin()
+//   is called finish first.
 
 #include "core/result.h"
 #include "services/sql/sqlService.h"
@@ -37,7 +33,7 @@
 #include <thread>
 #include <vector>
 
-namespace tarvelo::server {
+namespace tarvelo::sql {
 
 inline constexpr std::string_view k_transaction_gone =
     "The transfer was interrupted and undone: nothing was changed. Please try again.";
@@ -51,7 +47,7 @@ struct HeldLimits {
 
 class HeldTransaction {
 public:
-    HeldTransaction(sql::SqlService& sql, std::string db, HeldLimits limits = {});
+    HeldTransaction(SqlService& sql, std::string db, HeldLimits limits = {});
     ~HeldTransaction();
 
     HeldTransaction(const HeldTransaction&) = delete;
@@ -76,7 +72,7 @@ public:
 
     // The id of a new transaction, or the text of why none was opened.
     Result<std::string> begin();
-    Result<std::string> run(const std::string& id, const std::vector<sql::Statement>& statements);
+    Result<std::string> run(const std::string& id, const std::vector<Statement>& statements);
     Result<std::string> commit(const std::string& id);
     Result<std::string> rollback(const std::string& id);
 
@@ -90,7 +86,7 @@ private:
     void close(std::unique_lock<std::mutex>& lock, bool roll_back);
     void watch();
 
-    sql::SqlService& m_sql;
+    SqlService& m_sql;
     std::string m_db;
     HeldLimits m_limits;
 
@@ -104,4 +100,4 @@ private:
     std::thread m_watcher;
 };
 
-}  // namespace tarvelo::server
+}  // namespace tarvelo::sql

@@ -1,0 +1,76 @@
+import type { BatchOptions } from './types';
+
+/**
+ * A batch larger than this goes to the database in parts inside one held
+ * transaction. Well under the server's 64 MiB body cap even when every
+ * character takes three bytes, and small enough that neither side holds
+ * more than a few megabytes of it at a time.
+ */
+export const PART_CHARS = 4 * 1024 * 1024;
+
+/** Items in order, grouped so each group's sizes sum to at most `limit` (a larger item goes alone). */
+export function* groupsWithin<T>(items: Iterable<T>, limit: number, size: (item: T) => number): Generator<T[]> {
+  let group: T[] = [];
+  let total = 0;
+  for (const item of items) {
+    const itemSize = size(item);
+    if (group.length > 0 && total + itemSize > limit) {
+      yield group;
+      group = [];
+      total = 0;
+    }
+    group.push(item);
+    total += itemSize;
+  }
+  yield group;
+}
+
+/** How one side opens, feeds and ends a transaction it holds for the page. */
+export interface HeldChannel<P> {
+  begin(): Promise<string>;
+  part(transaction: string, part: P): Promise<void>;
+  commit(transaction: string): Promise<void>;
+  rollback(transaction: string): Promise<void>;
+}
+
+/**
+ * Sends a batch given as parts: one part goes as an ordinary batch (`one`);
+ * more go inside one held transaction, all taking effect or none. The other
+ * side undoes that transaction on its own if the rest never comes; a failure
+ * here undoes it at once so the database is free again.
+ */
+export async function sendBatch<P>(
+  parts: Iterator<P>,
+  one: (part: P) => Promise<void>,
+  channel: HeldChannel<P>,
+  count: (part: P) => number,
+  total: number,
+  options: BatchOptions = {},
+): Promise<void> {
+  const first = parts.next();
+  const second = parts.next();
+  if (first.done) return;
+  if (second.done) {
+    await one(first.value);
+  } else {
+    const all = (function* () {
+      yield first.value;
+      yield second.value;
+      for (let next = parts.next(); !next.done; next = parts.next()) yield next.value;
+    })();
+    const transaction = await channel.begin();
+    let sent = 0;
+    try {
+      for (const part of all) {
+        await channel.part(transaction, part);
+        sent += count(part);
+        options.onProgress?.(sent, total);
+      }
+      await channel.commit(transaction);
+    } catch (e) {
+      await channel.rollback(transaction).catch(() => undefined);
+      throw e;
+    }
+  }
+  options.onProgress?.(total, total);
+}
