@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import type { DataService } from './dataService';
+import { DataService } from './dataService';
+import { TABLE_COLUMNS } from './schema';
 import { countRows, failure, invoiceInput, item, newAccount, useMigratedServer } from './testSupport';
 
 const server = useMigratedServer();
@@ -226,6 +227,42 @@ describe('restore', () => {
     expect(row.converted_to).not.toBe('gone');
     expect(await repo.getInvoice(row.converted_to as string)).toBeNull();
     expect(await countRows(server.sql, 'users')).toBeGreaterThan(0);
+  });
+
+  it('writes every row of a table with one statement text, whichever members each row has', async () => {
+    const repo = await filledAccount();
+    const file = JSON.parse(JSON.stringify(await repo.exportData()));
+    // Rows as an older or hand-made file gives them: members missing here and there.
+    delete file.clients[0].email;
+    delete file.invoices[1].credit_of;
+    delete file.invoices[2].state;
+    delete file.items[0].vat_category;
+    delete file.payments[1].is_refund;
+    const sent: string[] = [];
+    const recording = new Proxy(server.sql, {
+      get(target, key) {
+        if (key === 'batch') {
+          return (statements: { sql: string }[], options?: object) => {
+            sent.push(...statements.map((s) => s.sql));
+            return target.batch(statements as never, options as never);
+          };
+        }
+        const value = Reflect.get(target, key);
+        return typeof value === 'function' ? value.bind(target) : value;
+      },
+    });
+    await new DataService(recording, repo.userId).importData(file);
+    const inserts = [...new Set(sent.filter((text) => text.startsWith('INSERT')))];
+    expect(inserts.map((text) => text.split(' (')[0])).toEqual([
+      'INSERT INTO clients', 'INSERT INTO invoices', 'INSERT INTO invoice_items', 'INSERT INTO payments',
+    ]);
+    for (const text of inserts) {
+      const table = text.split(' ')[2] as keyof typeof TABLE_COLUMNS;
+      expect(text).toContain(`(${TABLE_COLUMNS[table].join(', ')})`);
+    }
+    const restored = await repo.exportData();
+    expect(restored.clients.map((c) => c.email).sort()).toEqual(['', 'zed@example.com']);
+    expect(restored.invoices.map((d) => d.state)).toContain('Sent');
   });
 
   it('restores another account\'s file as this account\'s rows and leaves that account alone', async () => {

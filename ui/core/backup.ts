@@ -3,7 +3,7 @@ import { nowIso } from './dates';
 import { newId } from './text';
 import type { ClientRow, InvoiceItemRow, InvoiceRow, PaymentRow, SettingsRow } from './types';
 import { type DataContext, type Statement, insertStatement } from './statements';
-import { TABLE_COLUMNS, type TableName } from './schema';
+import { COLUMN_DEFAULTS, TABLE_COLUMNS, type TableName } from './schema';
 import { checkRestoredRow } from './restoreValues';
 import type { BatchOptions } from '../platform';
 import { checkSettings, getSettings, listClients, pickSettings, settingsUpdate } from './settingsClients';
@@ -107,17 +107,23 @@ function rowList(value: unknown, missingAllowed: boolean): FileRow[] {
 }
 
 /**
- * The row's members that are columns of its table, under the column names,
- * then the overrides. The program's column list drives the lookup, so a
- * member that is not a column never reaches a statement.
+ * Every column of the row's table in table order: the override, else the
+ * row's member, else the column's default. The program's column list drives
+ * the lookup, so a member that is not a column never reaches a statement, and
+ * every row of a table makes the same statement text, which the database
+ * service prepares once and reuses. An older file lacking a newer column gets
+ * what the database would give it.
  */
-function rowValues(row: FileRow, columns: readonly string[], overrides: FileRow): FileRow {
+function rowValues(row: FileRow, table: TableName, overrides: FileRow): FileRow {
+  const defaults = COLUMN_DEFAULTS[table];
   const values: FileRow = {};
-  for (const column of columns) {
+  for (const column of TABLE_COLUMNS[table]) {
     if (Object.prototype.hasOwnProperty.call(overrides, column)) {
       values[column] = overrides[column];
     } else if (Object.prototype.hasOwnProperty.call(row, column) && row[column] !== undefined) {
       values[column] = row[column];
+    } else {
+      values[column] = defaults[column];
     }
   }
   return values;
@@ -210,8 +216,8 @@ export async function importData(ctx: DataContext, doc: unknown, options: BatchO
   // A row that came without an id still needs one of its own to be reachable.
   const ownId = (id: unknown) => mapId(id) ?? newId();
   const insert = (table: TableName, row: FileRow, index: number, overrides: () => FileRow) => {
-    checkRestoredRow(table, index, rowValues(row, TABLE_COLUMNS[table], {}));
-    statements.push(insertStatement(table, rowValues(row, TABLE_COLUMNS[table], overrides())));
+    checkRestoredRow(table, index, rowValues(row, table, {}));
+    statements.push(insertStatement(table, rowValues(row, table, overrides())));
   };
   clients.forEach((row, index) => insert('clients', row, index, () => ({ id: ownId(row.id), user_id: user })));
   invoices.forEach((row, index) =>

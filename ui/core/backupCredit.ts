@@ -1,7 +1,7 @@
 import { newId } from './text';
 import type { ReminderRow } from './types';
 import { type DataContext, type Statement, insertStatement } from './statements';
-import { TABLE_COLUMNS } from './schema';
+import type { TableName } from './schema';
 
 // The backup members that came with credit notes and reminders. Credit-note
 // links and refunds travel inside the invoice and payment rows; reminders are
@@ -34,10 +34,10 @@ export function restoreCreditMembers(
   ctx: DataContext,
   rows: readonly FileRow[],
   mapId: (id: unknown) => string | null,
-  pick: (row: FileRow, columns: readonly string[], overrides: FileRow) => FileRow,
+  pick: (row: FileRow, table: TableName, overrides: FileRow) => FileRow,
 ): Statement[] {
   return rows.map((row) => {
     const overrides = { id: newId(), invoice_id: mapId(row.invoice_id), user_id: ctx.userId };
-    return insertStatement('reminders', pick(row, TABLE_COLUMNS.reminders, overrides));
+    return insertStatement('reminders', pick(row, 'reminders', overrides));
   });
 }

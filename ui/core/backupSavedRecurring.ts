@@ -3,7 +3,7 @@
 // optional in a file, so a file without them restores them as empty.
 import type { MadeRow, SavedItemRow, ScheduleItemRow, ScheduleRow } from './types';
 import { type DataContext, type Statement, insertStatement } from './statements';
-import { TABLE_COLUMNS, type TableName } from './schema';
+import type { TableName } from './schema';
 import { newId } from './text';
 
 /** The version a file carries once it holds any of these members. */
@@ -31,7 +31,7 @@ type FileRow = Record<string, unknown>;
 /** What the restore of the older members lends this one, so both read rows and ids the same way. */
 export interface RestoreTools {
   rowList: (value: unknown, missingAllowed: boolean) => FileRow[];
-  rowValues: (row: FileRow, columns: readonly string[], overrides: FileRow) => FileRow;
+  rowValues: (row: FileRow, table: TableName, overrides: FileRow) => FileRow;
   /** The restore's one id map: links to clients and invoices land on their new ids. */
   mapId: (id: unknown) => string | null;
 }
@@ -55,7 +55,7 @@ export function restoreSavedRecurring(ctx: DataContext, doc: FileRow, tools: Res
   };
   const ownId = (id: unknown) => tools.mapId(id) ?? newId();
   const rows = (table: TableName, list: FileRow[], overrides: (row: FileRow) => FileRow) =>
-    list.map((row) => insertStatement(table, tools.rowValues(row, TABLE_COLUMNS[table], overrides(row))));
+    list.map((row) => insertStatement(table, tools.rowValues(row, table, overrides(row))));
   return {
     counts: {
       saved_items: lists.saved_items.length,

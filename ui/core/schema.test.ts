@@ -1,7 +1,7 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Sql, SqlStatement, SqlValue } from '../platform/types';
 import { startTestServer, type TestServer } from '../test/server';
-import { DEFAULT_REMINDERS, insertRow, MIGRATIONS, runMigrations, TABLE_COLUMNS, updateRows } from './schema';
+import { COLUMN_DEFAULTS, DEFAULT_REMINDERS, insertRow, MIGRATIONS, runMigrations, TABLE_COLUMNS, updateRows } from './schema';
 
 /** Passes statements on to a real database and keeps their texts and parameters. */
 function recording(inner: Sql, failOn?: (sql: string) => boolean) {
@@ -319,6 +319,22 @@ describe('against tarvelo-server', () => {
       'SELECT MAX',
     ]);
     expect([await objects(server.sql), await server.sql.select('SELECT * FROM _migrations'), await dump(server.sql)]).toEqual(before);
+  });
+
+  it('reads every column default as the database fills it into a row that lacks the column', async () => {
+    await runMigrations(server.sql);
+    await server.sql.execute("INSERT INTO users (id, email, name, password_hash, recovery_hash, created_at) VALUES ('u', 'u@x', 'U', 'x', 'x', 't')");
+    await server.sql.execute("INSERT INTO settings (user_id) VALUES ('u')");
+    await server.sql.execute(
+      "INSERT INTO invoices (id, user_id, number, issue_date, currency, created_at, updated_at) VALUES ('d', 'u', 'N', 'i', 'USD', 'c', 'c')",
+    );
+    const given = { settings: ['user_id'], invoices: ['id', 'user_id', 'number', 'issue_date', 'currency', 'created_at', 'updated_at'] };
+    for (const [table, named] of Object.entries(given) as [keyof typeof given, string[]][]) {
+      const [row] = await server.sql.select<Record<string, unknown>>(`SELECT * FROM ${table}`);
+      const filled = Object.fromEntries(Object.entries(row).filter(([column]) => !named.includes(column)));
+      const expected = Object.fromEntries(TABLE_COLUMNS[table].filter((c) => !named.includes(c)).map((c) => [c, COLUMN_DEFAULTS[table][c]]));
+      expect(filled).toEqual(expected);
+    }
   });
 
   it('leaves a database whose recorded version is newer alone', async () => {

@@ -321,12 +321,16 @@ const EINVOICE_COLUMNS: AddedColumns = {
 
 const ADDED_COLUMNS: readonly AddedColumns[] = [CREDIT_COLUMNS, EINVOICE_COLUMNS];
 
+/** A table's columns with their declarations, the added ones after the first version's. */
+function declaredColumns(table: TableName): readonly (readonly [string, string])[] {
+  const spec: TableSpec = TABLES[table];
+  return [...spec.columns, ...ADDED_COLUMNS.flatMap((set) => set[table] ?? [])];
+}
+
 function columnLists(keep: (declaration: string) => boolean = () => true): Record<TableName, readonly string[]> {
   const lists = {} as Record<TableName, readonly string[]>;
   for (const table of Object.keys(TABLES) as TableName[]) {
-    const spec: TableSpec = TABLES[table];
-    const added = ADDED_COLUMNS.flatMap((set) => set[table] ?? []);
-    lists[table] = Object.freeze([...spec.columns, ...added].filter(([, decl]) => keep(decl)).map(([name]) => name));
+    lists[table] = Object.freeze(declaredColumns(table).filter(([, decl]) => keep(decl)).map(([name]) => name));
   }
   return lists;
 }
@@ -338,6 +342,28 @@ export const TABLE_COLUMNS: Readonly<Record<TableName, readonly string[]>> = Obj
 export const NUMBER_COLUMNS: Readonly<Record<TableName, readonly string[]>> = Object.freeze(
   columnLists((decl) => /^(REAL|INTEGER)\b/.test(decl)),
 );
+
+/**
+ * The value a column's DEFAULT clause gives (a quoted text, a number or NULL);
+ * null for a column without one, so a row lacking it meets its NOT NULL check.
+ */
+function declaredDefault(declaration: string): string | number | null {
+  const match = /\bDEFAULT\s+('(?:[^']|'')*'|[+-]?\d+(?:\.\d+)?|NULL)/i.exec(declaration);
+  if (!match || /^NULL$/i.test(match[1])) return null;
+  const literal = match[1];
+  return literal.startsWith("'") ? literal.slice(1, -1).replaceAll("''", "'") : Number(literal);
+}
+
+/** Each table's column defaults by column name, read from the declarations above. */
+export const COLUMN_DEFAULTS: Readonly<Record<TableName, Readonly<Record<string, string | number | null>>>> =
+  Object.freeze(
+    Object.fromEntries(
+      (Object.keys(TABLES) as TableName[]).map((table) => {
+        const defaults = Object.fromEntries(declaredColumns(table).map(([name, decl]) => [name, declaredDefault(decl)]));
+        return [table, Object.freeze(defaults)];
+      }),
+    ) as Record<TableName, Readonly<Record<string, string | number | null>>>,
+  );
 
 function createTable(table: TableName): string {
   const spec: TableSpec = TABLES[table];
