@@ -19,6 +19,7 @@ import { newId } from '../../ui/core/text';
 import { startServer } from '../lib/server';
 import { eachCall, formatMs, median, sideBySide, type Side, table, timed } from '../lib/timing';
 import { generateAccount, scaledSize } from '../generate/account';
+import { restoreVsShell } from './restoreVsShell';
 
 const { values } = parseArgs({
   args: process.argv.slice(2).filter((a) => a !== '--'),
@@ -27,6 +28,8 @@ const { values } = parseArgs({
     rounds: { type: 'string', default: '1' },
     seed: { type: 'string', default: '1' },
     'in-process': { type: 'string' },
+    // Only the restore lines, for measuring a change to the restore alone.
+    'restore-only': { type: 'boolean', default: false },
   },
 });
 const scale = Number(values.scale);
@@ -125,85 +128,92 @@ try {
   const bare = (query: string, params: unknown[]) => eachCall(() => sql.select(query, params as never));
 
   const invoicesBare = 'SELECT * FROM invoices WHERE user_id = ?';
-  add('listInvoices / bare SELECT * invoices', await sideBySide(eachCall(() => repo.listInvoices()), bare(invoicesBare, [user]), rounds(9)));
+  if (!values['restore-only']) {
+    add('listInvoices / bare SELECT * invoices', await sideBySide(eachCall(() => repo.listInvoices()), bare(invoicesBare, [user]), rounds(9)));
 
-  const paymentsBare = 'SELECT * FROM payments WHERE user_id = ?';
-  add('listPayments(100000) / bare SELECT * payments', await sideBySide(eachCall(() => repo.listPayments(100000)), bare(paymentsBare, [user]), rounds(9)));
+    const paymentsBare = 'SELECT * FROM payments WHERE user_id = ?';
+    add('listPayments(100000) / bare SELECT * payments', await sideBySide(eachCall(() => repo.listPayments(100000)), bare(paymentsBare, [user]), rounds(9)));
 
-  let next = 0;
-  const someId = () => account.sampleDocumentIds[next++ % account.sampleDocumentIds.length];
-  add(
-    'getInvoice / one-row SELECT by id',
-    await sideBySide(
-      eachCall(() => repo.getInvoice(someId())),
-      eachCall(() => sql.select('SELECT * FROM invoices WHERE id = ? AND user_id = ?', [someId(), user])),
-      rounds(20),
-      10,
-    ),
-  );
-
-  const keepAlive = new Agent({ keepAlive: true, maxSockets: 1 });
-  add(
-    'SELECT 1: HTTP kept-alive / new connection',
-    await sideBySide(
-      rawSelect(server.baseUrl, server.cookie, keepAlive, 'SELECT 1 AS one'),
-      rawSelect(server.baseUrl, server.cookie, false, 'SELECT 1 AS one'),
-      rounds(10),
-      10,
-    ),
-  );
-  keepAlive.destroy();
-
-  if (values['in-process']) {
-    helper = new InProcess(values['in-process'], dbPath);
-    add('SELECT 1: HTTP / in-process service', await sideBySide(bare('SELECT 1 AS one', []), helper.side('SELECT 1 AS one', []), rounds(20), 25));
-    add('SELECT * invoices: HTTP / in-process', await sideBySide(bare(invoicesBare, [user]), helper.side(invoicesBare, [user]), rounds(7)));
-
-    // getInvoice's payments read, as written and with the account condition
-    // kept out of index choice: far above 1 means the planner walks the
-    // account's (user_id, date) index instead of the invoice's payments.
-    const paymentsOfOne = (userTerm: string) =>
-      `SELECT * FROM payments WHERE invoice_id = ? AND ${userTerm} = ? ORDER BY date DESC, created_at DESC`;
-    const paidDoc = (await sql.select<{ id: string }>('SELECT invoice_id AS id FROM payments WHERE user_id = ? LIMIT 1', [user]))[0].id;
+    let next = 0;
+    const someId = () => account.sampleDocumentIds[next++ % account.sampleDocumentIds.length];
     add(
-      "getInvoice's payments query / same with +user_id (in-process)",
-      await sideBySide(helper.side(paymentsOfOne('user_id'), [paidDoc, user]), helper.side(paymentsOfOne('+user_id'), [paidDoc, user]), rounds(10), 5),
-    );
-
-    // A restore is one large batch of inserts; this shows how much of its time
-    // the HTTP hop (JSON both ways, one request) takes. The rows go into one
-    // document and are removed again between runs, untimed.
-    const target = account.sampleDocumentIds[0];
-    const itemRows = () =>
-      Array.from({ length: BATCH_ROWS }, (_, i) =>
-        insertStatement('invoice_items', {
-          id: newId(), invoice_id: target, position: 1000 + i, name: 'Batch row', description: 'Inserted by the benchmark',
-          quantity: 1, unit_price: 12.5, discount: 0, discount_type: 'percent', tax_rate: 20, target_url: '', anchor_text: '', live_link: '',
-        }),
-      );
-    const cleanUp = () => sql.execute('DELETE FROM invoice_items WHERE invoice_id = ? AND position >= 1000', [target]);
-    const batchSide = (send: (statements: Statement[]) => Promise<number>): Side => async (reps) => {
-      const times: number[] = [];
-      for (let i = 0; i < reps; i++) {
-        times.push(await send(itemRows()));
-        await cleanUp();
-      }
-      return times;
-    };
-    const inProcess = helper;
-    add(
-      `batch of ${BATCH_ROWS} item inserts: HTTP / in-process`,
+      'getInvoice / one-row SELECT by id',
       await sideBySide(
-        batchSide(async (statements) => (await timed(() => sql.batch(statements)))[0]),
-        batchSide((statements) => inProcess.batch(statements)),
-        rounds(5),
+        eachCall(() => repo.getInvoice(someId())),
+        eachCall(() => sql.select('SELECT * FROM invoices WHERE id = ? AND user_id = ?', [someId(), user])),
+        rounds(20),
+        10,
       ),
     );
+
+    const keepAlive = new Agent({ keepAlive: true, maxSockets: 1 });
+    add(
+      'SELECT 1: HTTP kept-alive / new connection',
+      await sideBySide(
+        rawSelect(server.baseUrl, server.cookie, keepAlive, 'SELECT 1 AS one'),
+        rawSelect(server.baseUrl, server.cookie, false, 'SELECT 1 AS one'),
+        rounds(10),
+        10,
+      ),
+    );
+    keepAlive.destroy();
+
+    if (values['in-process']) {
+      helper = new InProcess(values['in-process'], dbPath);
+      add('SELECT 1: HTTP / in-process service', await sideBySide(bare('SELECT 1 AS one', []), helper.side('SELECT 1 AS one', []), rounds(20), 25));
+      add('SELECT * invoices: HTTP / in-process', await sideBySide(bare(invoicesBare, [user]), helper.side(invoicesBare, [user]), rounds(7)));
+
+      // getInvoice's payments read, as written and with the account condition
+      // kept out of index choice: far above 1 means the planner walks the
+      // account's (user_id, date) index instead of the invoice's payments.
+      const paymentsOfOne = (userTerm: string) =>
+        `SELECT * FROM payments WHERE invoice_id = ? AND ${userTerm} = ? ORDER BY date DESC, created_at DESC`;
+      const paidDoc = (await sql.select<{ id: string }>('SELECT invoice_id AS id FROM payments WHERE user_id = ? LIMIT 1', [user]))[0].id;
+      add(
+        "getInvoice's payments query / same with +user_id (in-process)",
+        await sideBySide(helper.side(paymentsOfOne('user_id'), [paidDoc, user]), helper.side(paymentsOfOne('+user_id'), [paidDoc, user]), rounds(10), 5),
+      );
+
+      // A restore is one large batch of inserts; this shows how much of its time
+      // the HTTP hop (JSON both ways, one request) takes. The rows go into one
+      // document and are removed again between runs, untimed.
+      const target = account.sampleDocumentIds[0];
+      const itemRows = () =>
+        Array.from({ length: BATCH_ROWS }, (_, i) =>
+          insertStatement('invoice_items', {
+            id: newId(), invoice_id: target, position: 1000 + i, name: 'Batch row', description: 'Inserted by the benchmark',
+            quantity: 1, unit_price: 12.5, discount: 0, discount_type: 'percent', tax_rate: 20, target_url: '', anchor_text: '', live_link: '',
+          }),
+        );
+      const cleanUp = () => sql.execute('DELETE FROM invoice_items WHERE invoice_id = ? AND position >= 1000', [target]);
+      const batchSide = (send: (statements: Statement[]) => Promise<number>): Side => async (reps) => {
+        const times: number[] = [];
+        for (let i = 0; i < reps; i++) {
+          times.push(await send(itemRows()));
+          await cleanUp();
+        }
+        return times;
+      };
+      const inProcess = helper;
+      add(
+        `batch of ${BATCH_ROWS} item inserts: HTTP / in-process`,
+        await sideBySide(
+          batchSide(async (statements) => (await timed(() => sql.batch(statements)))[0]),
+          batchSide((statements) => inProcess.batch(statements)),
+          rounds(5),
+        ),
+      );
+    }
   }
 
   // Sizes of what the lists carry, for reading the list lines above.
   const listBytes = jsonBytes(await repo.listInvoices());
   const bareBytes = jsonBytes(await sql.select(invoicesBare, [user]));
+
+  // The same rows through importData and through the sqlite3 shell, each into an empty account.
+  const shellDoc = await repo.exportData();
+  const shellPair = await restoreVsShell(sql, dbPath, dir, shellDoc);
+  add('importData / sqlite3 shell, literal INSERTs (empty account)', await sideBySide(shellPair.restore, shellPair.shell, rounds(3)));
 
   // Backup last: a restore gives every row a new id.
   const exportMs: number[] = [];
@@ -236,6 +246,7 @@ try {
   console.log('');
   console.log(table(lines));
   console.log('');
+  console.log(`sqlite3 shell script: ${mb(shellPair.scriptBytes).toFixed(1)} MB of INSERT statements`);
   console.log(`listInvoices reply ${mb(listBytes).toFixed(1)} MB vs bare SELECT * ${mb(bareBytes).toFixed(1)} MB (as JSON)`);
   console.log(
     `backup document ${mb(backupBytes).toFixed(1)} MB (compact JSON): export ${(mb(backupBytes) / (exportMedian / 1000)).toFixed(1)} MB/s, ` +
