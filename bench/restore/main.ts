@@ -3,8 +3,9 @@
 // the peak memory of the server and of the page's renderer against the file.
 // The restored file has never been backed up, so the automatic backup of the
 // restored account follows; the longest stretch it keeps the page's main
-// thread busy (long tasks) is reported too.
-//   cd ui && npx vite-node ../bench/restore/main.ts -- [--scale 0.0145] [--logo-chars 1450000]
+// thread busy (long tasks) is reported too. With --backup-only there is no
+// restore: the generated account gets its automatic backup after sign-in.
+//   cd ui && npx vite-node ../bench/restore/main.ts -- [--scale 0.0145] [--logo-chars 1450000] [--backup-only]
 // The account comes from the generator; every document then carries the logo,
 // as documents copy it, so the file grows by the logo once per document.
 import { appendFile, mkdtemp, readFile, rm, stat, writeFile } from 'node:fs/promises';
@@ -14,7 +15,8 @@ import { parseArgs } from 'node:util';
 import { runMigrations } from '../../ui/core/schema';
 import { DataService } from '../../ui/core/dataService';
 import { backupChunks } from '../../ui/core/backupText';
-import { startServer } from '../lib/server';
+import { type BenchServer, startServer } from '../lib/server';
+import type { Browser, Page } from 'playwright-core';
 import { launchChromium, sessionContext } from '../lib/browser';
 import { generateAccount, scaledSize } from '../generate/account';
 
@@ -23,6 +25,8 @@ const { values } = parseArgs({
   options: {
     scale: { type: 'string', default: '0.0145' },
     'logo-chars': { type: 'string', default: '1450000' },
+    // No restore: the generated account, never backed up, gets its automatic backup after sign-in.
+    'backup-only': { type: 'boolean', default: false },
   },
 });
 
@@ -35,6 +39,46 @@ async function peakBytes(pid: number): Promise<number> {
 }
 
 const mb = (bytes: number) => (bytes / 1024 / 1024).toFixed(1);
+
+/** The restore of `file` on the settings screen, with its time and memory. */
+async function restore(page: Page, browser: Browser, server: BenchServer, size: number): Promise<void> {
+  await page.goto(`${server.baseUrl}/#/settings?tab=backup`);
+  await page.getByRole('button', { name: 'Restore from backup' }).waitFor();
+  const cdp = await browser.newBrowserCDPSession();
+  const { processInfo } = (await cdp.send('SystemInfo.getProcessInfo')) as {
+    processInfo: { type: string; id: number }[];
+  };
+  const renderers = processInfo.filter((p) => p.type === 'renderer').map((p) => p.id);
+  const pagePeakBefore = Math.max(...(await Promise.all(renderers.map((pid) => peakBytes(pid).catch(() => 0)))));
+
+  const started = performance.now();
+  await page.locator('input[type=file][aria-label="Backup file"]').setInputFiles(file);
+  await page.getByRole('button', { name: 'Replace my data' }).waitFor({ timeout: 600000 });
+  const readSeconds = (performance.now() - started) / 1000;
+  const pagePeakRead = Math.max(...(await Promise.all(renderers.map((pid) => peakBytes(pid).catch(() => 0)))));
+  await page.getByRole('button', { name: 'Replace my data' }).click();
+  const progressSeen = page
+    .getByRole('status')
+    .filter({ hasText: 'Restoring' })
+    .waitFor({ timeout: 60000 })
+    .then(() => true, () => false);
+  const outcome = await Promise.race([
+    page.getByText(/^Restored \d+ invoices/).waitFor({ timeout: 600000 }).then(() => 'restored'),
+    page.locator('.toast-error').first().waitFor({ timeout: 600000 }).then(async () =>
+      `refused: ${await page.locator('.toast-error').first().innerText()}`,
+    ),
+  ]);
+  const seconds = (performance.now() - started) / 1000;
+  const serverPeak = await peakBytes(server.pid);
+  const pagePeak = Math.max(...(await Promise.all(renderers.map((pid) => peakBytes(pid).catch(() => 0)))));
+  console.log(`outcome: ${outcome}; progress shown: ${await progressSeen}`);
+  console.log(`restore: ${seconds.toFixed(1)} s (${readSeconds.toFixed(1)} s of it reading the file before the question)`);
+  console.log(`server peak: ${mb(serverPeak)} MB = ${(serverPeak / size).toFixed(2)} x the file`);
+  console.log(
+    `page peak (renderer): ${mb(pagePeak)} MB = ${(pagePeak / size).toFixed(2)} x the file ` +
+      `(${mb(pagePeakBefore)} MB before the file was chosen, ${mb(pagePeakRead)} MB once it was read)`,
+  );
+}
 
 const dir = await mkdtemp(join(tmpdir(), 'tarvelo-restore-'));
 const db = join(dir, 'restore.db');
@@ -58,7 +102,7 @@ try {
     await writeFile(file, '');
     for (const chunk of chunks) await appendFile(file, chunk);
     // Not before the restore: only the restored account's backup is measured.
-    await server.sql.execute('UPDATE settings SET last_backup_at = ? WHERE user_id = ?', [new Date().toISOString(), account.userId]);
+    if (!values['backup-only']) await server.sql.execute('UPDATE settings SET last_backup_at = ? WHERE user_id = ?', [new Date().toISOString(), account.userId]);
   } finally {
     await server.stop();
   }
@@ -83,43 +127,12 @@ try {
     await page.getByLabel('Password').fill(password);
     await page.getByRole('button', { name: 'Sign in' }).click();
     await page.getByRole('button', { name: 'Log out' }).waitFor({ timeout: 60000 });
-    await page.goto(`${server.baseUrl}/#/settings?tab=backup`);
-    await page.getByRole('button', { name: 'Restore from backup' }).waitFor();
-
-    const cdp = await browser.newBrowserCDPSession();
-    const { processInfo } = (await cdp.send('SystemInfo.getProcessInfo')) as {
-      processInfo: { type: string; id: number }[];
-    };
-    const renderers = processInfo.filter((p) => p.type === 'renderer').map((p) => p.id);
-    const pagePeakBefore = Math.max(...(await Promise.all(renderers.map((pid) => peakBytes(pid).catch(() => 0)))));
-
-    const started = performance.now();
-    await page.locator('input[type=file][aria-label="Backup file"]').setInputFiles(file);
-    await page.getByRole('button', { name: 'Replace my data' }).waitFor({ timeout: 600000 });
-    const readSeconds = (performance.now() - started) / 1000;
-    const pagePeakRead = Math.max(...(await Promise.all(renderers.map((pid) => peakBytes(pid).catch(() => 0)))));
-    await page.getByRole('button', { name: 'Replace my data' }).click();
-    const progressSeen = page
-      .getByRole('status')
-      .filter({ hasText: 'Restoring' })
-      .waitFor({ timeout: 60000 })
-      .then(() => true, () => false);
-    const outcome = await Promise.race([
-      page.getByText(/^Restored \d+ invoices/).waitFor({ timeout: 600000 }).then(() => 'restored'),
-      page.locator('.toast-error').first().waitFor({ timeout: 600000 }).then(async () =>
-        `refused: ${await page.locator('.toast-error').first().innerText()}`,
-      ),
-    ]);
-    const seconds = (performance.now() - started) / 1000;
-    const serverPeak = await peakBytes(server.pid);
-    const pagePeak = Math.max(...(await Promise.all(renderers.map((pid) => peakBytes(pid).catch(() => 0)))));
-    console.log(`outcome: ${outcome}; progress shown: ${await progressSeen}`);
-    console.log(`restore: ${seconds.toFixed(1)} s (${readSeconds.toFixed(1)} s of it reading the file before the question)`);
-    console.log(`server peak: ${mb(serverPeak)} MB = ${(serverPeak / size).toFixed(2)} x the file`);
-    console.log(
-      `page peak (renderer): ${mb(pagePeak)} MB = ${(pagePeak / size).toFixed(2)} x the file ` +
-        `(${mb(pagePeakBefore)} MB before the file was chosen, ${mb(pagePeakRead)} MB once it was read)`,
-    );
+    if (values['backup-only']) {
+      // The dashboard's own work after sign-in is over before the backup's wait ends.
+      await page.waitForTimeout(1500);
+    } else {
+      await restore(page, browser, server, size);
+    }
 
     // 3. The automatic backup of the restored account, after its 2.5 s wait.
     await page.evaluate(() => ((window as unknown as { longTasks: number[] }).longTasks = []));

@@ -62,17 +62,24 @@ describe('export', () => {
 });
 
 describe('export of documents a page at a time', () => {
-  it('gives every document row once, in the order one read of them all gives', async () => {
+  it('gives every document row once, in the order one read of them all gives, and every item once', async () => {
     const repo = await newAccount(server.sql);
-    for (const date of ['2025-03-02', '2025-01-05', '2025-03-02', '2025-02-01', '2025-03-02', '2025-01-05', '2024-12-31']) {
-      await repo.saveInvoice(invoiceInput({ issue_date: date, due_date: '' }));
+    for (const [n, date] of ['2025-03-02', '2025-01-05', '2025-03-02', '2025-02-01', '2025-03-02', '2025-01-05', '2024-12-31'].entries()) {
+      await repo.saveInvoice(invoiceInput({ issue_date: date, due_date: '', items: [item({ name: `A${n}` }), item({ name: `B${n}` })] }));
     }
     // Logos this large leave room for two rows in a page, so the seven take four pages.
-    await server.sql.execute('UPDATE invoices SET biz_logo = ? WHERE user_id = ?', ['L'.repeat(1_900_000), repo.userId]);
+    await server.sql.execute('UPDATE invoices SET biz_logo = ? WHERE user_id = ?', ['L'.repeat(450_000), repo.userId]);
     const whole = await server.sql.select('SELECT * FROM invoices WHERE user_id = ?', [repo.userId]);
-    const exported = (await repo.exportData()).invoices;
+    const { invoices: exported, items } = await repo.exportData();
     expect(exported.map((d) => d.id)).toEqual(whole.map((d) => d.id));
     expect(exported).toEqual(whole);
+    const allItems = await server.sql.select<{ id: string }>(
+      'SELECT * FROM invoice_items WHERE invoice_id IN (SELECT id FROM invoices WHERE user_id = ?)',
+      [repo.userId],
+    );
+    const byId = (a: { id: string }, b: { id: string }) => a.id.localeCompare(b.id);
+    expect(items.length).toBe(14);
+    expect([...items].sort(byId)).toEqual([...allItems].sort(byId));
   });
 });
 

@@ -41,44 +41,73 @@ export interface RestoreResult {
 
 const NOT_A_BACKUP = 'This file is not an Invoice Generator backup.';
 
-/** About this many characters of document rows per reply: parsing one must not stall the page. */
-const DOCUMENT_PAGE_CHARS = 4_000_000;
+/**
+ * About this many characters of rows per reply. The page parses a reply in
+ * one go, and a parse longer than a few tens of milliseconds is felt as a
+ * frozen screen while the automatic backup runs.
+ */
+const PAGE_CHARS = 1_000_000;
+/** What a document row is reckoned to take besides its logo, and an item or payment row. */
+const DOCUMENT_CHARS = 4000;
+const SMALL_ROW_CHARS = 500;
 
 /**
- * The account's document rows, in the order the account's index gives them
- * (issue date, then insertion), read a page at a time. Each row carries its
- * own copy of the logo, so one reply of them all can run to hundreds of
- * megabytes, and parsing it would freeze the page for many seconds.
+ * The account's rows of `table`, `perPage` at a time in the order of
+ * (`orderColumn`, insertion), which the account's index on that column gives
+ * without a sort; `each` gets every page and the bounds of its keys.
  */
-async function documentRows(ctx: DataContext): Promise<InvoiceRow[]> {
-  const [size] = await ctx.db.select<{ logo: number | null }>(
-    'SELECT max(length(biz_logo)) AS logo FROM invoices WHERE user_id = ?',
-    [ctx.userId],
-  );
-  const perPage = Math.max(1, Math.min(500, Math.floor(DOCUMENT_PAGE_CHARS / ((size?.logo ?? 0) + 4000))));
-  const rows: InvoiceRow[] = [];
+async function pagedRows<T extends object>(
+  ctx: DataContext,
+  table: 'invoices' | 'payments',
+  orderColumn: 'issue_date' | 'date',
+  perPage: number,
+  each?: (page: T[], from: [string, number], to: [string, number]) => Promise<void>,
+): Promise<T[]> {
+  const rows: T[] = [];
   let after: [string, number] = ['', -1];
   for (;;) {
-    const page = await ctx.db.select<InvoiceRow & { page_key: number }>(
-      'SELECT rowid AS page_key, * FROM invoices WHERE user_id = ? AND (issue_date, rowid) > (?, ?) ' +
-        'ORDER BY issue_date, rowid LIMIT ?',
+    const page = await ctx.db.select<T & { page_key: number; page_order: string }>(
+      `SELECT rowid AS page_key, ${orderColumn} AS page_order, * FROM ${table} ` +
+        `WHERE user_id = ? AND (${orderColumn}, rowid) > (?, ?) ORDER BY ${orderColumn}, rowid LIMIT ?`,
       [ctx.userId, after[0], after[1], perPage],
     );
-    for (const row of page) {
-      after = [row.issue_date, row.page_key];
-      const { page_key: _key, ...columns } = row;
-      rows.push(columns);
-    }
+    const from = after;
+    const columns = page.map(({ page_key: key, page_order: order, ...row }) => {
+      after = [order, key];
+      return row as unknown as T;
+    });
+    for (const row of columns) rows.push(row);
+    if (each && columns.length > 0) await each(columns, from, after);
     if (page.length < perPage) return rows;
   }
 }
 
-export async function exportData(ctx: DataContext): Promise<BackupDocument> {
-  const invoices = await documentRows(ctx);
-  const items = await ctx.db.select<InvoiceItemRow>(
-    'SELECT * FROM invoice_items WHERE invoice_id IN (SELECT id FROM invoices WHERE user_id = ?)',
+/**
+ * The account's documents in the order the account's index gives them (issue
+ * date, then insertion), each page followed by its documents' items. Each
+ * document carries its own copy of the logo, so one reply of them all can run
+ * to hundreds of megabytes, and parsing it would freeze the page for seconds.
+ */
+async function documentsAndItems(ctx: DataContext): Promise<{ invoices: InvoiceRow[]; items: InvoiceItemRow[] }> {
+  const [size] = await ctx.db.select<{ logo: number | null }>(
+    'SELECT max(length(biz_logo)) AS logo FROM invoices WHERE user_id = ?',
     [ctx.userId],
   );
+  const perPage = Math.max(1, Math.min(500, Math.floor(PAGE_CHARS / ((size?.logo ?? 0) + DOCUMENT_CHARS))));
+  const items: InvoiceItemRow[] = [];
+  const invoices = await pagedRows<InvoiceRow>(ctx, 'invoices', 'issue_date', perPage, async (_page, from, to) => {
+    const rows = await ctx.db.select<InvoiceItemRow>(
+      'SELECT i.* FROM invoices d JOIN invoice_items i ON i.invoice_id = d.id WHERE d.user_id = ? ' +
+        'AND (d.issue_date, d.rowid) > (?, ?) AND (d.issue_date, d.rowid) <= (?, ?)',
+      [ctx.userId, from[0], from[1], to[0], to[1]],
+    );
+    for (const row of rows) items.push(row);
+  });
+  return { invoices, items };
+}
+
+export async function exportData(ctx: DataContext): Promise<BackupDocument> {
+  const { invoices, items } = await documentsAndItems(ctx);
   return {
     app: BACKUP_APP,
     version: BACKUP_VERSION,
@@ -87,7 +116,7 @@ export async function exportData(ctx: DataContext): Promise<BackupDocument> {
     clients: await listClients(ctx),
     invoices,
     items,
-    payments: await ctx.db.select<PaymentRow>('SELECT * FROM payments WHERE user_id = ?', [ctx.userId]),
+    payments: await pagedRows<PaymentRow>(ctx, 'payments', 'date', Math.floor(PAGE_CHARS / SMALL_ROW_CHARS)),
     ...(await exportSavedRecurring(ctx)),
     ...(await exportCreditMembers(ctx)),
   };

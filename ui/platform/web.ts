@@ -135,7 +135,14 @@ export function createWebPlatform(options: WebPlatformOptions = {}): Platform {
   }
 
   async function writeAutoBackup(name: string, text: string | readonly string[]) {
-    const file = new Blob(typeof text === 'string' ? [text] : [...text], { type: 'application/json' });
+    // Each chunk becomes bytes in a task of its own: encoding tens of megabytes
+    // at once would hold the page still for as long.
+    const parts: Blob[] = [];
+    for (const chunk of typeof text === 'string' ? [text] : text) {
+      parts.push(new Blob([chunk]));
+      await new Promise((resolve) => setTimeout(resolve, 0));
+    }
+    const file = new Blob(parts, { type: 'application/json' });
     await storeBackup({ name, written_at: new Date().toISOString(), file });
     // Frees what older versions left in the small local storage.
     try {
