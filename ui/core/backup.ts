@@ -2,7 +2,7 @@ import { AppError } from './errors';
 import { nowIso } from './dates';
 import { newId } from './text';
 import type { ClientRow, InvoiceItemRow, InvoiceRow, PaymentRow, SettingsRow } from './types';
-import { type DataContext, type Statement, insertStatement } from './statements';
+import { type DataContext, type Statement, fullRowInsert } from './statements';
 import { COLUMN_DEFAULTS, TABLE_COLUMNS, type TableName } from './schema';
 import { checkRestoredRow } from './restoreValues';
 import type { BatchOptions } from '../platform';
@@ -246,7 +246,7 @@ export async function importData(ctx: DataContext, doc: unknown, options: BatchO
   const ownId = (id: unknown) => mapId(id) ?? newId();
   const insert = (table: TableName, row: FileRow, index: number, overrides: () => FileRow) => {
     checkRestoredRow(table, index, rowValues(row, table, {}));
-    statements.push(insertStatement(table, rowValues(row, table, overrides())));
+    statements.push(fullRowInsert(table, rowValues(row, table, overrides())));
   };
   clients.forEach((row, index) => insert('clients', row, index, () => ({ id: ownId(row.id), user_id: user })));
   invoices.forEach((row, index) =>

@@ -1,6 +1,6 @@
 import { newId } from './text';
 import type { ReminderRow } from './types';
-import { type DataContext, type Statement, insertStatement } from './statements';
+import { type DataContext, type Statement, fullRowInsert } from './statements';
 import type { TableName } from './schema';
 
 // The backup members that came with credit notes and reminders. Credit-note
@@ -38,6 +38,6 @@ export function restoreCreditMembers(
 ): Statement[] {
   return rows.map((row) => {
     const overrides = { id: newId(), invoice_id: mapId(row.invoice_id), user_id: ctx.userId };
-    return insertStatement('reminders', pick(row, 'reminders', overrides));
+    return fullRowInsert('reminders', pick(row, 'reminders', overrides));
   });
 }

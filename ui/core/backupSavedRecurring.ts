@@ -2,7 +2,7 @@
 // recurring schedules with their templates and the periods they made. Each is
 // optional in a file, so a file without them restores them as empty.
 import type { MadeRow, SavedItemRow, ScheduleItemRow, ScheduleRow } from './types';
-import { type DataContext, type Statement, insertStatement } from './statements';
+import { type DataContext, type Statement, fullRowInsert } from './statements';
 import type { TableName } from './schema';
 import { newId } from './text';
 
@@ -55,7 +55,7 @@ export function restoreSavedRecurring(ctx: DataContext, doc: FileRow, tools: Res
   };
   const ownId = (id: unknown) => tools.mapId(id) ?? newId();
   const rows = (table: TableName, list: FileRow[], overrides: (row: FileRow) => FileRow) =>
-    list.map((row) => insertStatement(table, tools.rowValues(row, table, overrides(row))));
+    list.map((row) => fullRowInsert(table, tools.rowValues(row, table, overrides(row))));
   return {
     counts: {
       saved_items: lists.saved_items.length,

@@ -36,6 +36,23 @@ export function insertStatement(table: TableName, record: Record<string, unknown
   };
 }
 
+const fullRowTexts = new Map<TableName, string>();
+
+/**
+ * One INSERT of every column of the table in table order, values taken from
+ * the record by column name. All rows of a table share the text, so the
+ * database service prepares it once for a whole restore.
+ */
+export function fullRowInsert(table: TableName, record: Record<string, unknown>): Statement {
+  const columns = TABLE_COLUMNS[table];
+  let sql = fullRowTexts.get(table);
+  if (sql === undefined) {
+    sql = `INSERT INTO ${table} (${columns.join(', ')}) VALUES (${columns.map(() => '?').join(', ')})`;
+    fullRowTexts.set(table, sql);
+  }
+  return { sql, params: columns.map((c) => bindable(record[c])) };
+}
+
 /** One UPDATE setting the record's columns in order, then the condition's parameters. */
 export function updateStatement(
   table: TableName,
