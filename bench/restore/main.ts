@@ -164,7 +164,8 @@ try {
     console.log(
       `automatic backup: ${mb(Number(stored))} MB stored in ${backupSeconds.toFixed(1)} s (2.5 s of it waiting); ` +
         `longest main-thread task ${Math.max(0, ...tasks).toFixed(0)} ms, ${tasks.length} tasks over 50 ms, ` +
-        `${tasks.reduce((a, b) => a + b, 0).toFixed(0)} ms in all`,
+        `${tasks.reduce((a, b) => a + b, 0).toFixed(0)} ms in all; longest five: ` +
+        [...tasks].sort((a, b) => b - a).slice(0, 5).map((t) => t.toFixed(0)).join(', '),
     );
     await context.close();
   } finally {

@@ -68,7 +68,7 @@ describe('export of documents a page at a time', () => {
       await repo.saveInvoice(invoiceInput({ issue_date: date, due_date: '', items: [item({ name: `A${n}` }), item({ name: `B${n}` })] }));
     }
     // Logos this large leave room for two rows in a page, so the seven take four pages.
-    await server.sql.execute('UPDATE invoices SET biz_logo = ? WHERE user_id = ?', ['L'.repeat(450_000), repo.userId]);
+    await server.sql.execute('UPDATE invoices SET biz_logo = ? WHERE user_id = ?', ['L'.repeat(120_000), repo.userId]);
     const whole = await server.sql.select('SELECT * FROM invoices WHERE user_id = ?', [repo.userId]);
     const { invoices: exported, items } = await repo.exportData();
     expect(exported.map((d) => d.id)).toEqual(whole.map((d) => d.id));

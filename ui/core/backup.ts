@@ -46,7 +46,7 @@ const NOT_A_BACKUP = 'This file is not an Invoice Generator backup.';
  * one go, and a parse longer than a few tens of milliseconds is felt as a
  * frozen screen while the automatic backup runs.
  */
-const PAGE_CHARS = 1_000_000;
+const PAGE_CHARS = 250_000;
 /** What a document row is reckoned to take besides its logo, and an item or payment row. */
 const DOCUMENT_CHARS = 4000;
 const SMALL_ROW_CHARS = 500;

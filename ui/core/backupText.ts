@@ -1,9 +1,9 @@
 // A backup document written out in pieces. A large account (a big logo copied
 // into thousands of documents) makes a file longer than the longest string a
 // browser allows, so the text is never built whole: each row is written on its
-// own and the pieces are gathered into chunks of about a megabyte.
+// own and the pieces are gathered into chunks of about a quarter of a megabyte.
 
-const CHUNK_CHARS = 1 << 20;
+const CHUNK_CHARS = 1 << 18;
 
 /**
  * The pieces of `JSON.stringify(doc, null, indented ? 1 : undefined)`, in
