@@ -23,7 +23,8 @@ add_library(tarvelo_host_core STATIC
   ${TARVELO_HOST_SRC}/services/path/appFolders.cpp
   ${TARVELO_HOST_SRC}/services/path/pathService.cpp
   ${TARVELO_HOST_SRC}/services/dialog/dialogService.cpp
-  ${TARVELO_HOST_SRC}/services/opener/openerService.cpp)
+  ${TARVELO_HOST_SRC}/services/opener/openerService.cpp
+  ${TARVELO_HOST_SRC}/platform/compositing.cpp)
 target_include_directories(tarvelo_host_core PUBLIC ${TARVELO_HOST_SRC})
 target_link_libraries(tarvelo_host_core
   PUBLIC tarvelo_core tarvelo_sql nlohmann_json::nlohmann_json PkgConfig::GLIB2 Threads::Threads)

@@ -200,6 +200,9 @@ int run_main_window(const WindowSettings& window_settings, const WebViewSetup& s
     webkit_settings_set_enable_developer_extras(settings, setup.automation);
     webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+    webkit_settings_set_hardware_acceleration_policy(settings, setup.compositing == Compositing::Always
+                                                                   ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
+                                                                   : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
     GtkWidget* view_widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                                      "user-content-manager", content, "settings", settings,
