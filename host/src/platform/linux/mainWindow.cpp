@@ -150,6 +150,22 @@ void set_window_icon(GtkWindow* window, const std::string& icon_name) {
     g_object_unref(loader);
 }
 
+// The interface plays no media, draws no WebGL, makes no calls and never goes
+// back to a cached page; leaving these off keeps their engines (GStreamer
+// among them) out of the web process, which then starts sooner and smaller.
+void leave_out_unused_features(WebKitSettings* settings) {
+    webkit_settings_set_enable_media(settings, FALSE);
+    webkit_settings_set_enable_mediasource(settings, FALSE);
+    webkit_settings_set_enable_media_capabilities(settings, FALSE);
+    webkit_settings_set_enable_media_stream(settings, FALSE);
+    webkit_settings_set_enable_encrypted_media(settings, FALSE);
+    webkit_settings_set_enable_webrtc(settings, FALSE);
+    webkit_settings_set_enable_webaudio(settings, FALSE);
+    webkit_settings_set_enable_webgl(settings, FALSE);
+    webkit_settings_set_enable_page_cache(settings, FALSE);
+    webkit_settings_set_enable_site_specific_quirks(settings, FALSE);
+}
+
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
 WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
@@ -200,6 +216,7 @@ int run_main_window(const WindowSettings& window_settings, const WebViewSetup& s
     webkit_settings_set_enable_developer_extras(settings, setup.automation);
     webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+    leave_out_unused_features(settings);
     webkit_settings_set_hardware_acceleration_policy(settings, setup.compositing == Compositing::Always
                                                                    ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
                                                                    : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
