@@ -1,6 +1,7 @@
 #include "platform/linux/mainWindow.h"
 
 #include <gtk/gtk.h>
+#include <malloc.h>
 #include <webkit2/webkit2.h>
 
 #include <deque>
@@ -43,6 +44,8 @@ struct PendingReply {
     }
 };
 
+void free_string(gpointer data) { delete static_cast<std::string*>(data); }
+
 void serve_request(WebKitURISchemeRequest* request, gpointer data) {
     auto* state = static_cast<WindowState*>(data);
     const char* path = webkit_uri_scheme_request_get_path(request);
@@ -55,8 +58,11 @@ void serve_request(WebKitURISchemeRequest* request, gpointer data) {
         g_error_free(error);
         return;
     }
-    gsize size = asset->bytes.size();
-    GBytes* bytes = g_bytes_new(asset->bytes.data(), size);
+    // The response reads the decompressed bytes where they are, and frees
+    // them with its stream.
+    auto* held = new std::string(std::move(asset->bytes));
+    gsize size = held->size();
+    GBytes* bytes = g_bytes_new_with_free_func(held->data(), size, free_string, held);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
     webkit_uri_scheme_response_set_status(response, 200, "OK");
@@ -121,6 +127,17 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
         default:
             return FALSE;
     }
+}
+
+// Start-up decompresses every asset and parses the first replies; give what
+// the allocator kept of that back once the page has had a moment to settle.
+gboolean trim_heap(gpointer) {
+    malloc_trim(0);
+    return G_SOURCE_REMOVE;
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+    if (event == WEBKIT_LOAD_FINISHED) g_timeout_add_seconds(1, trim_heap, nullptr);
 }
 
 // A crashed page would leave an empty window; reload it a few times, then
@@ -230,6 +247,7 @@ int run_main_window(const WindowSettings& window_settings, const WebViewSetup& s
     state.view = WEBKIT_WEB_VIEW(view_widget);
     g_signal_connect(view_widget, "decide-policy", G_CALLBACK(on_decide_policy), &state);
     g_signal_connect(view_widget, "create", G_CALLBACK(on_create), &state);
+    g_signal_connect(view_widget, "load-changed", G_CALLBACK(on_load_changed), nullptr);
     g_signal_connect(view_widget, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &state);
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
