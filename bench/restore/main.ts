@@ -128,8 +128,10 @@ try {
     await page.getByRole('button', { name: 'Sign in' }).click();
     await page.getByRole('button', { name: 'Log out' }).waitFor({ timeout: 60000 });
     if (values['backup-only']) {
-      // The dashboard's own work after sign-in is over before the backup's wait ends.
-      await page.waitForTimeout(1500);
+      // A light screen, so that only the backup's own work is left on the page's main thread.
+      await page.goto(`${server.baseUrl}/#/settings?tab=backup`);
+      await page.getByRole('button', { name: 'Restore from backup' }).waitFor();
+      await page.waitForTimeout(500);
     } else {
       await restore(page, browser, server, size);
     }
