@@ -9,6 +9,7 @@ import { DataService } from '../../ui/core/dataService';
 import { CURRENCIES, documentTotals, PAYMENT_METHODS, roundMoney } from '../../ui/core/money';
 import { addDays } from '../../ui/core/dates';
 import { cleanText } from '../../ui/core/text';
+import { BLANK_DOCUMENT_PARTIES, blankParts } from '../../ui/core/partyDetails';
 import { insertStatement, type Statement } from '../../ui/core/statements';
 import type { ClientRow, DocType, InvoiceItemRow, InvoiceRow, PaymentRow } from '../../ui/core/types';
 import type { DocumentInput } from '../../ui/core/documents';
@@ -107,35 +108,8 @@ async function sendInBatches(sql: Sql, statements: Statement[], batchSize: numbe
 }
 
 /** The optional e-invoice columns, left at their defaults as a form left blank saves them. */
-const NO_CLIENT_EXTRAS = {
-  street: '',
-  post_code: '',
-  city: '',
-  country: '',
-  vat_id: '',
-  electronic_address: '',
-  buyer_reference: '',
-};
-const NO_DOCUMENT_EXTRAS = {
-  credit_of: null,
-  biz_street: '',
-  biz_post_code: '',
-  biz_city: '',
-  biz_country: '',
-  biz_vat_id: '',
-  biz_electronic_address: '',
-  biz_iban: '',
-  biz_bic: '',
-  biz_account_name: '',
-  client_street: '',
-  client_post_code: '',
-  client_city: '',
-  client_country: '',
-  client_vat_id: '',
-  client_electronic_address: '',
-  buyer_reference: '',
-  order_reference: '',
-};
+const NO_CLIENT_EXTRAS = { ...blankParts(''), buyer_reference: '' };
+const NO_DOCUMENT_EXTRAS = { credit_of: null, ...BLANK_DOCUMENT_PARTIES };
 
 /** Makes the account on an already migrated database and fills it. */
 export async function generateAccount(sql: Sql, options: GenerateOptions = {}): Promise<GeneratedAccount> {

@@ -20,6 +20,22 @@ export function partsOf<T>(row: { readonly [column: string]: T }, prefix: string
   return Object.fromEntries(ADDRESS_PARTS.map((part) => [part, row[prefix + part]])) as Record<AddressPart, T>;
 }
 
+/** Every address part left blank under a prefix, as a form left empty stores them. */
+export function blankParts<P extends string>(prefix: P): Record<`${P}${AddressPart}`, string> {
+  return Object.fromEntries(ADDRESS_PARTS.map((part) => [prefix + part, ''])) as Record<`${P}${AddressPart}`, string>;
+}
+
+/** A document's e-invoice columns all blank: both parties and the references. */
+export const BLANK_DOCUMENT_PARTIES = Object.freeze({
+  ...blankParts('biz_'),
+  biz_iban: '',
+  biz_bic: '',
+  biz_account_name: '',
+  ...blankParts('client_'),
+  buyer_reference: '',
+  order_reference: '',
+});
+
 const LIMITS: Record<AddressPart | BankPart | 'buyer_reference' | 'order_reference', number> = {
   street: 200,
   post_code: 20,

@@ -1,5 +1,6 @@
 // Sample documents for the output tests, the sample renderer and the benchmark.
 import { documentTotals } from '../core/money';
+import { BLANK_DOCUMENT_PARTIES } from '../core/partyDetails';
 import type { InvoiceDoc, InvoiceItemRow } from '../core/types';
 
 type ItemInput = Partial<InvoiceItemRow> & Pick<InvoiceItemRow, 'name'>;
@@ -63,23 +64,7 @@ export function sampleDoc(fields: Partial<InvoiceDoc> = {}, items: ItemInput[] =
     created_at: '2025-03-05T10:00:00.000Z',
     updated_at: '2025-03-05T10:00:00.000Z',
     credit_of: null,
-    biz_street: '',
-    biz_post_code: '',
-    biz_city: '',
-    biz_country: '',
-    biz_vat_id: '',
-    biz_electronic_address: '',
-    biz_iban: '',
-    biz_bic: '',
-    biz_account_name: '',
-    client_street: '',
-    client_post_code: '',
-    client_city: '',
-    client_country: '',
-    client_vat_id: '',
-    client_electronic_address: '',
-    buyer_reference: '',
-    order_reference: '',
+    ...BLANK_DOCUMENT_PARTIES,
     items: rows,
     payments: [],
     credited: 0,
