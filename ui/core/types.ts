@@ -18,8 +18,18 @@ export interface UserRow {
   created_at: string;
 }
 
+/** The structured address of the business or a client, among its table's later columns. */
+export interface PartyAddressColumns {
+  street: string;
+  post_code: string;
+  city: string;
+  country: string;
+  vat_id: string;
+  electronic_address: string;
+}
+
 /** The business profile and the defaults for new documents (`settings`). */
-export interface SettingsRow {
+export interface SettingsRow extends PartyAddressColumns {
   user_id: string;
   business_name: string;
   logo: string;
@@ -46,12 +56,6 @@ export interface SettingsRow {
   reminder_first: string;
   reminder_second: string;
   reminder_final: string;
-  street: string;
-  post_code: string;
-  city: string;
-  country: string;
-  vat_id: string;
-  electronic_address: string;
   iban: string;
   bic: string;
   account_name: string;
@@ -61,7 +65,7 @@ export interface SettingsRow {
 }
 
 /** One entry of the client book (`clients`). */
-export interface ClientRow {
+export interface ClientRow extends PartyAddressColumns {
   id: string;
   user_id: string;
   name: string;
@@ -71,12 +75,6 @@ export interface ClientRow {
   phone: string;
   created_at: string;
   updated_at: string;
-  street: string;
-  post_code: string;
-  city: string;
-  country: string;
-  vat_id: string;
-  electronic_address: string;
   buyer_reference: string;
 }
 
