@@ -150,6 +150,10 @@ describe('e-invoice details', () => {
     for (const row of rows) {
       const doc = await repo.getInvoice(row.id);
       await go(`/invoices/${row.id}`);
+      // No address was typed: the view composes both from their parts.
+      const paper = page.getByRole('article', { name: 'Document preview' });
+      await expect.poll(() => paper.innerText()).toContain('Am Markt 1\n10115 Berlin\nGermany');
+      await expect.poll(() => paper.innerText()).toContain(`${doc?.client_post_code} ${doc?.client_city}`.trim());
       const embed = page.getByRole('region', { name: 'E-invoice' }).getByLabel('Embed the e-invoice in the PDF (Factur-X)');
       await embed.check();
       await expect.poll(() => embed.isChecked()).toBe(true);
