@@ -4,7 +4,7 @@
 # Expects the machine set up by scripts/setup.sh (Debian packages, ui/node_modules).
 # Builds what it needs in its own optimised tree (default build-bench/, or
 # $TARVELO_BENCH_BUILD): tarvelo-server, bench_sql, bench_server and the in-process
-# select helper.
+# select helper; for the desktop part tarvelo, tarvelo-webdriver and bench_bare_handler.
 # $TARVELO_SERVER names a server binary to use instead of building one.
 # --quick: a tenth of the account and fewer rounds, for trying the command out.
 # Nothing here passes or fails on a time: read the ratios (see bench/README.md).
@@ -112,6 +112,16 @@ section "list screens in Chromium (bench/screens)"
 SCREEN_ARGS=()
 [ "$QUICK" = 1 ] && SCREEN_ARGS+=(--scales 0.1 --reps 3)
 (cd "$ROOT/ui" && npx vite-node ../bench/screens/main.ts -- "${SCREEN_ARGS[@]}")
+
+section "desktop window beside Chromium (bench/desktop)"
+# Under Xvfb; needs chromium, xvfb-run and WebKitWebDriver (scripts/setup.sh).
+if build_target tarvelo && build_target tarvelo-webdriver && build_target bench_bare_handler; then
+  python3 "$ROOT/bench/desktop/main.py" --host "$BUILD/host/tarvelo" \
+    --webdriver-host "$BUILD/host/tarvelo-webdriver" --server "$SERVER" \
+    --bare "$BUILD/bench/desktop/bench_bare_handler" --launches "$([ "$QUICK" = 1 ] && echo 3 || echo 9)"
+else
+  echo "desktop: the host or the bare handler did not build (logs: $BUILD/bench-build-*.log)"
+fi
 
 section "machine, after"
 uptime

@@ -23,7 +23,8 @@ add_library(tarvelo_host_core STATIC
   ${TARVELO_HOST_SRC}/services/path/appFolders.cpp
   ${TARVELO_HOST_SRC}/services/path/pathService.cpp
   ${TARVELO_HOST_SRC}/services/dialog/dialogService.cpp
-  ${TARVELO_HOST_SRC}/services/opener/openerService.cpp)
+  ${TARVELO_HOST_SRC}/services/opener/openerService.cpp
+  ${TARVELO_HOST_SRC}/platform/compositing.cpp)
 target_include_directories(tarvelo_host_core PUBLIC ${TARVELO_HOST_SRC})
 target_link_libraries(tarvelo_host_core
   PUBLIC tarvelo_core tarvelo_sql nlohmann_json::nlohmann_json PkgConfig::GLIB2 Threads::Threads)
@@ -70,22 +71,28 @@ else()
   message(STATUS "rsvg-convert not found: only the SVG icon will be installed")
 endif()
 
+# The same host that also accepts WebKitWebDriver, for the desktop tests and
+# the desktop benchmark only; the installed `tarvelo` never does (unless
+# TARVELO_AUTOMATION). Outside test builds it is built only on request.
+if(TARVELO_TESTING)
+  set(TARVELO_WEBDRIVER_ALL "")
+else()
+  set(TARVELO_WEBDRIVER_ALL EXCLUDE_FROM_ALL)
+endif()
+add_executable(tarvelo-webdriver ${TARVELO_WEBDRIVER_ALL}
+  ${TARVELO_HOST_SRC}/main.cpp
+  ${TARVELO_HOST_SRC}/lib.cpp
+  ${TARVELO_HOST_SRC}/platform/linux/gtkDesktop.cpp
+  ${TARVELO_HOST_SRC}/platform/linux/mainWindow.cpp)
+target_link_libraries(tarvelo-webdriver PRIVATE tarvelo_host_core tarvelo_assets PkgConfig::GTK3 PkgConfig::WEBKIT2GTK)
+target_compile_definitions(tarvelo-webdriver PRIVATE TARVELO_AUTOMATION=1)
+target_include_directories(tarvelo-webdriver PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
+
 if(TARVELO_TESTING)
   file(GLOB TARVELO_HOST_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   add_executable(test_host ${TARVELO_HOST_TEST_SOURCES})
   target_link_libraries(test_host PRIVATE tarvelo_host_core GTest::gtest_main)
   gtest_discover_tests(test_host DISCOVERY_TIMEOUT 30)
-
-  # The same host that also accepts WebKitWebDriver, for the desktop tests
-  # only; the installed `tarvelo` never does (unless TARVELO_AUTOMATION).
-  add_executable(tarvelo-webdriver
-    ${TARVELO_HOST_SRC}/main.cpp
-    ${TARVELO_HOST_SRC}/lib.cpp
-    ${TARVELO_HOST_SRC}/platform/linux/gtkDesktop.cpp
-    ${TARVELO_HOST_SRC}/platform/linux/mainWindow.cpp)
-  target_link_libraries(tarvelo-webdriver PRIVATE tarvelo_host_core tarvelo_assets PkgConfig::GTK3 PkgConfig::WEBKIT2GTK)
-  target_compile_definitions(tarvelo-webdriver PRIVATE TARVELO_AUTOMATION=1)
-  target_include_directories(tarvelo-webdriver PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
 
   # The real window under Xvfb: boot, channel, database file, local storage
   # across a restart, exit on close, screenshot (see e2e/desktop/).
@@ -109,4 +116,10 @@ if(TARVELO_TESTING)
               --artifacts ${CMAKE_BINARY_DIR}/artifacts/desktop)
     set_tests_properties(desktop_flows PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
   endif()
+endif()
+
+# The bare WebKitGTK handler the desktop benchmark compares the channel with;
+# built only on request (--target bench_bare_handler).
+if(EXISTS ${PROJECT_SOURCE_DIR}/bench/desktop/CMakeLists.txt)
+  add_subdirectory(${PROJECT_SOURCE_DIR}/bench/desktop ${CMAKE_BINARY_DIR}/bench/desktop EXCLUDE_FROM_ALL)
 endif()

@@ -23,6 +23,7 @@
 #include "ipc/sqlCommands.h"
 #include "ipc/startupScript.h"
 #include "ipc/wire.h"
+#include "platform/compositing.h"
 #include "platform/linux/gtkDesktop.h"
 #include "platform/linux/mainWindow.h"
 #include "services/dialog/dialogService.h"
@@ -124,6 +125,11 @@ T on_main_thread(platform::Desktop& desktop, const std::atomic<bool>& closing, s
 int run_desktop(int argc, char** argv) {
     pthread_setname_np(pthread_self(), "main");
 
+    // Decided before any thread starts (setenv is not thread-safe) and before
+    // WebKit spawns its web process, which reads the variable too.
+    platform::Compositing compositing = platform::choose_compositing(platform::detect_graphics());
+    if (compositing == platform::Compositing::Never) g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", TRUE);
+
     auto key = ipc::make_command_key();
     if (!key) fatal(key.error().message);
 
@@ -178,6 +184,7 @@ int run_desktop(int argc, char** argv) {
     setup.message_handler = std::string(ipc::message_handler_name);
     setup.profile_dir = *folders.webview_profile;
     setup.automation = automation;
+    setup.compositing = compositing;
     setup.serve = [&context](std::string_view path) -> std::optional<platform::ServedAsset> {
         auto asset = lookup_asset(context.assets, path);
         if (!asset) return std::nullopt;

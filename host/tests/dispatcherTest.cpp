@@ -58,8 +58,8 @@ struct Answer {
 
 class DispatcherTest : public ::testing::Test {
 protected:
-    static constexpr std::array<std::string_view, 4> permissions{
-        "plugin:echo|say", "plugin:echo|absent", "plugin:ghost|boo", "plugin:echo|gate"};
+    static constexpr std::array<std::string_view, 5> permissions{
+        "plugin:echo|say", "plugin:echo|absent", "plugin:ghost|boo", "plugin:echo|gate", "plugin:echo|quick"};
 
     DispatcherTest() : m_pool(3, 16), m_dispatcher(key, origin, permissions, m_pool, [this](auto task) {
         m_main.post(std::move(task));
@@ -75,6 +75,16 @@ protected:
             std::unique_lock lock(m_gate_mutex);
             m_gate.wait(lock, [this] { return m_gate_open; });
             return json_text("gate");
+        };
+        // Starts without a worker unless told to decline; then the worker runs it.
+        echo.operations["quick"] = [](const CommandInput& in) -> Result<JsonText> {
+            return json_text("waited " + in.args["text"].get<std::string>());
+        };
+        echo.starts["quick"] = [this](const CommandInput& in, const Done& done) {
+            if (in.args["text"] == "decline") return false;
+            m_started++;
+            done(json_text("started " + in.args["text"].get<std::string>()));
+            return true;
         };
         m_dispatcher.add_plugin(std::move(echo));
     }
@@ -106,6 +116,7 @@ protected:
     WorkerPool m_pool;
     Dispatcher m_dispatcher;
     std::atomic<int> m_ran{0};
+    std::atomic<int> m_started{0};
     std::mutex m_gate_mutex;
     std::condition_variable m_gate;
     bool m_gate_open = false;
@@ -204,6 +215,29 @@ TEST_F(DispatcherTest, KeepsSeveralCommandsInFlightAndAnswersEach) {
     m_main.run(1);
     ASSERT_TRUE(slow.arrived);
     EXPECT_EQ(slow.reply.value().text, "\"gate\"");
+}
+
+TEST_F(DispatcherTest, StartsWhatNeedNotWaitAndRunsTheRestOnAWorker) {
+    Answer started, declined, foreign;
+    EXPECT_EQ(send(call("plugin:echo|quick", {{"text", "now"}}), started), Dispatched::Queued);
+    EXPECT_FALSE(started.arrived) << "even a started command is answered through the main queue";
+    m_main.run(1);
+    ASSERT_TRUE(started.reply);
+    EXPECT_EQ(started.reply.value().text, "\"started now\"");
+    EXPECT_EQ(started.thread, std::this_thread::get_id());
+
+    EXPECT_EQ(send(call("plugin:echo|quick", {{"text", "decline"}}), declined), Dispatched::Queued);
+    m_main.run(1);
+    ASSERT_TRUE(declined.reply);
+    EXPECT_EQ(declined.reply.value().text, "\"waited decline\"");
+
+    Invocation outside = call("plugin:echo|quick", {{"text", "x"}});
+    outside.origin = "https://evil.example";
+    EXPECT_EQ(send(std::move(outside), foreign), Dispatched::Refused);
+    m_main.run(1);
+    ASSERT_FALSE(foreign.reply);
+    EXPECT_EQ(foreign.reply.error().message, "Command plugin:echo|quick not allowed by ACL");
+    EXPECT_EQ(m_started.load(), 1);
 }
 
 TEST(Permissions, ListTheInterfacesCommandsAndNothingElse) {

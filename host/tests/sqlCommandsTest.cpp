@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include "ipc/sqlCommands.h"
@@ -22,6 +23,19 @@ public:  // the held-batch table calls the helpers
         std::string body;
         Headers headers;
         return m_plugin.operations.at(std::string(operation))(CommandInput{operation, args, body, headers});
+    }
+
+    // The started form of an operation, waited for.
+    Result<JsonText> start(std::string_view operation, Json args) {
+        std::string body;
+        Headers headers;
+        auto reply = std::make_shared<std::promise<Result<JsonText>>>();
+        auto future = reply->get_future();
+        bool started = m_plugin.starts.at(std::string(operation))(
+            CommandInput{operation, args, body, headers}, [reply](Result<JsonText> r) { reply->set_value(std::move(r)); });
+        if (!started) return make_error("declined");
+        if (future.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return make_error("no reply");
+        return future.get();
     }
 
     testing::TempFolders m_temp;
@@ -76,6 +90,11 @@ TEST_F(SqlCommandsTest, ArgumentErrorsAndServiceErrors) {
         auto result = run(row.operation, row.args);
         ASSERT_FALSE(result) << row.args.dump();
         EXPECT_EQ(result.error().message, row.expected);
+        if (m_plugin.starts.contains(row.operation)) {
+            auto started = start(row.operation, row.args);
+            ASSERT_FALSE(started) << row.args.dump();
+            EXPECT_EQ(started.error().message, row.expected) << "started " << row.operation;
+        }
     }
 }
 
@@ -186,6 +205,39 @@ TEST_F(HeldBatchTest, AnOrdinaryCommandWaitsUntilTheTransactionEnds) {
     ASSERT_TRUE(end("rollback", id));
     EXPECT_TRUE(outsider.get());
     EXPECT_EQ(rows(), "\"7\"");
+}
+
+// The direct path must not slip a statement into the held batch either: it
+// declines, and the waiting form runs it after the transfer.
+TEST_F(HeldBatchTest, AStartedStatementDeclinesWhileTheTransactionIsOpen) {
+    const Json insert = {{"db", m_db}, {"query", "INSERT INTO t VALUES (7)"}, {"values", Json::array()}};
+    const std::string id = begin();
+    ASSERT_TRUE(part(id, {1}));
+    auto declined = start("execute", insert);
+    ASSERT_FALSE(declined);
+    EXPECT_EQ(declined.error().message, "declined");
+    ASSERT_TRUE(end("rollback", id));
+    auto started = start("execute", insert);
+    ASSERT_TRUE(started) << started.error().message;
+    EXPECT_EQ(rows(), "\"7\"");
+    // Once it has finished, a new transfer can begin.
+    const std::string next = begin();
+    EXPECT_FALSE(next.empty());
+    ASSERT_TRUE(end("rollback", next));
+}
+
+TEST_F(SqlCommandsTest, StartedStatementsAnswerAsTheWaitingOnes) {
+    const std::string db = "sqlite:invoice-generator.db";
+    ASSERT_TRUE(run("load", {{"db", db}}));
+    ASSERT_TRUE(start("execute", {{"db", db}, {"query", "CREATE TABLE t (z TEXT, a INTEGER)"}, {"values", Json::array()}}));
+    auto inserted = start("execute", {{"db", db}, {"query", "INSERT INTO t (z, a) VALUES (?, ?)"}, {"values", {"ü", 7}}});
+    ASSERT_TRUE(inserted) << inserted.error().message;
+    EXPECT_EQ(inserted.value().text, "[1,1]");
+    Json select = {{"db", db}, {"query", "SELECT a, z FROM t"}, {"values", Json::array()}};
+    auto started = start("select", select);
+    ASSERT_TRUE(started) << started.error().message;
+    EXPECT_EQ(started.value().text, R"([{"a":7,"z":"ü"}])");
+    EXPECT_EQ(started.value().text, run("select", select).value().text);
 }
 
 }  // namespace

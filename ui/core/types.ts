@@ -80,8 +80,20 @@ export interface ClientRow {
   buyer_reference: string;
 }
 
+/** The buyer's e-invoice details a document or a schedule copies: the last columns of both tables. */
+export interface BuyerCopy {
+  client_street: string;
+  client_post_code: string;
+  client_city: string;
+  client_country: string;
+  client_vat_id: string;
+  client_electronic_address: string;
+  buyer_reference: string;
+  order_reference: string;
+}
+
 /** An invoice or a quotation (`invoices`). */
-export interface InvoiceRow {
+export interface InvoiceRow extends BuyerCopy {
   id: string;
   user_id: string;
   client_id: string | null;
@@ -126,14 +138,6 @@ export interface InvoiceRow {
   biz_iban: string;
   biz_bic: string;
   biz_account_name: string;
-  client_street: string;
-  client_post_code: string;
-  client_city: string;
-  client_country: string;
-  client_vat_id: string;
-  client_electronic_address: string;
-  buyer_reference: string;
-  order_reference: string;
 }
 
 /** A line item of a document (`invoice_items`). */
@@ -278,7 +282,7 @@ export type Frequency = 'day' | 'week' | 'month' | 'year';
 export type EndKind = 'never' | 'count' | 'date';
 
 /** A recurring schedule with its template's document fields (`recurring_schedules`). */
-export interface ScheduleRow {
+export interface ScheduleRow extends BuyerCopy {
   id: string;
   user_id: string;
   client_id: string | null;
@@ -308,14 +312,6 @@ export interface ScheduleRow {
   last_error: string;
   created_at: string;
   updated_at: string;
-  client_street: string;
-  client_post_code: string;
-  client_city: string;
-  client_country: string;
-  client_vat_id: string;
-  client_electronic_address: string;
-  buyer_reference: string;
-  order_reference: string;
 }
 
 /** A line item of a schedule's template (`recurring_items`); the same columns as a document's. */

@@ -35,10 +35,19 @@ struct CommandInput {
 
 using Operation = std::function<Result<JsonText>(const CommandInput&)>;
 
-// One registered service: "plugin:<name>|<operation>".
+// The form of an operation that starts on the main thread without waiting
+// (it hands the work to a thread of its own, such as a database's) and calls
+// `done` once, from any thread. It returns false, never calling `done`, when
+// it cannot start without waiting; the operation then runs on a worker.
+using Done = std::function<void(Result<JsonText>)>;
+using StartOperation = std::function<bool(const CommandInput&, const Done& done)>;
+
+// One registered service: "plugin:<name>|<operation>". An operation may also
+// have a form in `starts`, which then serves first.
 struct Plugin {
     std::string name;
     std::map<std::string, Operation, std::less<>> operations;
+    std::map<std::string, StartOperation, std::less<>> starts;
 };
 
 }  // namespace tarvelo::ipc

@@ -67,6 +67,12 @@ Dispatched Dispatcher::dispatch(Invocation invocation, ReplyFn reply) {
         return Dispatched::Refused;
     }
 
+    if (auto start = plugin->starts.find(name->operation); start != plugin->starts.end()) {
+        CommandInput in{name->operation, invocation.args, invocation.body, invocation.headers};
+        Done done = [this, reply](Reply outcome) { answer(reply, std::move(outcome)); };
+        if (start->second(in, done)) return Dispatched::Queued;
+    }
+
     // Shared so that a refused submit still has the reply to answer with.
     auto job = std::make_shared<std::pair<Invocation, ReplyFn>>(std::move(invocation), std::move(reply));
     const Operation* operation = &op->second;

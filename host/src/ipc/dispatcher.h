@@ -8,7 +8,10 @@
 //   3. no such service: "plugin <service> not found";
 //      no such operation: "Command <operation> not found";
 //   4. the operation runs on a worker (its own argument errors included) and
-//      its outcome is handed to the main thread through `post_to_main`.
+//      its outcome is handed to the main thread through `post_to_main`; an
+//      operation that can start without waiting (a statement handed straight
+//      to its database's thread) starts here instead, saving the worker's two
+//      thread switches, and its outcome takes the same way back.
 // Refusals travel the same way, so every reply reaches the page on the main
 // thread, never from inside dispatch().
 

@@ -49,6 +49,23 @@ Result<JsonText> pass_through(Result<std::string> reply) {
     return JsonText{std::move(reply.value())};
 }
 
+struct StatementArgs {
+    std::string db;
+    std::string query;
+    Json values;
+};
+
+Result<StatementArgs> read_statement(const CommandInput& in) {
+    ArgReader args(in);
+    auto db = args.string("db");
+    if (!db) return db.error();
+    auto query = args.string("query");
+    if (!query) return query.error();
+    auto values = args.array("values");
+    if (!values) return values.error();
+    return StatementArgs{std::move(db.value()), std::move(query.value()), std::move(values.value())};
+}
+
 Result<std::vector<sql::Statement>> read_statements(const ArgReader& args) {
     auto list = args.array("statements");
     if (!list) return list.error();
@@ -87,21 +104,44 @@ Plugin make_sql_plugin(sql::SqlService& service, sql::HeldLimits limits) {
     };
     auto statement = [&service, held](Answer answer) {
         return [&service, held, answer](const CommandInput& in) -> Result<JsonText> {
-            ArgReader args(in);
-            auto db = args.string("db");
-            if (!db) return db.error();
-            auto query = args.string("query");
-            if (!query) return query.error();
-            auto values = args.array("values");
-            if (!values) return values.error();
-            return held->outside(db.value(), [&] {
-                return pass_through(answer == Answer::Rows ? service.select(db.value(), query.value(), values.value())
-                                                           : service.execute(db.value(), query.value(), values.value()));
+            auto args = read_statement(in);
+            if (!args) return args.error();
+            auto& [db, query, values] = args.value();
+            return held->outside(db, [&] {
+                return pass_through(answer == Answer::Rows ? service.select(db, query, values)
+                                                           : service.execute(db, query, values));
             });
+        };
+    };
+    // The same statements handed straight to the database's own thread: a
+    // round trip then costs one thread switch each way instead of two. While a
+    // transfer holds the database they decline, and the waiting form above
+    // takes its turn after the transfer.
+    auto start_statement = [&service, held](Answer answer) {
+        return [&service, held, answer](const CommandInput& in, const Done& done) {
+            auto args = read_statement(in);
+            if (!args) {
+                done(args.error());
+                return true;
+            }
+            auto& [db, query, values] = args.value();
+            sql::HeldTransaction* open = held->find(db);
+            if (open && !open->try_enter_outside()) return false;
+            auto finish = [done, open, held](Result<std::string> reply) {
+                if (open) open->leave_outside();
+                done(pass_through(std::move(reply)));
+            };
+            const bool started = answer == Answer::Rows
+                                     ? service.select_async(db, std::move(query), std::move(values), finish)
+                                     : service.execute_async(db, std::move(query), std::move(values), finish);
+            if (!started && open) open->leave_outside();
+            return started;
         };
     };
     plugin.operations["execute"] = statement(Answer::Changes);
     plugin.operations["select"] = statement(Answer::Rows);
+    plugin.starts["execute"] = start_statement(Answer::Changes);
+    plugin.starts["select"] = start_statement(Answer::Rows);
     plugin.operations["batch"] = [&service, held](const CommandInput& in) -> Result<JsonText> {
         ArgReader args(in);
         auto db = args.string("db");

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "services/dialog/dialogService.h"
 
@@ -9,10 +10,9 @@ namespace tarvelo::platform {
 
 namespace {
 gboolean run_posted(gpointer data) {
-    (*static_cast<std::function<void()>*>(data))();
+    static_cast<GtkDesktop*>(data)->run_posted_tasks();
     return G_SOURCE_REMOVE;
 }
-void free_posted(gpointer data) { delete static_cast<std::function<void()>*>(data); }
 
 struct PendingDialog {
     GtkFileChooserNative* chooser;
@@ -54,8 +54,26 @@ void on_dialog_response(GtkNativeDialog* native, gint response, gpointer data) {
 }
 }  // namespace
 
+// One idle source serves every task posted before it runs: replies that
+// finish together wake the main loop once, and no source is made per reply.
 void GtkDesktop::post_to_main(std::function<void()> task) {
-    g_idle_add_full(G_PRIORITY_DEFAULT, run_posted, new std::function<void()>(std::move(task)), free_posted);
+    bool schedule = false;
+    {
+        std::lock_guard lock(m_posted_mutex);
+        m_posted.push_back(std::move(task));
+        schedule = !std::exchange(m_posted_scheduled, true);
+    }
+    if (schedule) g_idle_add_full(G_PRIORITY_DEFAULT, run_posted, this, nullptr);
+}
+
+void GtkDesktop::run_posted_tasks() {
+    std::vector<std::function<void()>> tasks;
+    {
+        std::lock_guard lock(m_posted_mutex);
+        tasks.swap(m_posted);
+        m_posted_scheduled = false;  // a task may post again, or run a nested loop
+    }
+    for (auto& task : tasks) task();
 }
 
 void GtkDesktop::show_save_dialog(const SaveDialogRequest& request, SaveDialogDone done) {

@@ -6,6 +6,10 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
+#include <mutex>
+#include <vector>
+
 #include "platform/desktop.h"
 
 namespace tarvelo::platform {
@@ -19,8 +23,14 @@ public:
     // The window that owns the dialogs (main thread).
     void set_parent(GtkWindow* window) { m_parent = window; }
 
+    // Runs what post_to_main queued (main thread).
+    void run_posted_tasks();
+
 private:
     GtkWindow* m_parent = nullptr;
+    std::mutex m_posted_mutex;
+    std::vector<std::function<void()>> m_posted;
+    bool m_posted_scheduled = false;
 };
 
 }  // namespace tarvelo::platform

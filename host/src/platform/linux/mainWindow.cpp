@@ -1,6 +1,7 @@
 #include "platform/linux/mainWindow.h"
 
 #include <gtk/gtk.h>
+#include <malloc.h>
 #include <webkit2/webkit2.h>
 
 #include <deque>
@@ -43,6 +44,8 @@ struct PendingReply {
     }
 };
 
+void free_string(gpointer data) { delete static_cast<std::string*>(data); }
+
 void serve_request(WebKitURISchemeRequest* request, gpointer data) {
     auto* state = static_cast<WindowState*>(data);
     const char* path = webkit_uri_scheme_request_get_path(request);
@@ -55,8 +58,11 @@ void serve_request(WebKitURISchemeRequest* request, gpointer data) {
         g_error_free(error);
         return;
     }
-    gsize size = asset->bytes.size();
-    GBytes* bytes = g_bytes_new(asset->bytes.data(), size);
+    // The response reads the decompressed bytes where they are, and frees
+    // them with its stream.
+    auto* held = new std::string(std::move(asset->bytes));
+    gsize size = held->size();
+    GBytes* bytes = g_bytes_new_with_free_func(held->data(), size, free_string, held);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
     webkit_uri_scheme_response_set_status(response, 200, "OK");
@@ -123,6 +129,17 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     }
 }
 
+// Start-up decompresses every asset and parses the first replies; give what
+// the allocator kept of that back once the page has had a moment to settle.
+gboolean trim_heap(gpointer) {
+    malloc_trim(0);
+    return G_SOURCE_REMOVE;
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+    if (event == WEBKIT_LOAD_FINISHED) g_timeout_add_seconds(1, trim_heap, nullptr);
+}
+
 // A crashed page would leave an empty window; reload it a few times, then
 // leave the window as it is with the reason on stderr.
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
@@ -148,6 +165,22 @@ void set_window_icon(GtkWindow* window, const std::string& icon_name) {
     ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
     if (GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr) gtk_window_set_icon(window, pixbuf);
     g_object_unref(loader);
+}
+
+// The interface plays no media, draws no WebGL, makes no calls and never goes
+// back to a cached page; leaving these off keeps their engines (GStreamer
+// among them) out of the web process, which then starts sooner and smaller.
+void leave_out_unused_features(WebKitSettings* settings) {
+    webkit_settings_set_enable_media(settings, FALSE);
+    webkit_settings_set_enable_mediasource(settings, FALSE);
+    webkit_settings_set_enable_media_capabilities(settings, FALSE);
+    webkit_settings_set_enable_media_stream(settings, FALSE);
+    webkit_settings_set_enable_encrypted_media(settings, FALSE);
+    webkit_settings_set_enable_webrtc(settings, FALSE);
+    webkit_settings_set_enable_webaudio(settings, FALSE);
+    webkit_settings_set_enable_webgl(settings, FALSE);
+    webkit_settings_set_enable_page_cache(settings, FALSE);
+    webkit_settings_set_enable_site_specific_quirks(settings, FALSE);
 }
 
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
@@ -200,6 +233,10 @@ int run_main_window(const WindowSettings& window_settings, const WebViewSetup& s
     webkit_settings_set_enable_developer_extras(settings, setup.automation);
     webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+    leave_out_unused_features(settings);
+    webkit_settings_set_hardware_acceleration_policy(settings, setup.compositing == Compositing::Always
+                                                                   ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
+                                                                   : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
     GtkWidget* view_widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                                      "user-content-manager", content, "settings", settings,
@@ -210,6 +247,7 @@ int run_main_window(const WindowSettings& window_settings, const WebViewSetup& s
     state.view = WEBKIT_WEB_VIEW(view_widget);
     g_signal_connect(view_widget, "decide-policy", G_CALLBACK(on_decide_policy), &state);
     g_signal_connect(view_widget, "create", G_CALLBACK(on_create), &state);
+    g_signal_connect(view_widget, "load-changed", G_CALLBACK(on_load_changed), nullptr);
     g_signal_connect(view_widget, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &state);
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

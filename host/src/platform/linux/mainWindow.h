@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/compositing.h"
+
 namespace tarvelo::platform {
 
 struct WindowSettings {
@@ -44,6 +46,7 @@ struct WebViewSetup {
     std::function<std::optional<ServedAsset>(std::string_view path)> serve;
     MessageHandler on_message;
     bool automation = false;  // only ever true in TARVELO_AUTOMATION builds
+    Compositing compositing = Compositing::Always;
 };
 
 class GtkDesktop;

@@ -25,6 +25,13 @@ bool HeldTransaction::enter_outside() {
     return true;
 }
 
+bool HeldTransaction::try_enter_outside() {
+    std::lock_guard lock(m_mutex);
+    if (m_stopping || !m_id.empty()) return false;
+    ++m_outside_running;
+    return true;
+}
+
 void HeldTransaction::leave_outside() {
     std::lock_guard lock(m_mutex);
     --m_outside_running;

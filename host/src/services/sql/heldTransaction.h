@@ -70,6 +70,11 @@ public:
         return {0, {}};
     }
 
+    // The same for work that finishes later on another thread, without
+    // waiting: false while a transaction is open. After true, the work must
+    // call leave_outside() once when it ends.
+    bool try_enter_outside();
+    void leave_outside();
     // The id of a new transaction, or the text of why none was opened.
     Result<std::string> begin();
     Result<std::string> run(const std::string& id, const std::vector<Statement>& statements);
@@ -80,7 +85,6 @@ private:
     using Clock = std::chrono::steady_clock;
 
     bool enter_outside();
-    void leave_outside();
     // Claims the open transaction for one part; false when the id is not it.
     bool claim(const std::string& id);
     void close(std::unique_lock<std::mutex>& lock, bool roll_back);

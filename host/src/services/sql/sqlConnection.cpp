@@ -73,8 +73,11 @@ void Connection::shut_down() {
 }
 
 Result<std::string> Connection::run(Work work) {
-    Job job{std::move(work), Clock::now() + m_limits.acquire_timeout, {}};
-    auto reply = job.reply.get_future();
+    // A job dropped unanswered breaks the promise, which the caller sees.
+    auto promise = std::make_shared<std::promise<Result<std::string>>>();
+    auto reply = promise->get_future();
+    Job job{std::move(work), Clock::now() + m_limits.acquire_timeout,
+            [promise](Result<std::string> outcome) { promise->set_value(std::move(outcome)); }};
     {
         std::unique_lock lock(m_mutex);
         const bool room = m_space_free.wait_until(lock, job.deadline, [this] {
@@ -92,6 +95,16 @@ Result<std::string> Connection::run(Work work) {
     }
 }
 
+bool Connection::try_submit(Work work, Finish finish) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stopping || m_queue.size() >= m_limits.queue_capacity) return false;
+        m_queue.push_back(Job{std::move(work), Clock::now() + m_limits.acquire_timeout, std::move(finish)});
+    }
+    m_work_ready.notify_one();
+    return true;
+}
+
 void Connection::serve() {
     Session session(m_db, m_limits);
     for (;;) {
@@ -107,15 +120,17 @@ void Connection::serve() {
         }
         m_space_free.notify_one();
         if (Clock::now() > job->deadline) {
-            job->reply.set_value(timed_out());
+            job->finish(timed_out());
             continue;
         }
-        try {
-            job->reply.set_value(job->work(session));
-        } catch (const std::exception& error) {
-            job->reply.set_value(
-                make_error(std::string("error communicating with database: ") + error.what()));
-        }
+        auto outcome = [&]() -> Result<std::string> {
+            try {
+                return job->work(session);
+            } catch (const std::exception& error) {
+                return make_error(std::string("error communicating with database: ") + error.what());
+            }
+        }();
+        job->finish(std::move(outcome));
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // One open SQLite connection and the worker thread that owns it. Callers hand
-// it work and block until the worker has run it; requests run one at a time in
+// it work and block until the worker has run it, or hand it work with a
+// function that takes the reply on the worker; requests run one at a time in
 // arrival order. Private to the SQL service.
 
 #include "core/result.h"
@@ -26,6 +27,7 @@ namespace tarvelo::sql {
 class Connection {
 public:
     using Work = std::function<Result<std::string>(Session&)>;
+    using Finish = std::function<void(Result<std::string>)>;
 
     // Opens the file and checks that it is readable as a database, so a bad
     // file fails at load and not at the first statement.
@@ -38,6 +40,10 @@ public:
 
     // Runs work on the worker and waits for its reply.
     Result<std::string> run(Work work);
+    // Queues work without waiting; `finish` gets the reply on the worker. False
+    // (and `finish` is never called) when the queue is full or the connection
+    // is closing: the caller decides whether to wait with run().
+    [[nodiscard]] bool try_submit(Work work, Finish finish);
     // Lets the worker finish what is queued, then closes the handle. Later
     // requests fail. Safe to call more than once.
     void shut_down();
@@ -47,7 +53,7 @@ private:
     struct Job {
         Work work;
         Clock::time_point deadline;
-        std::promise<Result<std::string>> reply;
+        Finish finish;
     };
 
     Connection(sqlite3* db, Limits limits);

@@ -108,6 +108,34 @@ Result<std::string> SqlService::select(const std::string& db, const std::string&
         [&](Session& session) { return session.run(query, bound, Rows::Collect); });
 }
 
+bool SqlService::submit_statement(const std::string& db, std::string query, Json values, Rows rows,
+                                  Finish finish) {
+    auto list = values_of(values);
+    if (!list) {
+        finish(list.error());
+        return true;
+    }
+    if (values.is_null()) values = Json::array();
+    auto connection = find(db);
+    if (!connection) {
+        finish(connection.error());
+        return true;
+    }
+    return connection.value()->try_submit(
+        [query = std::move(query), values = std::move(values), rows](Session& session) {
+            return session.run(query, values, rows);
+        },
+        std::move(finish));
+}
+
+bool SqlService::execute_async(const std::string& db, std::string query, Json values, Finish finish) {
+    return submit_statement(db, std::move(query), std::move(values), Rows::Discard, std::move(finish));
+}
+
+bool SqlService::select_async(const std::string& db, std::string query, Json values, Finish finish) {
+    return submit_statement(db, std::move(query), std::move(values), Rows::Collect, std::move(finish));
+}
+
 Result<std::string> SqlService::batch(const std::string& db, const std::vector<Statement>& statements,
                                       Transaction transaction) {
     std::vector<Statement> checked;

@@ -54,6 +54,7 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -64,6 +65,7 @@
 namespace tarvelo::sql {
 
 class Connection;
+enum class Rows;
 
 struct Statement {
     std::string query;
@@ -108,6 +110,14 @@ public:
     // Reply: array of row objects.
     Result<std::string> select(const std::string& db, const std::string& query,
                                const Json& values = Json::array());
+    // execute and select without a thread waiting for the connection: the
+    // reply reaches `finish` on the connection's worker (a refusal found before
+    // queueing, at once on the caller's thread). False, and `finish` is never
+    // called, when the connection's queue is full or closing: the caller then
+    // uses the waiting forms above.
+    using Finish = std::function<void(Result<std::string>)>;
+    [[nodiscard]] bool execute_async(const std::string& db, std::string query, Json values, Finish finish);
+    [[nodiscard]] bool select_async(const std::string& db, std::string query, Json values, Finish finish);
     // Runs every statement in one BEGIN IMMEDIATE ... COMMIT; all or nothing.
     // Reply: null, or the failing statement's error text.
     Result<std::string> batch(const std::string& db, const std::vector<Statement>& statements,
@@ -117,6 +127,7 @@ public:
 
 private:
     Result<std::shared_ptr<Connection>> find(const std::string& db) const;
+    bool submit_statement(const std::string& db, std::string query, Json values, Rows rows, Finish finish);
 
     std::filesystem::path m_folder;
     Limits m_limits;

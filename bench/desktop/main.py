@@ -1,0 +1,269 @@
+#!/usr/bin/env python3
+"""The desktop window beside the same interface in a Chromium app window,
+under Xvfb, launches alternating so a burst of load falls on both:
+
+  sign-in painted   launch -> the screen shows the settled sign-in screen
+                    (the picture a first, long launch of the same kind left)
+  footprint         PSS summed over the launched process tree once painted
+                    (/proc/<pid>/smaps_rollup: each shared page counted once)
+  round trip        `SELECT 1` through the channel, batches of sequential calls
+                    timed in the page, against bench_bare_handler (a WebKitGTK
+                    handler that replies at once, same message mechanism)
+
+Usage: main.py --host build/host/tarvelo --webdriver-host build/host/tarvelo-webdriver
+               --server build/server/tarvelo-server --bare build/bench/desktop/bench_bare_handler
+               [--launches 9] [--calls 500]
+Re-runs itself under xvfb-run when there is no display. Nothing passes or
+fails on a time: read the ratios.
+"""
+
+import argparse
+import ctypes
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE.parent.parent / "e2e" / "desktop"))
+import smoke  # noqa: E402
+import webdriver  # noqa: E402
+
+SCREEN = (1600, 1000)
+WINDOW = (1320, 840)
+# The screen is compared on a grid of pixels (every 8th in both directions, green
+# channel only) with a tolerance: text is drawn a shade differently from run to run,
+# and the caret blinks. Painted: at most MAX_DIFFERING grid pixels differ by more
+# than TOLERANCE from the settled picture.
+STEP = 8
+TOLERANCE = 40
+MAX_DIFFERING = 25
+
+
+class Screen:
+    """Grabs the whole root window through libX11 (ZPixmap)."""
+
+    def __init__(self):
+        self.x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x11.XGetImage.restype = ctypes.POINTER(_XImage)
+        self.x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                       ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.x11.XFree.argtypes = [ctypes.c_void_p]
+        self.display = self.x11.XOpenDisplay(None)
+        if not self.display:
+            raise RuntimeError("cannot open the display")
+        self.root = self.x11.XDefaultRootWindow(self.display)
+
+    def grab(self):
+        image = self.x11.XGetImage(self.display, self.root, 0, 0, SCREEN[0], SCREEN[1], 0xFFFFFFFF, 2)
+        line = image.contents.bytes_per_line
+        data = ctypes.string_at(image.contents.data, line * image.contents.height)
+        self.x11.XFree(image.contents.data)
+        self.x11.XFree(image)
+        pixel = line // SCREEN[0]
+        return b"".join(data[row * line + 1:(row + 1) * line:pixel * STEP] for row in range(0, SCREEN[1], STEP))
+
+
+class _XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int)]
+
+
+def differing(grid, reference):
+    return sum(1 for a, b in zip(grid, reference) if abs(a - b) > TOLERANCE)
+
+
+def descendants(pid):
+    """`pid` and every process below it."""
+    parents = {}
+    for entry in Path("/proc").iterdir():
+        if entry.name.isdigit():
+            try:
+                parents[int(entry.name)] = int((entry / "stat").read_text().rsplit(")", 1)[1].split()[1])
+            except (OSError, IndexError):
+                pass
+    tree, frontier = {pid}, [pid]
+    while frontier:
+        parent = frontier.pop()
+        for child, its_parent in parents.items():
+            if its_parent == parent and child not in tree:
+                tree.add(child)
+                frontier.append(child)
+    return tree
+
+
+def footprint_mib(pid):
+    total_kib = 0
+    for member in descendants(pid):
+        try:
+            for line in Path(f"/proc/{member}/smaps_rollup").read_text().splitlines():
+                if line.startswith("Pss:"):
+                    total_kib += int(line.split()[1])
+        except OSError:
+            pass
+    return total_kib / 1024
+
+
+def stop(process):
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+class Variant:
+    """One way of showing the interface, launched again and again on the same profile."""
+
+    def __init__(self, name, command, env):
+        self.name, self.command, self.env = name, command, env
+        self.reference = None
+        self.paint, self.footprint = [], []
+
+    def launch(self, screen, settle):
+        started = time.monotonic()
+        process = subprocess.Popen(self.command, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            if self.reference is None:
+                time.sleep(settle)
+                self.reference = screen.grab()
+                return None
+            deadline = started + 60
+            while time.monotonic() < deadline:
+                if differing(screen.grab(), self.reference) <= MAX_DIFFERING:
+                    painted = time.monotonic() - started
+                    time.sleep(1.5)  # what the idle window holds, not its start-up peak
+                    self.paint.append(painted)
+                    self.footprint.append(footprint_mib(process.pid))
+                    return painted
+                time.sleep(0.005)
+            print(f"{self.name}: the sign-in screen did not show within 60 s", flush=True)
+            return None
+        finally:
+            stop(process)
+            time.sleep(0.5)
+
+
+TEMPORARY = []
+
+
+def temporary_home():
+    root, env = smoke.temporary_home()
+    TEMPORARY.append(root)
+    return env
+
+
+def host_variant(host):
+    return Variant("window", [host], temporary_home())
+
+
+def chromium_variant(address, root):
+    profile = Path(root) / "chromium"
+    command = ["chromium", f"--app={address}", f"--user-data-dir={profile}",
+               f"--window-size={WINDOW[0]},{WINDOW[1]}",
+               f"--window-position={(SCREEN[0] - WINDOW[0]) // 2},{(SCREEN[1] - WINDOW[1]) // 2}",
+               "--no-first-run", "--no-default-browser-check", "--disable-background-networking",
+               "--disable-component-update", "--disable-sync", "--password-store=basic"]
+    if os.geteuid() == 0:
+        command.append("--no-sandbox")  # Chromium refuses to run as root with its sandbox
+    return Variant("Chromium", command, dict(os.environ))
+
+
+def round_trips(webdriver_host, bare, calls, batches):
+    """Per-call milliseconds of each batch: (bare handler, window)."""
+    bare_out = subprocess.run([bare, str(batches), str(calls)], capture_output=True, text=True, timeout=300)
+    bare_ms = [float(x) for x in bare_out.stdout.split()]
+    env = temporary_home()
+    driver = webdriver.Driver(env=env, cwd=env["HOME"])
+    try:
+        session = driver.new_session(webdriver_host, ["--automation"])
+        session.timeouts(300000)
+        smoke.wait_for(lambda: session.execute("return document.readyState") == "complete", 30)
+        window_ms = session.execute_async("""
+            const done = arguments[arguments.length - 1];
+            const [db, batches, calls] = [arguments[0], arguments[1], arguments[2]];
+            const h = window.__HOST_INTERNALS__;
+            (async () => {
+              await h.invoke('plugin:sql|load', { db });
+              const args = { db, query: 'SELECT 1', values: [] };
+              for (let i = 0; i < 50; i++) await h.invoke('plugin:sql|select', args);
+              const perCall = [];
+              for (let b = 0; b < batches; b++) {
+                const t = performance.now();
+                for (let i = 0; i < calls; i++) await h.invoke('plugin:sql|select', args);
+                perCall.push((performance.now() - t) / calls);
+              }
+              done(perCall);
+            })().catch((e) => done(String(e)));
+        """, smoke.DB, batches, calls)
+        session.delete()
+    finally:
+        driver.stop()
+    return bare_ms, window_ms
+
+
+def line(label, a, b, unit):
+    ma, mb = statistics.median(a), statistics.median(b)
+    print(f"{label:<34} {ma:>9.3f} {unit:<4} {mb:>9.3f} {unit:<4} {ma / mb:>6.2f}x", flush=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--host", required=True)
+    parser.add_argument("--webdriver-host", required=True)
+    parser.add_argument("--server", required=True)
+    parser.add_argument("--bare", required=True)
+    parser.add_argument("--launches", type=int, default=9)
+    parser.add_argument("--calls", type=int, default=500)
+    options = parser.parse_args()
+    for name in ("host", "webdriver_host", "server", "bare"):
+        setattr(options, name, str(Path(getattr(options, name)).resolve()))
+    if (status := smoke.rerun_under_xvfb(__file__)) is not None:
+        return status
+
+    print(f"load average: {os.getloadavg()[0]:.2f} {os.getloadavg()[1]:.2f} {os.getloadavg()[2]:.2f}", flush=True)
+    root = tempfile.mkdtemp(prefix="tarvelo-bench-desktop-")
+    server = subprocess.Popen([options.server, "--port", "0", "--db", str(Path(root) / "server.db")],
+                              stdout=subprocess.PIPE, text=True)
+    try:
+        address = server.stdout.readline().strip()
+        screen = Screen()
+        window = host_variant(options.host)
+        chromium = chromium_variant(address, root)
+        for variant in (window, chromium):
+            variant.launch(screen, settle=8)  # the reference picture; also makes the profile
+        for _ in range(options.launches):
+            for variant in (window, chromium):
+                variant.launch(screen, settle=0)
+        print(f"{'':<34} {'window':>14} {'Chromium':>14} {'ratio':>7}")
+        if window.paint and chromium.paint:
+            line("launch -> sign-in painted", [s * 1000 for s in window.paint], [s * 1000 for s in chromium.paint], "ms")
+            line("footprint (PSS of the tree)", window.footprint, chromium.footprint, "MiB")
+        bare_ms, window_ms = round_trips(options.webdriver_host, options.bare, options.calls, options.launches)
+        print(f"{'':<34} {'window':>14} {'bare handler':>14} {'ratio':>7}")
+        if isinstance(window_ms, list) and bare_ms:
+            line(f"SELECT 1 round trip ({options.calls} in a row)", window_ms, bare_ms, "ms")
+        else:
+            print(f"round trip failed: window {window_ms!r}, bare {bare_ms!r}")
+    finally:
+        stop(server)
+        for folder in [root] + TEMPORARY:
+            shutil.rmtree(folder, ignore_errors=True)
+    print(f"load average: {os.getloadavg()[0]:.2f} {os.getloadavg()[1]:.2f} {os.getloadavg()[2]:.2f}", flush=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
