@@ -173,3 +173,14 @@ export function composedAddress(parts: Pick<AddressParts, 'street' | 'post_code'
   const lines = [parts.street, [parts.post_code, parts.city].filter((p) => p).join(' '), countryName(parts.country) || parts.country];
   return lines.filter((line) => line).join('\n');
 }
+
+/**
+ * The address a document, statement or preview shows: the free-text one as
+ * typed; when there is none, the structured parts under `prefix` composed as
+ * an address is written.
+ */
+export function shownAddress(typed: string, row: object, prefix: '' | 'biz_' | 'client_' = ''): string {
+  if (typed.trim() !== '') return typed;
+  const part = (name: string) => String((row as Record<string, unknown>)[prefix + name] ?? '');
+  return composedAddress({ street: part('street'), post_code: part('post_code'), city: part('city'), country: part('country') });
+}

@@ -96,6 +96,21 @@ describe.skipIf(missing.length > 0)('credit documents checked by qpdf and pdftot
     }
   });
 
+  it("composes the business's and the client's address from their parts when the typed one is empty", async () => {
+    const statement: ClientStatement = { currency: 'EUR', from: '2026-01-01', to: '2026-12-15', opening: 0, lines: [], closing: 0, open: [] };
+    const [page] = judged(
+      await buildStatementPdf(
+        statement,
+        { ...BUSINESS, address: '', street: 'Am Markt 1', post_code: '10115', city: 'Berlin', country: 'DE' },
+        { ...CLIENT, address: ' ', street: 'ul. Piotrkowska 12', post_code: '90-001', city: 'Łódź', country: 'PL' },
+        '2026-12-15',
+      ),
+    );
+    for (const shown of ['Am Markt 1', '10115 Berlin', 'Germany', 'ul. Piotrkowska 12', '90-001 Łódź', 'Poland']) {
+      expect(page, shown).toContain(shown);
+    }
+  });
+
   it.each([
     ['Acme Robotics', 'Statement-Acme-Robotics-2026-01-01-2026-12-15.pdf'],
     ['  Ünïcode & Co. / Ltd ', 'Statement-n-code-Co-Ltd-2026-01-01-2026-12-15.pdf'],

@@ -5,7 +5,7 @@
 import { PDFDocument, rgb, type PDFImage, type PDFPage } from 'pdf-lib';
 import { balanceDue, formatMoney, lineTotals, paymentStatus, roundMoney } from '../core/money';
 import { formatDate } from '../core/dates';
-import { composedAddress } from '../core/partyDetails';
+import { shownAddress } from '../core/partyDetails';
 import { MAKER_URL } from '../buildSettings';
 import type { PdfDocumentInput, PdfFontKind, PdfItem, PdfOptions } from './pdfDocument';
 import { embedPdfFonts, type PdfFaces } from './pdfFonts';
@@ -102,16 +102,6 @@ export class Pen {
   line(x1: number, y1: number, x2: number, y2: number, thickness: number, stroke: Rgb): void {
     this.page.drawLine({ start: { x: x1, y: y1 }, end: { x: x2, y: y2 }, thickness, color: color(stroke) });
   }
-}
-
-/**
- * The free-text address as typed; when there is none, the structured parts
- * composed as an address is written.
- */
-function shownAddress(typed: string, doc: PdfDocumentInput, prefix: 'biz_' | 'client_'): string {
-  if (typed.trim() !== '') return typed;
-  const part = (name: string) => String((doc as Record<string, unknown>)[prefix + name] ?? '');
-  return composedAddress({ street: part('street'), post_code: part('post_code'), city: part('city'), country: part('country') });
 }
 
 /** The quantity with its unit where the line has one: "1 hour", "2.5 days". */

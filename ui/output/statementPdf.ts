@@ -3,15 +3,19 @@
 // still open. Reached only through a dynamic import, like the invoice PDF.
 import { formatMoney } from '../core/money';
 import { formatDate } from '../core/dates';
+import { shownAddress, type AddressParts } from '../core/partyDetails';
 import type { ClientStatement } from '../core/statement';
 import { type BusinessBlock, type Pen, drawBusiness, drawFooters, startDocument } from './invoicePdf';
 import { sanitizePdfText, wrapText } from './pdfText';
 import { ADDRESS_W, CELL_INSET, FAINT, L, MUTED, R, RULE, T, W, pdfTemplate } from './pdfTheme';
 
-/** The business as the statement's head shows it, from the settings. */
-export type StatementBusiness = BusinessBlock & { template: string };
+/** The structured address, shown when the free-text one is empty. */
+type AddressPieces = Partial<Pick<AddressParts, 'street' | 'post_code' | 'city' | 'country'>>;
 
-export interface StatementClient {
+/** The business as the statement's head shows it, from the settings. */
+export type StatementBusiness = BusinessBlock & AddressPieces & { template: string };
+
+export interface StatementClient extends AddressPieces {
   name: string;
   company: string;
   address: string;
@@ -97,7 +101,7 @@ export async function buildStatementPdf(
   const { fonts } = pen;
 
   // Business, left; title and period, right.
-  const left = await drawBusiness(pen, business);
+  const left = await drawBusiness(pen, { ...business, address: shownAddress(business.address, business) });
   let right = T;
   pen.text('STATEMENT', R, right - 24, { font: 'bold', size: 24, color: tpl.primary, align: 'right' });
   right -= 42;
@@ -121,7 +125,7 @@ export async function buildStatementPdf(
   pen.text(money(statement.closing), R, pen.cursor - 6, { font: 'bold', size: 18, color: tpl.primary, align: 'right' });
   pen.text(client.name, L, pen.cursor, { font: 'bold', size: 11 });
   pen.cursor -= 14;
-  for (const line of [client.company, ...wrapText(client.address, fonts.regular, 9, ADDRESS_W), client.email]) {
+  for (const line of [client.company, ...wrapText(shownAddress(client.address, client), fonts.regular, 9, ADDRESS_W), client.email]) {
     if (!line || line.trim() === '') continue;
     pen.text(line, L, pen.cursor, { size: 9, color: MUTED });
     pen.cursor -= 12.5;

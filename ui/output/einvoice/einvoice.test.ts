@@ -1,47 +1,22 @@
 // E-invoices made from a table of documents, run through the official EN 16931
 // validation artefacts; and the checks that refuse what would fail them.
-import { execFile } from 'node:child_process';
-import { promisify } from 'node:util';
-import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
 import { afterAll, describe, expect, it } from 'vitest';
 import { einvoiceSampleDoc } from '../fixtures';
 import type { InvoiceDoc } from '../../core/types';
-import { buildEInvoice } from './model';
+import { buildEInvoice, groupTaxByRate } from './model';
 import { einvoiceFile } from './index';
-
-function findValidator(): string {
-  const candidates = [
-    process.env.TARVELO_EINVOICE_VALIDATE,
-    resolve(__dirname, '../../../../shared/einvoice/validate'),
-    '/work/shared/einvoice/validate',
-  ].filter((p): p is string => !!p);
-  const found = candidates.find((p) => existsSync(p));
-  if (!found) {
-    throw new Error(
-      `The EN 16931 validator was not found (looked at ${candidates.join(', ')}); set TARVELO_EINVOICE_VALIDATE to its path.`,
-    );
-  }
-  return found;
-}
+import { validateFile } from './validator';
 
 const dir = mkdtempSync(join(tmpdir(), 'tarvelo-einvoice-'));
 afterAll(() => rmSync(dir, { recursive: true, force: true }));
 
-// Each run starts a Java machine for some seconds: asynchronously, so the test
-// runner's own messages are not held up meanwhile.
-const run = promisify(execFile);
-
 async function validate(syntax: 'cii' | 'ubl', xml: string, name: string): Promise<{ ok: boolean; output: string }> {
   const file = join(dir, `${name}.${syntax}.xml`);
   writeFileSync(file, xml);
-  try {
-    return { ok: true, output: (await run(findValidator(), [syntax, file], { encoding: 'utf8' })).stdout };
-  } catch (e) {
-    const err = e as { stdout?: string; stderr?: string };
-    return { ok: false, output: `${err.stdout ?? ''}${err.stderr ?? ''}` };
-  }
+  return validateFile(syntax, file);
 }
 
 const euDoc = einvoiceSampleDoc;
@@ -107,6 +82,9 @@ const CASES: { name: string; doc: InvoiceDoc }[] = [
       {
         doc_type: 'credit_note',
         number: 'CN-0002',
+        // As the editor saves one: no due date, no terms of its own.
+        due_date: '',
+        terms: '',
         credit_of: 'inv-1',
         credited_invoice: { id: 'inv-1', number: 'INV-0007', issue_date: '2025-03-01', grand_total: 952 },
       },
@@ -170,6 +148,10 @@ describe('the checks refuse what the rules would', () => {
       "Reverse charge needs the client's VAT number.",
     ],
     ['standard rate at 0%', euDoc({}, [{ ...line, vat_category: 'S' }]), 'Line 1: a standard-rate line needs a tax rate above 0%.'],
+    // The rules round a group's rate to a whole percent, then want no tax at 0%.
+    ['standard rate of 0.4%', euDoc({}, [{ ...line, vat_category: 'S', tax_rate: 0.4 }]), 'Line 1: a standard-rate line needs a tax rate of at least 0.5%.'],
+    // The file writes six decimals: this rate is written as 0.
+    ['standard rate written as 0%', euDoc({}, [{ ...line, tax_rate: 1e-7 }]), 'Line 1: a standard-rate line needs a tax rate above 0%.'],
     ['exempt without a reason', euDoc({}, [{ ...line, vat_category: 'E' }]), 'Line 1: add the reason the line is exempt from VAT.'],
     ['zero-rated with a rate', euDoc({}, [{ ...line, vat_category: 'Z', tax_rate: 5 }]), 'Line 1: zero-rated lines need a 0% tax rate.'],
     ['no seller VAT number', euDoc({ biz_vat_id: '', biz_tax_id: '' }, [{ ...line, tax_rate: 19 }]), 'Add your VAT number.'],
@@ -188,6 +170,17 @@ describe('the checks refuse what the rules would', () => {
   ])('%s', (_name, doc, problem) => {
     const built = buildEInvoice(doc);
     expect(built.ok ? [] : built.problems).toContain(problem);
+  });
+
+  it.each([
+    [50_000, 19, 9_500],
+    [33_333, 19, 6_333],
+    // 34.5 cents: half up, where the float product 1500 x 2.3 / 100 gives 34.
+    [1_500, 2.3, 35],
+    [1, 50, 1],
+    [123_456_789_012, 21.5, 26_543_209_638],
+  ])('computes the tax of %d cents at %d%% as the rules do: %d cents', (basis, rate, tax) => {
+    expect(groupTaxByRate(basis, rate)).toBe(tax);
   });
 
   it('refuses a rate group whose per-line rounding drifts a whole unit from the rate', () => {

@@ -23,6 +23,7 @@
 import { lineTotals, toCents, toNumber } from '../../core/money';
 import { ITEM_UNITS, VAT_CATEGORIES, type ItemUnit, type VatCategory } from '../../core/lineCodes';
 import type { InvoiceDoc, InvoiceItemRow } from '../../core/types';
+import { decimal } from './xml';
 
 /** UN/ECE Recommendation 20 codes; an empty or unknown unit is a plain unit (C62). */
 export const UNIT_CODES: Record<ItemUnit, string> = {
@@ -220,13 +221,17 @@ function buildLines(doc: InvoiceDoc, problems: string[]): ELine[] {
     const n = i + 1;
     const t = lineTotals(item);
     const code = lineCategory(item);
-    const rate = Math.max(0, toNumber(item.tax_rate));
+    // The rate as the file writes it: the rules judge that figure, not ours.
+    const rate = Number(decimal(Math.max(0, toNumber(item.tax_rate))));
     if (clean(item.name) === '') problems.push(`Line ${n}: add a name.`);
     let category: VatCategory = 'S';
     if (!isCategory(code)) problems.push(`Line ${n}: choose a VAT category.`);
     else {
       category = code;
       if (category === 'S' && rate === 0) problems.push(`Line ${n}: a standard-rate line needs a tax rate above 0%.`);
+      // The rules round a group's rate to a whole percent before they ask for
+      // tax: below 0.5% they take it as 0% and refuse any tax at all.
+      else if (category === 'S' && rate < 0.5) problems.push(`Line ${n}: a standard-rate line needs a tax rate of at least 0.5%.`);
       if (category !== 'S' && rate !== 0) {
         problems.push(`Line ${n}: ${CATEGORY_WORDS[category]} lines need a 0% tax rate.`);
       }
@@ -251,6 +256,19 @@ function buildLines(doc: InvoiceDoc, problems: string[]): ELine[] {
       rate: category === 'S' ? rate : 0,
     };
   });
+}
+
+/**
+ * A group's tax in cents as the rules compute it from the written rate: the
+ * taxable amount times the rate, rounded half up to the cent. In integers, as
+ * the rules use exact decimals and a float product can land either side of a
+ * half cent.
+ */
+export function groupTaxByRate(basisCents: number, rate: number): number {
+  const millionths = BigInt(Math.round(rate * 1e6));
+  const scaled = BigInt(Math.abs(Math.round(basisCents))) * millionths;
+  const unit = 100_000_000n;
+  return Number((2n * scaled + unit) / (2n * unit));
 }
 
 function buildGroups(doc: InvoiceDoc, lines: ELine[], problems: string[]): EVatGroup[] {
@@ -280,8 +298,7 @@ function buildGroups(doc: InvoiceDoc, lines: ELine[], problems: string[]): EVatG
     if (reasons.size > 0) group.exemptionReason = [...reasons].join('; ');
     // The standard accepts tax rounded per line when it stays within one unit of
     // the rate applied to the group's total.
-    const whole = Math.round((group.basis * group.rate) / 100);
-    if (Math.abs(group.tax - whole) >= 100) {
+    if (Math.abs(Math.abs(group.tax) - groupTaxByRate(group.basis, group.rate)) > 100) {
       problems.push(
         `The tax of the ${group.rate}% lines, rounded per line, differs from ${group.rate}% of their total by a whole ${doc.currency} or more: split the document.`,
       );
@@ -356,7 +373,14 @@ export function buildEInvoice(doc: InvoiceDoc): EInvoiceResult {
   const grandTotal = lineTotal + taxTotal;
   const paid = toCents(doc.amount_paid);
   const due = grandTotal - paid;
-  const terms = clean(doc.terms);
+  const credited = doc.doc_type === 'credit_note' ? doc.credited_invoice : null;
+  // A credit note has no due date of its own, yet the standard wants a date or
+  // terms for any positive amount: say how the credit is settled.
+  const terms =
+    clean(doc.terms) ||
+    (credited && clean(doc.due_date) === ''
+      ? `Set against invoice ${credited.number}; any amount already paid beyond its balance is paid back.`
+      : '');
   if (due > 0 && clean(doc.due_date) === '' && terms === '') problems.push('Add a due date or payment terms.');
   if (problems.length > 0) return { ok: false, problems };
 
@@ -366,7 +390,6 @@ export function buildEInvoice(doc: InvoiceDoc): EInvoiceResult {
     buyer.vatId = '';
   }
   const iban = compact(clean(doc.biz_iban));
-  const credited = doc.doc_type === 'credit_note' ? doc.credited_invoice : null;
   return {
     ok: true,
     invoice: {

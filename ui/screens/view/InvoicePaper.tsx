@@ -1,5 +1,5 @@
 import { Fragment } from 'react';
-import { balanceDue, formatDate, formatMoney, lineTotals, paymentStatus, toNumber } from '../../core';
+import { balanceDue, formatDate, formatMoney, lineTotals, paymentStatus, shownAddress, toNumber } from '../../core';
 import type { InvoiceDoc } from '../../core';
 import {
   STAMP_COLORS,
@@ -39,6 +39,8 @@ export function InvoicePaper({ doc, showGuestPost }: InvoicePaperProps) {
   const showDiscount = hasDiscountColumn(doc.items);
   const showTax = hasTaxColumn(doc.items);
   const template = paperTemplate(doc.template);
+  const bizAddress = shownAddress(doc.biz_address, doc, 'biz_');
+  const clientAddress = shownAddress(doc.client_address, doc, 'client_');
 
   return (
     <article className={`paper paper-${template}`} aria-label="Document preview">
@@ -47,7 +49,7 @@ export function InvoicePaper({ doc, showGuestPost }: InvoicePaperProps) {
           {doc.biz_logo && <img className="paper-logo" src={doc.biz_logo} alt="Logo" />}
           <div className="paper-biz-name">{doc.biz_name}</div>
           <div className="paper-muted">
-            {doc.biz_address && <Lines text={doc.biz_address} />}
+            {bizAddress && <Lines text={bizAddress} />}
             {doc.biz_email && <div>{doc.biz_email}</div>}
             {doc.biz_phone && <div>{doc.biz_phone}</div>}
             {doc.biz_website && <div>{doc.biz_website}</div>}
@@ -92,7 +94,7 @@ export function InvoicePaper({ doc, showGuestPost }: InvoicePaperProps) {
           <div className="paper-client-name">{doc.client_name}</div>
           <div className="paper-muted">
             {doc.client_company && <div>{doc.client_company}</div>}
-            {doc.client_address && <Lines text={doc.client_address} />}
+            {clientAddress && <Lines text={clientAddress} />}
             {doc.client_email && <div>{doc.client_email}</div>}
             {doc.client_phone && <div>{doc.client_phone}</div>}
           </div>
