@@ -24,6 +24,11 @@ ctest --test-dir "$BUILD" --output-on-failure -R '^desktop_' --repeat until-pass
 
 echo "== interface tests"
 run_step "interface type check" "$LOGS/ui-typecheck.log" bash -c 'cd "$1/ui" && npm run --silent typecheck' _ "$ROOT"
+# The benchmarks and the browser tests import the interface's code: a change
+# there must not leave them unbuildable.
+run_step "benchmark type check" "$LOGS/bench-typecheck.log" bash -c 'cd "$1/ui" && npx tsc --noEmit -p ../bench' _ "$ROOT"
+[ -f "$ROOT/e2e/package.json" ] &&
+  run_step "browser-test type check" "$LOGS/e2e-typecheck.log" bash -c 'cd "$1/e2e" && npx tsc --noEmit -p .' _ "$ROOT"
 (cd "$ROOT/ui" && npx vitest run)
 
 if [ -f "$ROOT/e2e/package.json" ]; then
