@@ -51,14 +51,18 @@ describe('a backup read from its file', () => {
     ['escapes beside raw non-ASCII', '{"s":"é\\u00e9 \\u20ac€ \\ud800","t":"ü"}'],
     ['an escaped backslash before a u', '{"s":"ü\\\\u00e9"}'],
     ['a leading byte-order mark', '\ufeff{"a":1}'],
-    ['more bytes than one call takes', JSON.stringify({ logo: 'é'.repeat(70000) + 'x'.repeat(70000) })],
+    [
+      'lists read entry by entry, brackets and commas inside strings, nested and empty lists',
+      '{"invoices": [ {"id":"d1","logo":"[{\\"],ü"} ,{"n":[1,[2,{}]]},3,"x",null ],"items":[ ],' +
+        '"settings":{"l":[1],"m":{"o":[]}},"payments":[[]],"invoices2":[{}]}',
+    ],
+    ['a list member given twice keeps the last, as JSON.parse does', '{"a":[1],"a":[2,3]}'],
+    ['a list that is the whole file', '[{"a":[1,2]},3]'],
   ])('%s reads as reading the file as text does', async (_what, text) => {
     const expected = JSON.parse(await new Blob([new Uint8Array(encode(text))]).text());
     // Reads of 5 bytes cut characters and the byte-order mark apart.
     for (const readBytes of [undefined, 5]) {
-      const got = (await readBackupFile(new Blob([new Uint8Array(encode(text))]), readBytes)) as Record<string, unknown>;
-      // Keys are the program's column names; only values are decoded.
-      expect(Object.values(got)).toEqual(Object.values(expected));
+      expect(await readBackupFile(new Blob([new Uint8Array(encode(text))]), readBytes)).toEqual(expected);
     }
   });
 
@@ -66,7 +70,24 @@ describe('a backup read from its file', () => {
     expect(await read(new Uint8Array([0x5b, 0x22, 0x61, 0xff, 0x62, 0x22, 0x5d]))).toEqual(['a\ufffdb']);
   });
 
-  it.each([[''], ['{'], ['not json'], ['{"a":1}x']])('refuses %j as JSON', async (text) => {
-    await expect(read(encode(text))).rejects.toThrow(SyntaxError);
+  it.each([
+    [''],
+    ['{'],
+    ['not json'],
+    ['{"a":1}x'],
+    ['{"a":[1,]}'],
+    ['{"a":[,1]}'],
+    ['{"a":[,]}'],
+    ['{"a":[1 2]}'],
+    ['{"a":[1}'],
+    ['{"a":[1'],
+    ['{"a":["x]}'],
+    ['{"a":[1]]'],
+    ['{[1]:2}'],
+    ['{"a":[1]} []'],
+  ])('refuses %j as JSON', async (text) => {
+    for (const readBytes of [undefined, 3]) {
+      await expect(readBackupFile(new Blob([new Uint8Array(encode(text))]), readBytes)).rejects.toThrow(SyntaxError);
+    }
   });
 });

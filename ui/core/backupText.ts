@@ -55,42 +55,124 @@ export async function backupChunks(doc: object, indented: boolean, chunkChars = 
   return chunks;
 }
 
-const UTF8 = new TextDecoder();
-const HIGH_BYTE = /[\x80-\xff]/;
-/** An escape that yields a character above U+007F (or an escaped backslash before "u": harmless). */
-const WIDE_ESCAPE = /\\u(?!00[0-7])/i;
-const BYTES_PER_CALL = 0x8000;
-
-/** Bytes read from the file at a time, so that its bytes are never held whole beside its text. */
+/** Bytes read from the file at a time, so that its bytes are never held whole. */
 const READ_BYTES = 1 << 24;
 
+const QUOTE = 0x22;
+const BACKSLASH = 0x5c;
+const COMMA = 0x2c;
+const OPEN: Record<number, number> = { 0x5b: 0x5d, 0x7b: 0x7d };
+const CLOSE = new Set([0x5d, 0x7d]);
+const WHITESPACE = /^[\t\n\r ]*$/;
+
+function joined(pieces: Uint8Array[]): Uint8Array {
+  if (pieces.length === 1) return pieces[0];
+  const out = new Uint8Array(pieces.reduce((sum, piece) => sum + piece.length, 0));
+  let at = 0;
+  for (const piece of pieces) {
+    out.set(piece, at);
+    at += piece.length;
+  }
+  return out;
+}
+
 /**
- * Reads a backup file as JSON without ever holding its text in two bytes per
- * character (a single "€" makes a decoded string two-byte throughout,
- * doubling what a file of logos costs) nor its bytes beside its text. Each
- * byte becomes one character, the JSON is parsed from that, and only string
- * values holding non-ASCII bytes are decoded as UTF-8 (invalid bytes become
- * U+FFFD, as reading the file as text does). A file holding an escape such as
- * "\u00e9" (the program writes them only for lone surrogates) could not be
- * told apart from raw bytes that way, and is read as text instead. Rejects
- * with a SyntaxError when it is not JSON.
+ * Reads a backup file as JSON without ever holding its whole text: a large
+ * account's file is mostly rows, each carrying a copy of the logo, and the
+ * text beside the rows parsed from it would double what the page needs. Each
+ * entry of a list that is a member of the outer object is decoded and parsed
+ * on its own as soon as its last byte is read; the rest of the file (the
+ * outer object with those lists left empty) is parsed at the end. Text is
+ * decoded as reading the file as text does (invalid bytes become U+FFFD, a
+ * leading byte-order mark is dropped). Rejects with a SyntaxError when the
+ * file is not JSON.
  */
 export async function readBackupFile(file: Blob, readBytes = READ_BYTES): Promise<unknown> {
-  const pieces: string[] = [];
+  const decoder = new TextDecoder();
+  // Open brackets, as the byte that closes each.
+  const open: number[] = [];
+  let inString = false;
+  let escaped = false;
+  // The rest of the file, with each outer list cut down to the index of its entries in `lists`.
+  const outer: Uint8Array[] = [];
+  const lists: unknown[][] = [];
+  // Bytes of the list entry being read, while inside an outer list.
+  let entry: Uint8Array[] | null = null;
+  let entries = 0;
+
+  const endEntry = (last: boolean) => {
+    const text = decoder.decode(joined(entry ?? []));
+    entry = [];
+    if (WHITESPACE.test(text)) {
+      // Only an empty list has an entry of nothing.
+      if (last && entries === 0) return;
+      throw new SyntaxError('A list of the backup has an empty entry.');
+    }
+    lists[lists.length - 1].push(JSON.parse(text));
+    entries += 1;
+  };
+
   for (let offset = 0; offset < file.size; offset += readBytes) {
     const bytes = new Uint8Array(await file.slice(offset, offset + readBytes).arrayBuffer());
-    const start = offset === 0 && bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf ? 3 : 0;
-    for (let at = start; at < bytes.length; at += BYTES_PER_CALL) {
-      pieces.push(String.fromCharCode(...bytes.subarray(at, Math.min(at + BYTES_PER_CALL, bytes.length))));
+    let from = offset === 0 && bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf ? 3 : 0;
+    // Where the bytes since `from` go: an entry while one is open, else the outer text.
+    const flush = (to: number) => {
+      if (to > from) (entry ?? outer).push(bytes.slice(from, to));
+      from = to;
+    };
+    let nextBackslash = -1;
+    for (let at = from; at < bytes.length; at++) {
+      if (inString) {
+        if (escaped) {
+          escaped = false;
+          continue;
+        }
+        // Logos are long strings: jump to the next quote or backslash.
+        if (nextBackslash < at) nextBackslash = bytes.indexOf(BACKSLASH, at);
+        if (nextBackslash < 0) nextBackslash = bytes.length;
+        const quote = bytes.indexOf(QUOTE, at);
+        const stop = Math.min(quote < 0 ? bytes.length : quote, nextBackslash);
+        if (stop >= bytes.length) break;
+        at = stop;
+        if (bytes[at] === BACKSLASH) escaped = true;
+        else inString = false;
+        continue;
+      }
+      const byte = bytes[at];
+      if (byte === QUOTE) {
+        inString = true;
+      } else if (OPEN[byte] !== undefined) {
+        open.push(OPEN[byte]);
+        if (open.length === 2 && byte === 0x5b && open[0] === 0x7d) {
+          flush(at);
+          outer.push(new TextEncoder().encode(`[${lists.length}`));
+          lists.push([]);
+          from = at + 1;
+          entry = [];
+          entries = 0;
+        }
+      } else if (CLOSE.has(byte)) {
+        if (open.pop() !== byte) throw new SyntaxError('The brackets of the backup do not match.');
+        if (entry && open.length === 1) {
+          flush(at);
+          endEntry(true);
+          entry = null;
+        }
+      } else if (byte === COMMA && entry && open.length === 2) {
+        flush(at);
+        from = at + 1;
+        endEntry(false);
+      }
+    }
+    flush(bytes.length);
+  }
+  if (entry) throw new SyntaxError('The backup ends inside a list.');
+  const doc: unknown = JSON.parse(decoder.decode(joined(outer)));
+  if (lists.length > 0 && typeof doc === 'object' && doc !== null) {
+    const members = doc as Record<string, unknown>;
+    for (const [key, value] of Object.entries(members)) {
+      if (Array.isArray(value)) members[key] = lists[value[0] as number];
     }
   }
-  let text = pieces.join('');
-  pieces.length = 0;
-  if (WIDE_ESCAPE.test(text)) {
-    text = '';
-    return JSON.parse(await file.text());
-  }
-  return JSON.parse(text, (_key, value: unknown) =>
-    typeof value === 'string' && HIGH_BYTE.test(value) ? UTF8.decode(Uint8Array.from(value, (c) => c.charCodeAt(0))) : value,
-  );
+  return doc;
 }
