@@ -40,44 +40,89 @@ async function peakBytes(pid: number): Promise<number> {
 
 const mb = (bytes: number) => (bytes / 1024 / 1024).toFixed(1);
 
+/**
+ * The highest resident memory of the page's renderers, sampled while `work`
+ * runs. A renderer's own high-water mark cannot be read once at the end:
+ * Chromium resets it now and then (a reading taken after the file was read
+ * showed more than the one taken at the end), so the marks and the current
+ * sizes are read every 50 ms and the largest kept.
+ */
+async function rendererPeak<T>(browser: Browser, work: () => Promise<T>): Promise<{ result: T; peak: number }> {
+  const cdp = await browser.newBrowserCDPSession();
+  const renderers = async () => {
+    const { processInfo } = (await cdp.send('SystemInfo.getProcessInfo')) as { processInfo: { type: string; id: number }[] };
+    return processInfo.filter((p) => p.type === 'renderer').map((p) => p.id);
+  };
+  let pids = await renderers();
+  let peak = 0;
+  const sample = async () => {
+    for (const pid of pids) {
+      const status = await readFile(`/proc/${pid}/status`, 'utf8').catch(() => '');
+      for (const field of ['VmHWM', 'VmRSS']) {
+        const kb = new RegExp(`${field}:\\s+(\\d+) kB`).exec(status);
+        if (kb) peak = Math.max(peak, Number(kb[1]) * 1024);
+      }
+    }
+  };
+  let running = true;
+  const sampler = (async () => {
+    for (let turn = 0; running; turn++) {
+      if (turn % 20 === 19) pids = await renderers();
+      await sample();
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+  })();
+  let result: T;
+  try {
+    result = await work();
+  } finally {
+    running = false;
+    await sampler;
+  }
+  await sample();
+  return { result, peak };
+}
+
 /** The restore of `file` on the settings screen, with its time and memory. */
 async function restore(page: Page, browser: Browser, server: BenchServer, size: number): Promise<void> {
   await page.goto(`${server.baseUrl}/#/settings?tab=backup`);
   await page.getByRole('button', { name: 'Restore from backup' }).waitFor();
-  const cdp = await browser.newBrowserCDPSession();
-  const { processInfo } = (await cdp.send('SystemInfo.getProcessInfo')) as {
-    processInfo: { type: string; id: number }[];
-  };
-  const renderers = processInfo.filter((p) => p.type === 'renderer').map((p) => p.id);
-  const pagePeakBefore = Math.max(...(await Promise.all(renderers.map((pid) => peakBytes(pid).catch(() => 0)))));
-
+  const pagePeakBefore = (await rendererPeak(browser, () => page.waitForTimeout(200))).peak;
+  let pagePeakRead = 0;
+  let readSeconds = 0;
   const started = performance.now();
-  await page.locator('input[type=file][aria-label="Backup file"]').setInputFiles(file);
-  await page.getByRole('button', { name: 'Replace my data' }).waitFor({ timeout: 600000 });
-  const readSeconds = (performance.now() - started) / 1000;
-  const pagePeakRead = Math.max(...(await Promise.all(renderers.map((pid) => peakBytes(pid).catch(() => 0)))));
-  await page.getByRole('button', { name: 'Replace my data' }).click();
-  const progressSeen = page
-    .getByRole('status')
-    .filter({ hasText: 'Restoring' })
-    .waitFor({ timeout: 60000 })
-    .then(() => true, () => false);
-  const outcome = await Promise.race([
-    page.getByText(/^Restored \d+ invoices/).waitFor({ timeout: 600000 }).then(() => 'restored'),
-    page.locator('.toast-error').first().waitFor({ timeout: 600000 }).then(async () =>
-      `refused: ${await page.locator('.toast-error').first().innerText()}`,
-    ),
-  ]);
+  const whole = await rendererPeak(browser, async () => {
+    const read = await rendererPeak(browser, async () => {
+      await page.locator('input[type=file][aria-label="Backup file"]').setInputFiles(file);
+      await page.getByRole('button', { name: 'Replace my data' }).waitFor({ timeout: 600000 });
+      readSeconds = (performance.now() - started) / 1000;
+    });
+    pagePeakRead = read.peak;
+    await page.getByRole('button', { name: 'Replace my data' }).click();
+    const progressSeen = page
+      .getByRole('status')
+      .filter({ hasText: 'Restoring' })
+      .waitFor({ timeout: 60000 })
+      .then(() => true, () => false);
+    const outcome = await Promise.race([
+      page.getByText(/^Restored \d+ invoices/).waitFor({ timeout: 600000 }).then(() => 'restored'),
+      page.locator('.toast-error').first().waitFor({ timeout: 600000 }).then(async () =>
+        `refused: ${await page.locator('.toast-error').first().innerText()}`,
+      ),
+    ]);
+    return { outcome, progressSeen: await progressSeen };
+  });
   const seconds = (performance.now() - started) / 1000;
   const serverPeak = await peakBytes(server.pid);
-  const pagePeak = Math.max(...(await Promise.all(renderers.map((pid) => peakBytes(pid).catch(() => 0)))));
-  console.log(`outcome: ${outcome}; progress shown: ${await progressSeen}`);
+  const pagePeak = Math.max(whole.peak, pagePeakRead);
+  console.log(`outcome: ${whole.result.outcome}; progress shown: ${whole.result.progressSeen}`);
   console.log(`restore: ${seconds.toFixed(1)} s (${readSeconds.toFixed(1)} s of it reading the file before the question)`);
   console.log(`server peak: ${mb(serverPeak)} MB = ${(serverPeak / size).toFixed(2)} x the file`);
   console.log(
-    `page peak (renderer): ${mb(pagePeak)} MB = ${(pagePeak / size).toFixed(2)} x the file ` +
-      `(${mb(pagePeakBefore)} MB before the file was chosen, ${mb(pagePeakRead)} MB once it was read)`,
+    `page peak (renderer, sampled): ${mb(pagePeak)} MB = ${(pagePeak / size).toFixed(2)} x the file ` +
+      `(${mb(pagePeakBefore)} MB before the file was chosen, ${mb(pagePeakRead)} MB while it was read)`,
   );
+  console.log(`load: ${(await readFile('/proc/loadavg', 'utf8')).trim()}`);
 }
 
 const dir = await mkdtemp(join(tmpdir(), 'tarvelo-restore-'));
