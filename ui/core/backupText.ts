@@ -56,7 +56,7 @@ export async function backupChunks(doc: object, indented: boolean, chunkChars = 
 }
 
 /** Bytes read from the file at a time, so that its bytes are never held whole. */
-const READ_BYTES = 1 << 24;
+const READ_BYTES = 1 << 22;
 
 const QUOTE = 0x22;
 const BACKSLASH = 0x5c;
@@ -64,6 +64,8 @@ const COMMA = 0x2c;
 const OPEN: Record<number, number> = { 0x5b: 0x5d, 0x7b: 0x7d };
 const CLOSE = new Set([0x5d, 0x7d]);
 const WHITESPACE = /^[\t\n\r ]*$/;
+/** Strings at least this long are kept once however many rows repeat them. */
+const SHARED_CHARS = 4096;
 
 function joined(pieces: Uint8Array[]): Uint8Array {
   if (pieces.length === 1) return pieces[0];
@@ -100,6 +102,22 @@ export async function readBackupFile(file: Blob, readBytes = READ_BYTES): Promis
   let entry: Uint8Array[] | null = null;
   let entries = 0;
 
+  // Every document carries its own copy of the logo: parsed row by row, each
+  // copy would be a string of its own, and the rows would hold the logo once
+  // per document.
+  const shared = new Map<string, string>();
+  const sharingLongStrings = (row: unknown) => {
+    if (typeof row !== 'object' || row === null || Array.isArray(row)) return row;
+    const members = row as Record<string, unknown>;
+    for (const [key, value] of Object.entries(members)) {
+      if (typeof value !== 'string' || value.length < SHARED_CHARS) continue;
+      const kept = shared.get(value);
+      if (kept === undefined) shared.set(value, value);
+      else members[key] = kept;
+    }
+    return row;
+  };
+
   const endEntry = (last: boolean) => {
     const text = decoder.decode(joined(entry ?? []));
     entry = [];
@@ -108,16 +126,20 @@ export async function readBackupFile(file: Blob, readBytes = READ_BYTES): Promis
       if (last && entries === 0) return;
       throw new SyntaxError('A list of the backup has an empty entry.');
     }
-    lists[lists.length - 1].push(JSON.parse(text));
+    lists[lists.length - 1].push(sharingLongStrings(JSON.parse(text)));
     entries += 1;
   };
 
   for (let offset = 0; offset < file.size; offset += readBytes) {
     const bytes = new Uint8Array(await file.slice(offset, offset + readBytes).arrayBuffer());
     let from = offset === 0 && bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf ? 3 : 0;
-    // Where the bytes since `from` go: an entry while one is open, else the outer text.
+    // Where the bytes since `from` go: an entry while one is open (a view, as
+    // the entry is parsed soon), else the outer text (a copy: it is kept to the end).
     const flush = (to: number) => {
-      if (to > from) (entry ?? outer).push(bytes.slice(from, to));
+      if (to > from) {
+        if (entry) entry.push(bytes.subarray(from, to));
+        else outer.push(bytes.slice(from, to));
+      }
       from = to;
     };
     let nextBackslash = -1;
