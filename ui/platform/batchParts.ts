@@ -4,9 +4,12 @@ import type { BatchOptions } from './types';
  * A batch larger than this goes to the database in parts inside one held
  * transaction. Well under the server's 64 MiB body cap even when every
  * character takes three bytes, and small enough that neither side holds
- * more than a few megabytes of it at a time.
+ * more than a few megabytes of it at a time: each part is built, copied into
+ * the request and read by the other side, and with parts of 4 MiB the page's
+ * renderer peaked at 2.45 times a 200 MB backup through its restore, 2.29
+ * with parts of 1 MiB.
  */
-export const PART_CHARS = 4 * 1024 * 1024;
+export const PART_CHARS = 1024 * 1024;
 
 /** Items in order, grouped so each group's sizes sum to at most `limit` (a larger item goes alone). */
 export function* groupsWithin<T>(items: Iterable<T>, limit: number, size: (item: T) => number): Generator<T[]> {
