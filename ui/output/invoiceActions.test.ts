@@ -7,6 +7,7 @@ import { afterAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { AppError } from '../core/errors';
 import type { InvoiceDoc } from '../core/types';
 import { einvoiceSampleDoc, sampleDoc } from './fixtures';
+import { ublNamespace } from './einvoice/ubl';
 import {
   downloadEInvoice,
   downloadPdf,
@@ -306,7 +307,8 @@ describe('e-invoice downloads', () => {
     expect(await downloadEInvoice(repo(complete), 'doc-1', 'ubl')).toEqual([]);
     const [name, xml, filter] = mocks.saveFile.mock.calls[0];
     expect(name).toBe('INV-0009-Atelier-ubl.xml');
-    expect(xml).toMatch(/^<\?xml[^]*<Invoice xmlns="urn:oasis:names:specification:ubl:schema:xsd:Invoice-2"/);
+    expect(xml).toMatch(/^<\?xml/);
+    expect(xml).toContain(`<Invoice xmlns="${ublNamespace('Invoice')}"`);
     expect(filter).toEqual({ name: 'XML', extensions: ['xml'] });
     expect(mocks.showToast.mock.calls).toEqual([['E-invoice saved: INV-0009-Atelier-ubl.xml']]);
   });

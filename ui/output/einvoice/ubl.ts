@@ -6,8 +6,11 @@ import type { EInvoice, ELine, EParty, EVatGroup } from './model';
 export const UBL_CUSTOMIZATION = 'urn:cen.eu:en16931:2017#compliant#urn:fdc:peppol.eu:2017:poacc:billing:3.0';
 export const UBL_PROFILE = 'urn:fdc:peppol.eu:2017:poacc:billing:01:1.0';
 
-const CBC = 'urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2';
-const CAC = 'urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2';
+/** The namespace of one UBL 2.1 schema module: OASIS's fixed URN, which every reader matches exactly. */
+export const ublNamespace = (module: string): string => `urn:oasis:names:specification:ubl:schema:xsd:${module}-2`;
+
+const CBC = ublNamespace('CommonBasicComponents');
+const CAC = ublNamespace('CommonAggregateComponents');
 
 function money(name: string, cents: number, currency: string): XmlElement {
   return el(name, { currencyID: currency }, amount(cents));
@@ -104,7 +107,7 @@ export function writeUbl(inv: EInvoice): string {
   const root = el(
     kind,
     {
-      xmlns: `urn:oasis:names:specification:ubl:schema:xsd:${kind}-2`,
+      xmlns: ublNamespace(kind),
       'xmlns:cac': CAC,
       'xmlns:cbc': CBC,
     },
