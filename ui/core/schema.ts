@@ -30,6 +30,20 @@ const LINE_ITEM_COLUMNS = [
   ['live_link', TEXT_EMPTY],
 ] as const;
 
+// The client and wording of a document, which a recurring schedule keeps as
+// its template in the same columns, so a made invoice copies them as they are.
+const TEMPLATE_COLUMNS = [
+  ['client_name', TEXT_EMPTY],
+  ['client_company', TEXT_EMPTY],
+  ['client_email', TEXT_EMPTY],
+  ['client_address', TEXT_EMPTY],
+  ['client_phone', TEXT_EMPTY],
+  ['notes', TEXT_EMPTY],
+  ['terms', TEXT_EMPTY],
+  ['template', "TEXT NOT NULL DEFAULT 'classic'"],
+  ['tax_label', "TEXT NOT NULL DEFAULT 'Tax'"],
+] as const;
+
 const TABLES = {
   users: {
     columns: [
@@ -97,15 +111,7 @@ const TABLES = {
       ['biz_phone', TEXT_EMPTY],
       ['biz_website', TEXT_EMPTY],
       ['biz_tax_id', TEXT_EMPTY],
-      ['client_name', TEXT_EMPTY],
-      ['client_company', TEXT_EMPTY],
-      ['client_email', TEXT_EMPTY],
-      ['client_address', TEXT_EMPTY],
-      ['client_phone', TEXT_EMPTY],
-      ['notes', TEXT_EMPTY],
-      ['terms', TEXT_EMPTY],
-      ['template', "TEXT NOT NULL DEFAULT 'classic'"],
-      ['tax_label', "TEXT NOT NULL DEFAULT 'Tax'"],
+      ...TEMPLATE_COLUMNS,
       ['subtotal', 'REAL NOT NULL DEFAULT 0'],
       ['discount_total', 'REAL NOT NULL DEFAULT 0'],
       ['tax_total', 'REAL NOT NULL DEFAULT 0'],
@@ -164,15 +170,7 @@ const TABLES = {
       // The template: the document fields a made invoice copies. Business
       // details, number and dates are taken when each invoice is made.
       ['currency', 'TEXT NOT NULL'],
-      ['client_name', TEXT_EMPTY],
-      ['client_company', TEXT_EMPTY],
-      ['client_email', TEXT_EMPTY],
-      ['client_address', TEXT_EMPTY],
-      ['client_phone', TEXT_EMPTY],
-      ['notes', TEXT_EMPTY],
-      ['terms', TEXT_EMPTY],
-      ['template', "TEXT NOT NULL DEFAULT 'classic'"],
-      ['tax_label', "TEXT NOT NULL DEFAULT 'Tax'"],
+      ...TEMPLATE_COLUMNS,
       ['grand_total', 'REAL NOT NULL DEFAULT 0'],
       // The schedule itself.
       ['frequency', "TEXT NOT NULL DEFAULT 'month'"],

@@ -1,6 +1,7 @@
 // Row shapes as the database hands them back. Every table type lists its columns
-// in the order the CREATE TABLE statements declare them, so a `SELECT *` row
-// and these types read the same way.
+// (its own, and those of the shared parts it extends) in the order the CREATE
+// TABLE statements declare them, so a `SELECT *` row and these types read the
+// same way.
 
 export type DocType = 'invoice' | 'quotation' | 'credit_note';
 export type DocState = 'Draft' | 'Sent';
@@ -78,6 +79,19 @@ export interface ClientRow extends PartyAddressColumns {
   buyer_reference: string;
 }
 
+/** The client and wording of a document, kept in the same columns by a recurring schedule's template. */
+export interface TemplateFields {
+  client_name: string;
+  client_company: string;
+  client_email: string;
+  client_address: string;
+  client_phone: string;
+  notes: string;
+  terms: string;
+  template: string;
+  tax_label: string;
+}
+
 /** The buyer's e-invoice details a document or a schedule copies: the last columns of both tables. */
 export interface BuyerCopy {
   client_street: string;
@@ -91,7 +105,7 @@ export interface BuyerCopy {
 }
 
 /** An invoice or a quotation (`invoices`). */
-export interface InvoiceRow extends BuyerCopy {
+export interface InvoiceRow extends TemplateFields, BuyerCopy {
   id: string;
   user_id: string;
   client_id: string | null;
@@ -108,15 +122,6 @@ export interface InvoiceRow extends BuyerCopy {
   biz_phone: string;
   biz_website: string;
   biz_tax_id: string;
-  client_name: string;
-  client_company: string;
-  client_email: string;
-  client_address: string;
-  client_phone: string;
-  notes: string;
-  terms: string;
-  template: string;
-  tax_label: string;
   subtotal: number;
   discount_total: number;
   tax_total: number;
@@ -280,20 +285,11 @@ export type Frequency = 'day' | 'week' | 'month' | 'year';
 export type EndKind = 'never' | 'count' | 'date';
 
 /** A recurring schedule with its template's document fields (`recurring_schedules`). */
-export interface ScheduleRow extends BuyerCopy {
+export interface ScheduleRow extends TemplateFields, BuyerCopy {
   id: string;
   user_id: string;
   client_id: string | null;
   currency: string;
-  client_name: string;
-  client_company: string;
-  client_email: string;
-  client_address: string;
-  client_phone: string;
-  notes: string;
-  terms: string;
-  template: string;
-  tax_label: string;
   grand_total: number;
   frequency: Frequency;
   interval_count: number;

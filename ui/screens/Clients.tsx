@@ -12,6 +12,7 @@ import {
   useDebounced,
 } from '../shell';
 import { Layout } from '../shell/Layout';
+import { SearchBox } from './lists/SearchBox';
 import { ClientAvatar } from './clients/ClientAvatar';
 import { ClientForm } from './clients/ClientForm';
 import { clientMatches, summariesFromTotals } from './clients/clientFigures';
@@ -173,17 +174,7 @@ export function Clients() {
       </div>
       <div className="card">
         <div className="toolbar">
-          <div className="search">
-            <Icon name="search" />
-            <input
-              className="input"
-              type="search"
-              placeholder="Search clients…"
-              aria-label="Search clients"
-              value={search}
-              onChange={(e) => setSearch(e.target.value)}
-            />
-          </div>
+          <SearchBox value={search} placeholder="Search clients…" label="Search clients" onChange={setSearch} />
         </div>
         {body()}
       </div>

@@ -3,6 +3,7 @@ import { formatAmount, formatMoney } from '../core';
 import type { SavedItemRow } from '../core';
 import { ConfirmDialog, EmptyState, Icon, LoadingSpinner, showToast, useApp, useDebounced, useLoad } from '../shell';
 import { Layout } from '../shell/Layout';
+import { SearchBox } from './lists/SearchBox';
 import { saveCsv } from './lists/csvExport';
 import { RowAction } from './lists/RowAction';
 import { SavedItemForm } from './items/SavedItemForm';
@@ -105,17 +106,7 @@ export function Items() {
       </div>
       <div className="card">
         <div className="toolbar">
-          <div className="search">
-            <Icon name="search" />
-            <input
-              className="input"
-              type="search"
-              placeholder="Search items…"
-              aria-label="Search items"
-              value={search}
-              onChange={(e) => setSearch(e.target.value)}
-            />
-          </div>
+          <SearchBox value={search} placeholder="Search items…" label="Search items" onChange={setSearch} />
         </div>
         {body()}
       </div>
