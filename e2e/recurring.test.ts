@@ -56,7 +56,8 @@ describe('a monthly schedule', () => {
       [3, 2, 1, 0].map((m) => [monthsAgo(m, 1), monthsAgo(m, 15), 'Draft']),
     );
     await see(scheduleRow()).toHaveCount(1);
-    expect(await scheduleRow().textContent()).toContain('4 invoices made');
+    // The list is read again after the run; until then the row shows the count before it.
+    await expect.poll(() => scheduleRow().textContent()).toContain('4 invoices made');
 
     await scheduleRow().getByRole('button', { name: 'Invoices made' }).click();
     const list = page.getByRole('dialog', { name: 'Invoices made for Ann Lee' });
