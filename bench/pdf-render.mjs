@@ -25,8 +25,13 @@ const runs = Number(process.argv[2] ?? 7);
 const work = mkdtempSync(join(tmpdir(), 'tarvelo-pdf-bench-'));
 
 // Vite lives in ui/node_modules; load it from there.
-const { build, loadConfigFromFile } = await import(pathToFileURL(createRequire(join(ui, 'package.json')).resolve('vite')).href);
-const uiConfig = await loadConfigFromFile({ command: 'build', mode: 'production' }, join(ui, 'vite.config.ts'));
+const { build, loadConfigFromFile } = await import(
+  pathToFileURL(createRequire(join(ui, 'package.json')).resolve('vite')).href
+);
+const uiConfig = await loadConfigFromFile(
+  { command: 'build', mode: 'production' },
+  join(ui, 'vite.config.ts'),
+);
 
 const entry = join(work, 'entry.ts');
 writeFileSync(
@@ -108,14 +113,17 @@ const median = (xs) => {
   const mid = Math.floor(s.length / 2);
   return s.length % 2 ? s[mid] : (s[mid - 1] + s[mid]) / 2;
 };
-const run = (...args) => JSON.parse(execFileSync(process.execPath, [child, ...args], { encoding: 'utf8' }));
+const run = (...args) =>
+  JSON.parse(execFileSync(process.execPath, [child, ...args], { encoding: 'utf8' }));
 
 // Page counts and sizes once, so the labels below are true.
 const KINDS = ['standard', 'embedded'];
 const facts = JSON.parse(
   execFileSync(
     process.execPath,
-    ['--input-type=module', '-e',
+    [
+      '--input-type=module',
+      '-e',
       `const m = await import(${JSON.stringify(bundle)});
        const logo = m.sampleLogo(600, 150);
        const out = {};
@@ -129,7 +137,8 @@ const facts = JSON.parse(
            pages: (await m.PDFDocument.load(three)).getPageCount(),
          };
        }
-       console.log(JSON.stringify(out));`],
+       console.log(JSON.stringify(out));`,
+    ],
     { encoding: 'utf8' },
   ),
 );
@@ -156,12 +165,20 @@ const facturx = run('facturx', '1', 'embedded', String(warmRuns));
 // The same later PDFs in Chromium, beside a Node run of each.
 const root = resolve(ui, '..');
 const serverPath = process.env.TARVELO_SERVER || join(root, 'build', 'server', 'tarvelo-server');
-const chunk = existsSync(join(ui, 'dist', 'assets')) && readdirSync(join(ui, 'dist', 'assets')).find((f) => /^invoicePdf-.*\.js$/.test(f));
+const chunk =
+  existsSync(join(ui, 'dist', 'assets')) &&
+  readdirSync(join(ui, 'dist', 'assets')).find((f) => /^invoicePdf-.*\.js$/.test(f));
 let inPage = null;
 if (existsSync('/usr/bin/chromium') && existsSync(serverPath) && chunk) {
-  inPage = await measureInPage(JSON.parse(execFileSync(process.execPath, [child, 'docs', '1', 'standard'], { encoding: 'utf8' })));
+  inPage = await measureInPage(
+    JSON.parse(
+      execFileSync(process.execPath, [child, 'docs', '1', 'standard'], { encoding: 'utf8' }),
+    ),
+  );
 } else {
-  console.log('(in-page figures left out: needs /usr/bin/chromium, a built tarvelo-server and ui/dist)');
+  console.log(
+    '(in-page figures left out: needs /usr/bin/chromium, a built tarvelo-server and ui/dist)',
+  );
 }
 rmSync(work, { recursive: true, force: true });
 
@@ -169,13 +186,25 @@ async function measureInPage(docs) {
   const { chromium } = createRequire(join(root, 'e2e', 'package.json'))('playwright-core');
   const { spawn } = await import('node:child_process');
   const { createInterface } = await import('node:readline');
-  const server = spawn(serverPath, ['--port', '0', '--db', join(work, 'page.db')], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const server = spawn(serverPath, ['--port', '0', '--db', join(work, 'page.db')], {
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
   const browser = await chromium.launch({
     executablePath: '/usr/bin/chromium',
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+    args: [
+      '--headless',
+      '--no-sandbox',
+      '--disable-gpu',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
   });
   try {
-    const entry = await new Promise((done) => createInterface({ input: server.stdout }).once('line', done));
+    const entry = await new Promise((done) =>
+      createInterface({ input: server.stdout }).once('line', done),
+    );
     const page = await browser.newPage();
     await page.goto(entry.trim());
     const out = {};
@@ -211,24 +240,46 @@ async function measureInPage(docs) {
 
 const ms = (x) => `${x.toFixed(1)} ms`.padStart(10);
 const kb = (x) => `${(x / 1024).toFixed(1)} KB`.padStart(10);
-console.log(`load average ${(await import('node:os')).loadavg().map((x) => x.toFixed(1)).join(' ')}`);
-console.log(`PDF render, median of ${runs} fresh processes / ${warmRuns} later PDFs in one process`);
-console.log(`${''.padEnd(52)}${'standard'.padStart(10)}${'embedded'.padStart(10)}  embedded/standard`);
-const row = (label, a, b, fmt) => console.log(`  ${label.padEnd(50)}${fmt(a)}${fmt(b)}  ${(b / a).toFixed(2)}`);
+console.log(
+  `load average ${(await import('node:os'))
+    .loadavg()
+    .map((x) => x.toFixed(1))
+    .join(' ')}`,
+);
+console.log(
+  `PDF render, median of ${runs} fresh processes / ${warmRuns} later PDFs in one process`,
+);
+console.log(
+  `${''.padEnd(52)}${'standard'.padStart(10)}${'embedded'.padStart(10)}  embedded/standard`,
+);
+const row = (label, a, b, fmt) =>
+  console.log(`  ${label.padEnd(50)}${fmt(a)}${fmt(b)}  ${(b / a).toFixed(2)}`);
 for (const pages of ['1', '3']) {
   const s = results[`${pages} standard`];
   const e = results[`${pages} embedded`];
   row(`${pages}-page, first use (load + fonts + render)`, s.first, e.first, ms);
-  console.log(`    parts, embedded: module load ${e.load.toFixed(1)} + fonts ${e.prepare.toFixed(1)} + first render ${e.render.toFixed(1)} ms`);
+  console.log(
+    `    parts, embedded: module load ${e.load.toFixed(1)} + fonts ${e.prepare.toFixed(1)} + first render ${e.render.toFixed(1)} ms`,
+  );
   row(`${pages}-page, first render once the fonts are ready`, s.render, e.render, ms);
   row(`${pages}-page, later PDFs`, s.warm, e.warm, ms);
 }
 row('file size, 1 page, no logo', facts.standard.plain, facts.embedded.plain, kb);
 row('file size, 1 page with a 600x150 logo', facts.standard.logo, facts.embedded.logo, kb);
-row(`file size, ${facts.embedded.pages} pages with the logo`, facts.standard.three, facts.embedded.three, kb);
+row(
+  `file size, ${facts.embedded.pages} pages with the logo`,
+  facts.standard.three,
+  facts.embedded.three,
+  kb,
+);
 console.log(`Factur-X (e-invoice embedded, PDF/A-3b), 1 page, median of ${warmRuns} later PDFs`);
 console.log(`${''.padEnd(52)}${'plain'.padStart(10)}${'Factur-X'.padStart(10)}  Factur-X/plain`);
-row('render (Factur-X: with writing the XML)', median(facturx.times.plain), median(facturx.times.facturx), ms);
+row(
+  'render (Factur-X: with writing the XML)',
+  median(facturx.times.plain),
+  median(facturx.times.facturx),
+  ms,
+);
 row('file size', facturx.sizes.plain, facturx.sizes.facturx, kb);
 if (inPage) {
   console.log(`Later PDFs in Chromium beside Node (median of ${warmRuns} each)`);

@@ -4,9 +4,9 @@
 // on every load, and never marked written.
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { freshAccount, openApp, see, selectRows, signIn, useServerAndBrowser } from './harness';
+import { freshAccount, openApp, see, selectRows, signIn, setUpServerAndBrowser } from './harness';
 
-const { server, browser } = useServerAndBrowser();
+const { server, browser } = setUpServerAndBrowser();
 
 function localDate(d: Date): string {
   const pad = (n: number) => String(n).padStart(2, '0');
@@ -62,7 +62,12 @@ describe('automatic backup', () => {
     const text = (await storedBackup(page)) ?? '';
     const backup = JSON.parse(text);
     expect(text).toBe(JSON.stringify(backup)); // compact: no white space between tokens
-    expect(backup).toMatchObject({ app: 'invoice-generator', settings: { last_backup_at: '' }, clients: [], invoices: [] });
+    expect(backup).toMatchObject({
+      app: 'invoice-generator',
+      settings: { last_backup_at: '' },
+      clients: [],
+      invoices: [],
+    });
 
     const readStamp = () => lastBackupAt(page, account.email);
     await expect.poll(readStamp, { timeout: 10000 }).not.toBe('');
@@ -115,7 +120,9 @@ describe('automatic backup', () => {
       localStorage.setItem('auto-backup-failure', JSON.stringify(all));
     });
     await page.reload();
-    await expect.poll(() => page.evaluate(() => localStorage.getItem('tries')), { timeout: 15000 }).toBe('2');
+    await expect
+      .poll(() => page.evaluate(() => localStorage.getItem('tries')), { timeout: 15000 })
+      .toBe('2');
     await context.close();
   });
 });

@@ -9,7 +9,13 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, Page } from 'playwright-core';
-import { formatDate, todayIso, type ClientRow, type DataService, type DocumentInput } from '../ui/core';
+import {
+  formatDate,
+  todayIso,
+  type ClientRow,
+  type DataService,
+  type DocumentInput,
+} from '../ui/core';
 import { openAs, prepareAccount, type PreparedAccount } from './checks/preparedAccount';
 import { launchBrowser, see, startServer, type RunningServer } from './harness';
 
@@ -50,8 +56,22 @@ function doc(client: ClientRow, over: Partial<DocumentInput>): DocumentInput {
     client_name: client.name,
     client_email: client.email,
     items: [
-      { name: 'Strategy', quantity: 2, unit_price: 150, discount: 0, discount_type: 'percent', tax_rate: 10 },
-      { name: 'Logo set', quantity: 1, unit_price: 99.5, discount: 5, discount_type: 'amount', tax_rate: 0 },
+      {
+        name: 'Strategy',
+        quantity: 2,
+        unit_price: 150,
+        discount: 0,
+        discount_type: 'percent',
+        tax_rate: 10,
+      },
+      {
+        name: 'Logo set',
+        quantity: 1,
+        unit_price: 99.5,
+        discount: 5,
+        discount_type: 'amount',
+        tax_rate: 0,
+      },
     ],
     ...over,
   };
@@ -59,7 +79,12 @@ function doc(client: ClientRow, over: Partial<DocumentInput>): DocumentInput {
 
 async function counts(repo: DataService) {
   const data = await repo.exportData();
-  return { clients: data.clients.length, invoices: data.invoices.length, items: data.items.length, payments: data.payments.length };
+  return {
+    clients: data.clients.length,
+    invoices: data.invoices.length,
+    items: data.items.length,
+    payments: data.payments.length,
+  };
 }
 
 beforeAll(async () => {
@@ -69,15 +94,30 @@ beforeAll(async () => {
 
   owner = await prepareAccount(server);
   const repo = owner.repo;
-  await repo.saveSettings({ business_name: 'Café Ünal Studio', next_invoice_no: 1, default_due_days: 14 });
+  await repo.saveSettings({
+    business_name: 'Café Ünal Studio',
+    next_invoice_no: 1,
+    default_due_days: 14,
+  });
   const cafe = await repo.saveClient({ name: 'Café Ünal', email: 'cafe@unal.example' });
   const bolt = await repo.saveClient({ name: 'Bolt Works' });
   const first = await repo.saveInvoice(doc(cafe, {}));
   await repo.addPayment(first.id, { amount: 100, date: '2026-02-03', method: 'Cash' });
-  await repo.addPayment(first.id, { amount: first.grand_total - 100 + 20, date: '2026-02-04', method: 'Other', is_adjustment: 1, note: 'rounding up' });
+  await repo.addPayment(first.id, {
+    amount: first.grand_total - 100 + 20,
+    date: '2026-02-04',
+    method: 'Other',
+    is_adjustment: 1,
+    note: 'rounding up',
+  });
   const quote = await repo.saveInvoice(doc(bolt, { doc_type: 'quotation', due_date: '' }));
   const converted = await repo.convertQuotation(quote.id);
-  await repo.addPayment(converted.id, { amount: 50, date: '2026-02-05', method: 'PayPal', reference: 'PP-1' });
+  await repo.addPayment(converted.id, {
+    amount: 50,
+    date: '2026-02-05',
+    method: 'PayPal',
+    reference: 'PP-1',
+  });
   await repo.saveInvoice(doc(bolt, { state: 'Draft', currency: 'EUR' }));
 
   other = await prepareAccount(server);
@@ -125,8 +165,19 @@ describe('saving a backup file', () => {
       app: 'invoice-generator',
       version: 2,
       members: [
-        'app', 'version', 'exported_at', 'settings', 'clients', 'invoices', 'items', 'payments',
-        'saved_items', 'recurring_schedules', 'recurring_items', 'recurring_made', 'reminders',
+        'app',
+        'version',
+        'exported_at',
+        'settings',
+        'clients',
+        'invoices',
+        'items',
+        'payments',
+        'saved_items',
+        'recurring_schedules',
+        'recurring_items',
+        'recurring_made',
+        'reminders',
       ],
       indent: [1, 2],
       bom: false,
@@ -141,7 +192,11 @@ describe('saving a backup file', () => {
 
 describe('restoring', () => {
   async function pick(name: string, body: string) {
-    await chooser().setInputFiles({ name, mimeType: 'application/json', buffer: Buffer.from(body) });
+    await chooser().setInputFiles({
+      name,
+      mimeType: 'application/json',
+      buffer: Buffer.from(body),
+    });
   }
 
   it('turns away a file that is not JSON at once, also when picked twice', async () => {
@@ -155,14 +210,18 @@ describe('restoring', () => {
       new MutationObserver((records) => {
         for (const record of records) {
           for (const node of Array.from(record.addedNodes)) {
-            if (node instanceof HTMLElement && node.textContent === 'This file is not a valid backup.') {
+            if (
+              node instanceof HTMLElement &&
+              node.textContent === 'This file is not a valid backup.'
+            ) {
               (window as unknown as { refusals: number }).refusals += 1;
             }
           }
         }
       }).observe(document.body, { childList: true, subtree: true });
     });
-    const refusals = () => page.evaluate(() => (window as unknown as { refusals: number }).refusals);
+    const refusals = () =>
+      page.evaluate(() => (window as unknown as { refusals: number }).refusals);
     for (let attempt = 1; attempt <= 2; attempt += 1) {
       await pick('notes.json', 'this is { not json');
       await expect.poll(refusals).toBe(attempt);
@@ -182,8 +241,12 @@ describe('restoring', () => {
     await chooser().setInputFiles(savedPath);
     const dialog = page.getByRole('dialog', { name: 'Restore this backup?' });
     const day = formatDate(JSON.parse(await readFile(savedPath, 'utf8')).exported_at.slice(0, 10));
-    await see(dialog.locator('.backup-summary')).toHaveText(`This backup, saved on ${day}, holds 2 clients, 4 documents and 3 payments.`);
-    await see(dialog.getByText(/will be replaced with the data from the backup file/)).toBeVisible();
+    await see(dialog.locator('.backup-summary')).toHaveText(
+      `This backup, saved on ${day}, holds 2 clients, 4 documents and 3 payments.`,
+    );
+    await see(
+      dialog.getByText(/will be replaced with the data from the backup file/),
+    ).toBeVisible();
 
     // Cancel drops the picked file.
     await dialog.getByRole('button', { name: 'Cancel' }).click();
@@ -194,7 +257,10 @@ describe('restoring', () => {
   it("replaces the second account's data with the backup, with new ids and every link intact", async () => {
     await openBackupTab();
     await chooser().setInputFiles(savedPath);
-    await page.getByRole('dialog', { name: 'Restore this backup?' }).getByRole('button', { name: 'Replace my data' }).click();
+    await page
+      .getByRole('dialog', { name: 'Restore this backup?' })
+      .getByRole('button', { name: 'Replace my data' })
+      .click();
     await see(toast('Restored 4 invoices, 2 clients, 3 payments')).toBeVisible();
     await see(page.getByRole('dialog')).toHaveCount(0);
     // Settings were reloaded: the sidebar shows the restored business name.

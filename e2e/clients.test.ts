@@ -6,14 +6,24 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, Page } from 'playwright-core';
 import type { ClientRow, DataService, DocumentInput } from '../ui/core';
 import { openAs, prepareAccount } from './checks/preparedAccount';
-import { currentRoute, launchBrowser, see, selectRows, startServer, type RunningServer } from './harness';
+import {
+  currentRoute,
+  launchBrowser,
+  see,
+  selectRows,
+  startServer,
+  type RunningServer,
+} from './harness';
 
 let server: RunningServer;
 let browser: Browser;
 let page: Page;
 let repo: DataService;
 
-function invoiceFor(client: ClientRow, over: Partial<DocumentInput> & { total: number }): DocumentInput {
+function invoiceFor(
+  client: ClientRow,
+  over: Partial<DocumentInput> & { total: number },
+): DocumentInput {
   const { total, ...rest } = over;
   return {
     doc_type: 'invoice',
@@ -27,7 +37,16 @@ function invoiceFor(client: ClientRow, over: Partial<DocumentInput> & { total: n
     client_email: client.email,
     client_phone: client.phone,
     client_address: client.address,
-    items: [{ name: 'Work', quantity: 1, unit_price: total, discount: 0, discount_type: 'percent', tax_rate: 0 }],
+    items: [
+      {
+        name: 'Work',
+        quantity: 1,
+        unit_price: total,
+        discount: 0,
+        discount_type: 'percent',
+        tax_rate: 0,
+      },
+    ],
     ...rest,
   };
 }
@@ -41,20 +60,38 @@ beforeAll(async () => {
   const prepared = await prepareAccount(server);
   repo = prepared.repo;
 
-  acme = await repo.saveClient({ name: 'Acme Studio', company: 'Acme Ltd', email: 'ops@acme.example', phone: '+92 300 1234567', address: '1 Main St\nLahore' });
+  acme = await repo.saveClient({
+    name: 'Acme Studio',
+    company: 'Acme Ltd',
+    email: 'ops@acme.example',
+    phone: '+92 300 1234567',
+    address: '1 Main St\nLahore',
+  });
   bolt = await repo.saveClient({ name: 'bolt works', email: 'hi@bolt.example' });
   await repo.saveClient({ name: 'Cedar Lane' });
   // Acme, oldest first: two USD invoices (one part paid), a newer EUR one, a draft and a quotation.
   const usd1 = await repo.saveInvoice(invoiceFor(acme, { total: 100, issue_date: '2026-01-05' }));
   const usd2 = await repo.saveInvoice(invoiceFor(acme, { total: 200, issue_date: '2026-01-06' }));
   await repo.addPayment(usd2.id, { amount: 50, date: '2026-01-07', method: 'Cash' });
-  await repo.saveInvoice(invoiceFor(acme, { total: 80, currency: 'EUR', issue_date: '2026-01-08' }));
-  await repo.saveInvoice(invoiceFor(acme, { total: 999, state: 'Draft', issue_date: '2026-01-09' }));
-  await repo.saveInvoice(invoiceFor(acme, { total: 500, doc_type: 'quotation', issue_date: '2026-01-10' }));
+  await repo.saveInvoice(
+    invoiceFor(acme, { total: 80, currency: 'EUR', issue_date: '2026-01-08' }),
+  );
+  await repo.saveInvoice(
+    invoiceFor(acme, { total: 999, state: 'Draft', issue_date: '2026-01-09' }),
+  );
+  await repo.saveInvoice(
+    invoiceFor(acme, { total: 500, doc_type: 'quotation', issue_date: '2026-01-10' }),
+  );
   expect(usd1.number).toBe('INV-0001');
   // Bolt has paid everything, once even more than asked.
   const paid = await repo.saveInvoice(invoiceFor(bolt, { total: 40, currency: 'GBP' }));
-  await repo.addPayment(paid.id, { amount: 45, date: '2026-01-11', method: 'Other', is_adjustment: 1, note: 'tip for rush' });
+  await repo.addPayment(paid.id, {
+    amount: 45,
+    date: '2026-01-11',
+    method: 'Other',
+    is_adjustment: 1,
+    note: 'tip for rush',
+  });
 
   page = await openAs(browser, server, prepared, '/clients');
 });
@@ -87,11 +124,7 @@ describe('client list', () => {
   it('shows invoice counts and what each client still owes, per currency', async () => {
     await go('/clients');
     // Sorted by name without regard to case.
-    await expect.poll(shownNames).toEqual([
-      'Acme Studio',
-      'bolt works',
-      'Cedar Lane',
-    ]);
+    await expect.poll(shownNames).toEqual(['Acme Studio', 'bolt works', 'Cedar Lane']);
     const cells = (name: string) => rowOf(name).locator('td');
     // [client, invoices column, outstanding lines]: the draft counts, the quotation does not;
     // the currency of the newest issued invoice comes first; paid-up shows a dash.
@@ -103,7 +136,8 @@ describe('client list', () => {
     for (const [name, count, lines] of expected) {
       expect(await cells(name).nth(2).textContent()).toBe(count);
       expect(await rowOf(name).locator('.owing').allTextContents()).toEqual(lines);
-      if (lines.length === 0) expect(await rowOf(name).getByTestId('client-outstanding').textContent()).toBe('—');
+      if (lines.length === 0)
+        expect(await rowOf(name).getByTestId('client-outstanding').textContent()).toBe('—');
     }
   });
 
@@ -165,7 +199,11 @@ describe('client form', () => {
     await edit.getByRole('button', { name: 'Save client' }).click();
     await see(toast('Client updated')).toBeVisible();
     await see(rowOf('Delta Foods').locator('.cell-sub').first()).toHaveText('Delta Group');
-    const stored = await selectRows<{ company: string; phone: string }>(page, 'SELECT company, phone FROM clients WHERE name = ?', ['Delta Foods']);
+    const stored = await selectRows<{ company: string; phone: string }>(
+      page,
+      'SELECT company, phone FROM clients WHERE name = ?',
+      ['Delta Foods'],
+    );
     expect(stored).toEqual([{ company: 'Delta Group', phone: '0300 5550000' }]);
   });
 });
@@ -185,7 +223,9 @@ describe('client profile', () => {
     expect(await statLines('Total payments')).toEqual(['€0.00', '$50.00']);
     expect(await statLines('Outstanding balance')).toEqual(['€80.00', '$250.00']);
     // The figures are the dashboard's size.
-    const sizes = await page.locator('.client-stats .stat-value').evaluateAll((els) => els.map((el) => getComputedStyle(el).fontSize));
+    const sizes = await page
+      .locator('.client-stats .stat-value')
+      .evaluateAll((els) => els.map((el) => getComputedStyle(el).fontSize));
     expect(new Set(sizes)).toEqual(new Set(['22px']));
 
     const history = page.getByRole('region', { name: 'Invoice history' });
@@ -193,7 +233,13 @@ describe('client profile', () => {
     const rows = history.getByTestId('history-row');
     await see(rows).toHaveCount(5);
     // Newest first: quotation, draft, EUR, USD part paid, USD unpaid.
-    expect(await rows.locator('.badge').allTextContents()).toEqual(['Quotation', 'Draft', 'Unpaid', 'Partially Paid', 'Unpaid']);
+    expect(await rows.locator('.badge').allTextContents()).toEqual([
+      'Quotation',
+      'Draft',
+      'Unpaid',
+      'Partially Paid',
+      'Unpaid',
+    ]);
     expect(await rows.first().locator('td').nth(4).textContent()).toBe('—');
     expect(await rows.nth(3).locator('td').nth(4).textContent()).toBe('$150.00');
 
@@ -220,7 +266,9 @@ describe('client profile', () => {
     await go(`/clients/${acme.id}`);
     await page.getByRole('button', { name: 'Delete client' }).click();
     const dialog = page.getByRole('dialog', { name: 'Delete Acme Studio?' });
-    await see(dialog.getByText("Existing invoices keep the client's details and are not deleted.")).toBeVisible();
+    await see(
+      dialog.getByText("Existing invoices keep the client's details and are not deleted."),
+    ).toBeVisible();
     await dialog.getByRole('button', { name: 'Delete' }).click();
     await see(toast('Client deleted')).toBeVisible();
     await expect.poll(() => currentRoute(page)).toBe('/clients');

@@ -5,7 +5,14 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, Page } from 'playwright-core';
 import { addDays, todayIso } from '../ui/core';
 import { currentRoute, launchBrowser, see, startServer, type RunningServer } from './harness';
-import { documentInput, downloadFrom, openAs, prepareAccount, readCsvWithPython, type PreparedAccount } from './checks/preparedAccount';
+import {
+  documentInput,
+  downloadFrom,
+  openAs,
+  prepareAccount,
+  readCsvWithPython,
+  type PreparedAccount,
+} from './checks/preparedAccount';
 
 let server: RunningServer;
 let browser: Browser;
@@ -99,7 +106,11 @@ describe('credit notes', () => {
     // The invoice cannot go while its credit notes exist.
     await button('Delete invoice').click();
     await page.getByRole('dialog').getByRole('button', { name: 'Delete' }).click();
-    await see(toast('INV-0001 cannot be deleted: it has the credit notes CN-0001, CN-0002. Delete them first.')).toBeVisible();
+    await see(
+      toast(
+        'INV-0001 cannot be deleted: it has the credit notes CN-0001, CN-0002. Delete them first.',
+      ),
+    ).toBeVisible();
 
     await page.goto(`${server.origin}/#/credit-notes`);
     await see(page.getByTestId('doc-row')).toHaveCount(2);
@@ -120,7 +131,10 @@ describe('payment reminders', () => {
     const account = await prepareAccount(server);
     const invoice = await overdueInvoice(account, 250);
     await account.repo.recordReminder(invoice.id, 'first', 'email');
-    await account.repo.saveSettings({ reminder_second: 'Hi {client_name}, {number} is {days_overdue} days late: {amount_due}. {oops}' });
+    await account.repo.saveSettings({
+      reminder_second:
+        'Hi {client_name}, {number} is {days_overdue} days late: {amount_due}. {oops}',
+    });
     const page = await openAs(browser, server, account, '/');
     const { button, toast } = helpers(page);
     await page.evaluate(() => {
@@ -147,18 +161,37 @@ describe('payment reminders', () => {
     await see(toast('Second reminder prepared')).toBeVisible();
     const opened = await page.evaluate(() => (window as unknown as { opened: string[] }).opened);
     expect(opened).toHaveLength(1);
-    expect(decodeURIComponent(opened[0])).toContain('15550100?text=Hi Acme Robotics, INV-0001 is 10 days late');
+    expect(decodeURIComponent(opened[0])).toContain(
+      '15550100?text=Hi Acme Robotics, INV-0001 is 10 days late',
+    );
     await see(page.getByTestId('reminder-row')).toHaveCount(2);
-    await see(page.getByTestId('reminder-row').nth(1)).toHaveText(`Second reminderWhatsApp · ${formatToday()}`);
+    await see(page.getByTestId('reminder-row').nth(1)).toHaveText(
+      `Second reminderWhatsApp · ${formatToday()}`,
+    );
 
     // The settings warn of the placeholder they will not fill.
     await page.goto(`${server.origin}/#/settings?tab=invoice`);
-    await see(page.getByText('Unknown placeholder {oops}: shown as typed in the message.')).toBeVisible();
+    await see(
+      page.getByText('Unknown placeholder {oops}: shown as typed in the message.'),
+    ).toBeVisible();
   });
 });
 
 function formatToday(): string {
-  const months = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sept', 'Oct', 'Nov', 'Dec'];
+  const months = [
+    'Jan',
+    'Feb',
+    'Mar',
+    'Apr',
+    'May',
+    'Jun',
+    'Jul',
+    'Aug',
+    'Sept',
+    'Oct',
+    'Nov',
+    'Dec',
+  ];
   const [y, m, d] = today.split('-');
   return `${d} ${months[Number(m) - 1]} ${y}`;
 }
@@ -166,17 +199,36 @@ function formatToday(): string {
 describe('client statements', () => {
   it('saves a statement PDF for this year whose closing balance is what the client owes', async () => {
     const account = await prepareAccount(server);
-    const client = await account.repo.saveClient({ name: 'Acme Robotics', email: 'ap@acme.example' });
+    const client = await account.repo.saveClient({
+      name: 'Acme Robotics',
+      email: 'ap@acme.example',
+    });
     const year = today.slice(0, 4);
     const first = await account.repo.saveInvoice(
-      documentInput({ total: 500, client_id: client.id, client_name: 'Acme Robotics', client_email: 'ap@acme.example', issue_date: `${Number(year) - 1}-12-01` }),
+      documentInput({
+        total: 500,
+        client_id: client.id,
+        client_name: 'Acme Robotics',
+        client_email: 'ap@acme.example',
+        issue_date: `${Number(year) - 1}-12-01`,
+      }),
     );
     await account.repo.addPayment(first.id, { amount: 200, date: `${year}-01-01`, method: 'Cash' });
     const second = await account.repo.saveInvoice(
-      documentInput({ total: 300, client_id: client.id, client_name: 'Acme Robotics', client_email: 'ap@acme.example', issue_date: `${year}-01-01` }),
+      documentInput({
+        total: 300,
+        client_id: client.id,
+        client_name: 'Acme Robotics',
+        client_email: 'ap@acme.example',
+        issue_date: `${year}-01-01`,
+      }),
     );
     await account.repo.saveInvoice({
-      ...account.repo.inputFrom(second), doc_type: 'credit_note', credit_of: second.id, number: '', due_date: '',
+      ...account.repo.inputFrom(second),
+      doc_type: 'credit_note',
+      credit_of: second.id,
+      number: '',
+      due_date: '',
       items: [{ name: 'Returned', quantity: 1, unit_price: 50 }],
     });
     const page = await openAs(browser, server, account, `/clients/${client.id}`);
@@ -186,10 +238,14 @@ describe('client statements', () => {
     const dialog = page.getByRole('dialog');
     await see(dialog.getByLabel('From')).toHaveValue(`${year}-01-01`);
     await see(dialog.getByLabel('To')).toHaveValue(today);
-    const file = await downloadFrom(page, () => dialog.getByRole('button', { name: 'Download PDF' }).click());
+    const file = await downloadFrom(page, () =>
+      dialog.getByRole('button', { name: 'Download PDF' }).click(),
+    );
     expect(file.name).toBe(`Statement-Acme-Robotics-${year}-01-01-${today}.pdf`);
     execFileSync('qpdf', ['--check', file.path]);
-    const text = execFileSync('pdftotext', ['-layout', file.path, '-'], { encoding: 'utf8' }).replace(/\s+/g, ' ');
+    const text = execFileSync('pdftotext', ['-layout', file.path, '-'], {
+      encoding: 'utf8',
+    }).replace(/\s+/g, ' ');
     expect(text).toMatch(/Opening balance \$500\.00/);
     expect(text).toMatch(/Closing balance \$550\.00/);
     expect(text).toMatch(/Page 1 of 1/);

@@ -2,18 +2,21 @@
 // figures, the chart's scale and hover card, and the recent lists.
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { currentRoute, see, useServerAndBrowser } from './harness';
+import { currentRoute, see, setUpServerAndBrowser } from './harness';
 import { openAs, prepareAccount } from './checks/preparedAccount';
 import { seedDashboard } from './checks/seeds';
 
-const { server, browser } = useServerAndBrowser();
+const { server, browser } = setUpServerAndBrowser();
 
 function stat(page: Page, label: string) {
   const card = page.locator('.stat-card', { has: page.locator('.stat-label', { hasText: label }) });
   return { value: card.locator('.stat-value'), sub: card.locator('.stat-sub') };
 }
 
-async function expectFigures(page: Page, rows: [label: string, value: string, sub: string][]): Promise<void> {
+async function expectFigures(
+  page: Page,
+  rows: [label: string, value: string, sub: string][],
+): Promise<void> {
   for (const [label, value, sub] of rows) {
     await see(stat(page, label).value).toHaveText(value);
     await see(stat(page, label).sub).toHaveText(sub);
@@ -118,7 +121,10 @@ describe('a user whose invoices are in other currencies', () => {
   it('lists recent payments with their sign and opens their invoice', async () => {
     const payments = page.getByRole('region', { name: 'Recent payments' }).locator('.recent-row');
     await see(payments).toHaveCount(2);
-    expect(await payments.locator('.recent-amount').allTextContents()).toEqual(['+£200.00', '+£1,000.00']);
+    expect(await payments.locator('.recent-amount').allTextContents()).toEqual([
+      '+£200.00',
+      '+£1,000.00',
+    ]);
     await payments.first().click();
     await expect.poll(() => currentRoute(page)).toMatch(/^\/invoices\/[0-9a-f-]{36}$/);
   });

@@ -221,7 +221,9 @@ describe('invoice editor', () => {
     await waitForRoute(new RegExp(`^/invoices/${invoiceId}/edit$`));
     await see(page.getByRole('heading', { name: 'Edit invoice INV-0002' })).toBeVisible();
     await see(page.getByText(/^Status: Draft/)).toBeVisible();
-    await see(page.getByRole('group', { name: 'Document type' }).getByRole('button', { name: 'Quotation' })).toBeDisabled();
+    await see(
+      page.getByRole('group', { name: 'Document type' }).getByRole('button', { name: 'Quotation' }),
+    ).toBeDisabled();
     await button('Save invoice').click();
     await waitForRoute(new RegExp(`^/invoices/${invoiceId}$`));
     await see(statusCard().locator('.badge')).toHaveText('Unpaid');
@@ -253,7 +255,11 @@ describe('payments', () => {
     await see(page.getByTestId('side-remaining')).toHaveText('$170.16');
     await see(page.getByTestId('paper-due')).toHaveText('$170.16');
     await see(paymentRows()).toHaveCount(1);
-    await see(paymentRows().first().getByText(/^PayPal · \d\d \w{3} \d{4} · PP-42$/)).toBeVisible();
+    await see(
+      paymentRows()
+        .first()
+        .getByText(/^PayPal · \d\d \w{3} \d{4} · PP-42$/),
+    ).toBeVisible();
   });
 
   it('refuses an over-payment until it is an authorised adjustment with a reason', async () => {
@@ -300,7 +306,9 @@ describe('payments', () => {
     const adjusted = paymentRows().filter({ hasText: 'Adjustment' });
     await adjusted.getByRole('button', { name: 'Delete payment' }).click();
     const confirm = page.getByRole('dialog', { name: 'Delete payment?' });
-    await see(confirm.getByText('The $200.00 payment will be removed and the balance updated.')).toBeVisible();
+    await see(
+      confirm.getByText('The $200.00 payment will be removed and the balance updated.'),
+    ).toBeVisible();
     await confirm.getByRole('button', { name: 'Delete' }).click();
 
     await see(toast('Payment deleted')).toBeVisible();
@@ -314,8 +322,12 @@ describe('payments', () => {
 describe('document actions', () => {
   it('loads the PDF writer and its fonts while the document is on screen, before any click', async () => {
     const missingChunks = async () => {
-      const names = await page.evaluate(() => performance.getEntriesByType('resource').map((entry) => entry.name));
-      return ['/assets/invoicePdf-', '/assets/fontkit', 'pdf-fonts-'].filter((part) => !names.some((name) => name.includes(part)));
+      const names = await page.evaluate(() =>
+        performance.getEntriesByType('resource').map((entry) => entry.name),
+      );
+      return ['/assets/invoicePdf-', '/assets/fontkit', 'pdf-fonts-'].filter(
+        (part) => !names.some((name) => name.includes(part)),
+      );
     };
     await expect.poll(missingChunks, { timeout: 15000 }).toEqual([]);
   });
@@ -340,7 +352,11 @@ describe('document actions', () => {
     const copyId = route.split('/')[2];
     await see(page.getByRole('heading', { name: 'Edit invoice INV-0003' })).toBeVisible();
     await see(page.getByLabel('Item 2 name')).toHaveValue('Support');
-    expect(await stored(copyId)).toMatchObject({ state: 'Draft', amount_paid: 0, grand_total: 270.16 });
+    expect(await stored(copyId)).toMatchObject({
+      state: 'Draft',
+      amount_paid: 0,
+      grand_total: 270.16,
+    });
   });
 
   it('deletes a document only after its confirmation', async () => {
@@ -348,7 +364,9 @@ describe('document actions', () => {
     await waitForRoute(new RegExp(`^/invoices/${invoiceId}$`));
     await button('Delete invoice').click();
     let confirm = page.getByRole('dialog', { name: 'Delete INV-0002?' });
-    await see(confirm.getByText('This permanently deletes it, including any recorded payments.')).toBeVisible();
+    await see(
+      confirm.getByText('This permanently deletes it, including any recorded payments.'),
+    ).toBeVisible();
     await confirm.getByRole('button', { name: 'Cancel' }).click();
     await see(confirm).toHaveCount(0);
     expect(await stored(invoiceId)).toBeDefined();
@@ -360,9 +378,11 @@ describe('document actions', () => {
     await waitForRoute(/^\/invoices$/);
     await see(page.locator('.topbar-title')).toHaveText('Invoices');
     expect(await stored(invoiceId)).toBeUndefined();
-    const orphans = await selectRows<{ n: number }>(page, 'SELECT COUNT(*) AS n FROM payments WHERE invoice_id = ?', [
-      invoiceId,
-    ]);
+    const orphans = await selectRows<{ n: number }>(
+      page,
+      'SELECT COUNT(*) AS n FROM payments WHERE invoice_id = ?',
+      [invoiceId],
+    );
     expect(orphans[0].n).toBe(0);
   });
 
@@ -384,11 +404,16 @@ describe('editor details', () => {
     await openNew('/invoices/new');
     await page.getByLabel('Invoice number').fill('MY-OWN-7');
     await page.getByLabel('Due date').fill('2031-05-06');
-    await page.getByRole('group', { name: 'Document type' }).getByRole('button', { name: 'Quotation' }).click();
+    await page
+      .getByRole('group', { name: 'Document type' })
+      .getByRole('button', { name: 'Quotation' })
+      .click();
     await see(page.getByRole('heading', { name: 'New quotation' })).toBeVisible();
     await see(page.getByLabel('Quotation number')).toHaveValue('QT-0002');
     await see(page.getByLabel('Valid until')).toHaveValue('2031-05-06');
-    await see(page.getByRole('region', { name: 'Summary' }).getByText('Remaining balance')).toBeHidden();
+    await see(
+      page.getByRole('region', { name: 'Summary' }).getByText('Remaining balance'),
+    ).toBeHidden();
     await see(button('Save quotation')).toBeVisible();
   });
 
@@ -405,7 +430,11 @@ describe('editor details', () => {
       g.fillRect(0, 0, 4000, 1000);
       return canvas.toDataURL('image/jpeg').split(',')[1];
     });
-    await chooser.setInputFiles({ name: 'wide.jpg', mimeType: 'image/jpeg', buffer: Buffer.from(wide, 'base64') });
+    await chooser.setInputFiles({
+      name: 'wide.jpg',
+      mimeType: 'image/jpeg',
+      buffer: Buffer.from(wide, 'base64'),
+    });
     const logo = page.getByAltText('Logo');
     await see(logo).toBeVisible();
     const read = () =>
@@ -415,9 +444,17 @@ describe('editor details', () => {
       }));
     await expect.poll(read).toEqual({ png: true, size: '600x150' });
 
-    await chooser.setInputFiles({ name: 'notes.png', mimeType: 'text/plain', buffer: Buffer.from('hello') });
+    await chooser.setInputFiles({
+      name: 'notes.png',
+      mimeType: 'text/plain',
+      buffer: Buffer.from('hello'),
+    });
     await see(toast('Please choose a PNG, JPG, WEBP or SVG image.')).toBeVisible();
-    await chooser.setInputFiles({ name: 'broken.png', mimeType: 'image/png', buffer: Buffer.from('not an image') });
+    await chooser.setInputFiles({
+      name: 'broken.png',
+      mimeType: 'image/png',
+      buffer: Buffer.from('not an image'),
+    });
     await see(toast('Could not read this image.')).toBeVisible();
     // Failures leave the earlier logo in place; Remove clears it.
     expect(await read()).toEqual({ png: true, size: '600x150' });
@@ -428,8 +465,12 @@ describe('editor details', () => {
 
   it('stores the guest-post setting when a document is saved with those fields ticked', async () => {
     const setting = async () =>
-      (await selectRows<{ guest_post_fields: number }>(page, 'SELECT guest_post_fields FROM settings'))[0]
-        .guest_post_fields;
+      (
+        await selectRows<{ guest_post_fields: number }>(
+          page,
+          'SELECT guest_post_fields FROM settings',
+        )
+      )[0].guest_post_fields;
     expect(await setting()).toBe(0);
     await openNew('/invoices/new');
     await see(page.getByLabel('Item 1 target URL')).toHaveCount(0);

@@ -8,7 +8,12 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, Page } from 'playwright-core';
 import type { DataService } from '../ui/core';
 import { validateFile } from '../ui/output/einvoice/validator';
-import { downloadFrom, openAs, prepareAccount, type PreparedAccount } from './checks/preparedAccount';
+import {
+  downloadFrom,
+  openAs,
+  prepareAccount,
+  type PreparedAccount,
+} from './checks/preparedAccount';
 import { launchBrowser, see, startServer, type RunningServer } from './harness';
 
 let server: RunningServer;
@@ -35,16 +40,24 @@ async function go(route: string): Promise<void> {
   page = await openAs(browser, server, account, route);
 }
 
-const section = (scope: Page | ReturnType<Page['getByRole']>) => scope.getByRole('button', { name: /E-invoice details/ });
+const section = (scope: Page | ReturnType<Page['getByRole']>) =>
+  scope.getByRole('button', { name: /E-invoice details/ });
 
-async function pickCountry(scope: Page | ReturnType<Page['getByRole']>, typed: string, name: string): Promise<void> {
+async function pickCountry(
+  scope: Page | ReturnType<Page['getByRole']>,
+  typed: string,
+  name: string,
+): Promise<void> {
   await scope.getByLabel('Country').fill(typed);
   await scope.getByRole('option', { name: new RegExp(`^${name}`) }).click();
   await see(scope.getByLabel('Country')).toHaveValue(name);
 }
 
 /** A client saved through the dialog, its e-invoice details filled by `details`. */
-async function addClient(name: string, details: (dialog: ReturnType<Page['getByRole']>) => Promise<void>): Promise<void> {
+async function addClient(
+  name: string,
+  details: (dialog: ReturnType<Page['getByRole']>) => Promise<void>,
+): Promise<void> {
   await go('/clients');
   await page.getByRole('button', { name: 'New client' }).click();
   const dialog = page.getByRole('dialog', { name: 'New client' });
@@ -68,14 +81,21 @@ describe('e-invoice details', () => {
     await page.getByLabel('VAT number').fill('de 123 456 789');
     await page.getByLabel('IBAN').fill('de89370400440532013001');
     await page.getByRole('button', { name: 'Save profile' }).click();
-    await see(page.getByRole('alert')).toHaveText('IBAN is not valid. Please check it for a typing error.');
+    await see(page.getByRole('alert')).toHaveText(
+      'IBAN is not valid. Please check it for a typing error.',
+    );
     await page.getByLabel('IBAN').fill('de89370400440532013000');
     await page.getByLabel('BIC').fill('deutdeff');
     await page.getByRole('button', { name: 'Save profile' }).click();
     await see(page.getByText('Settings saved')).toBeVisible();
     expect(await repo.getSettings()).toMatchObject({
-      street: 'Am Markt 1', post_code: '10115', city: 'Berlin', country: 'DE', vat_id: 'DE123456789',
-      iban: 'DE89370400440532013000', bic: 'DEUTDEFF',
+      street: 'Am Markt 1',
+      post_code: '10115',
+      city: 'Berlin',
+      country: 'DE',
+      vat_id: 'DE123456789',
+      iban: 'DE89370400440532013000',
+      bic: 'DEUTDEFF',
     });
     // Shown again in groups of four.
     await go('/settings');
@@ -84,7 +104,7 @@ describe('e-invoice details', () => {
     await see(page.getByLabel('Country')).toHaveValue('Germany');
   });
 
-  it("of a client are entered in the client dialog, with the buyer reference", async () => {
+  it('of a client are entered in the client dialog, with the buyer reference', async () => {
     await addClient('Kowalski Sp. z o.o.', async (dialog) => {
       await dialog.getByLabel('City').fill('Łódź');
       await pickCountry(dialog, 'pol', 'Poland');
@@ -92,7 +112,13 @@ describe('e-invoice details', () => {
       await dialog.getByLabel('Buyer reference').fill('ZAM-2026-17');
     });
     const [client] = await repo.listClients();
-    expect(client).toMatchObject({ name: 'Kowalski Sp. z o.o.', city: 'Łódź', country: 'PL', vat_id: 'PL5260001246', buyer_reference: 'ZAM-2026-17' });
+    expect(client).toMatchObject({
+      name: 'Kowalski Sp. z o.o.',
+      city: 'Łódź',
+      country: 'PL',
+      vat_id: 'PL5260001246',
+      buyer_reference: 'ZAM-2026-17',
+    });
   });
 
   it("of a document: references from the client, a line's unit and category, all copied when saved", async () => {
@@ -116,10 +142,21 @@ describe('e-invoice details', () => {
     const [row] = await repo.listInvoices();
     const doc = await repo.getInvoice(row.id);
     expect(doc).toMatchObject({
-      biz_street: 'Am Markt 1', biz_country: 'DE', biz_iban: 'DE89370400440532013000', client_city: 'Łódź', client_country: 'PL',
-      client_vat_id: 'PL5260001246', buyer_reference: 'ZAM-2026-17', order_reference: 'PO-88',
+      biz_street: 'Am Markt 1',
+      biz_country: 'DE',
+      biz_iban: 'DE89370400440532013000',
+      client_city: 'Łódź',
+      client_country: 'PL',
+      client_vat_id: 'PL5260001246',
+      buyer_reference: 'ZAM-2026-17',
+      order_reference: 'PO-88',
     });
-    expect(doc?.items[0]).toMatchObject({ unit: 'hour', vat_category: 'AE', vat_exemption_reason: 'Reverse charge', quantity: 6 });
+    expect(doc?.items[0]).toMatchObject({
+      unit: 'hour',
+      vat_category: 'AE',
+      vat_exemption_reason: 'Reverse charge',
+      quantity: 6,
+    });
   });
 
   it('issue as files that pass the official rules and show every letter of the names', async () => {
@@ -153,11 +190,17 @@ describe('e-invoice details', () => {
       // No address was typed: the view composes both from their parts.
       const paper = page.getByRole('article', { name: 'Document preview' });
       await expect.poll(() => paper.innerText()).toContain('Am Markt 1\n10115 Berlin\nGermany');
-      await expect.poll(() => paper.innerText()).toContain(`${doc?.client_post_code} ${doc?.client_city}`.trim());
-      const embed = page.getByRole('region', { name: 'E-invoice' }).getByLabel('Embed the e-invoice in the PDF (Factur-X)');
+      await expect
+        .poll(() => paper.innerText())
+        .toContain(`${doc?.client_post_code} ${doc?.client_city}`.trim());
+      const embed = page
+        .getByRole('region', { name: 'E-invoice' })
+        .getByLabel('Embed the e-invoice in the PDF (Factur-X)');
       await embed.check();
       await expect.poll(() => embed.isChecked()).toBe(true);
-      const pdf = await downloadFrom(page, () => page.getByRole('button', { name: 'Download PDF', exact: true }).click());
+      const pdf = await downloadFrom(page, () =>
+        page.getByRole('button', { name: 'Download PDF', exact: true }).click(),
+      );
       execFileSync('pdfdetach', ['-save', '1', '-o', `${pdf.path}.xml`, pdf.path]);
       const verdict = await validateFile('cii', `${pdf.path}.xml`);
       expect(verdict.ok, `${doc?.client_name}: ${verdict.output}`).toBe(true);
@@ -181,7 +224,9 @@ describe('e-invoice details', () => {
       await card.getByRole('combobox', { name: 'E-invoice format' }).selectOption(syntax);
       const xml = await downloadFrom(page, () => download.click());
       const text = readFileSync(xml.path, 'utf8');
-      expect(text).toMatch(syntax === 'cii' ? /<ram:TypeCode>381<\/ram:TypeCode>/ : /<CreditNote[\s>]/);
+      expect(text).toMatch(
+        syntax === 'cii' ? /<ram:TypeCode>381<\/ram:TypeCode>/ : /<CreditNote[\s>]/,
+      );
       expect(text).toMatch(/>297\.50</);
       const verdict = await validateFile(syntax, xml.path);
       expect(verdict.ok, verdict.output).toBe(true);

@@ -4,10 +4,10 @@
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
-import { see, selectRows, useServerAndBrowser } from './harness';
+import { see, selectRows, setUpServerAndBrowser } from './harness';
 import { documentInput, downloadFrom, openAs, prepareAccount } from './checks/preparedAccount';
 
-const live = useServerAndBrowser();
+const live = setUpServerAndBrowser();
 
 describe('e-invoice downloads', () => {
   it('lists what is missing, then saves the UBL file and a Factur-X PDF', async () => {
@@ -19,7 +19,16 @@ describe('e-invoice downloads', () => {
         due_date: '2025-02-14',
         client_name: 'Atelier Łódź',
         biz_name: 'Nordlicht Design',
-        items: [{ name: 'Design', quantity: 10, unit_price: 100, discount: 0, discount_type: 'percent', tax_rate: 19 }],
+        items: [
+          {
+            name: 'Design',
+            quantity: 10,
+            unit_price: 100,
+            discount: 0,
+            discount_type: 'percent',
+            tax_rate: 19,
+          },
+        ],
       }),
     );
     // The structured seller details, without the client's country yet.
@@ -40,9 +49,17 @@ describe('e-invoice downloads', () => {
     await see(dialog).toHaveCount(0);
     expect(downloads).toBe(0);
 
-    await account.sql.execute("UPDATE invoices SET client_country = 'PL' WHERE id = ?", [invoice.id]);
+    await account.sql.execute("UPDATE invoices SET client_country = 'PL' WHERE id = ?", [
+      invoice.id,
+    ]);
     await card.getByRole('combobox', { name: 'E-invoice format' }).selectOption('ubl');
-    await expect.poll(async () => (await selectRows<{ s: string }>(page, 'SELECT einvoice_syntax AS s FROM settings'))[0]?.s).toBe('ubl');
+    await expect
+      .poll(
+        async () =>
+          (await selectRows<{ s: string }>(page, 'SELECT einvoice_syntax AS s FROM settings'))[0]
+            ?.s,
+      )
+      .toBe('ubl');
     const xml = await downloadFrom(page, () => download.click());
     expect(xml.name).toBe('INV-0001-Atelier-d-ubl.xml');
     const text = readFileSync(xml.path, 'utf8');
@@ -50,21 +67,37 @@ describe('e-invoice downloads', () => {
     expect(text).toContain('<cbc:PayableAmount currencyID="EUR">1190.00</cbc:PayableAmount>');
 
     await card.getByLabel('Embed the e-invoice in the PDF (Factur-X)').check();
-    await expect.poll(async () => (await selectRows<{ e: number }>(page, 'SELECT einvoice_in_pdf AS e FROM settings'))[0]?.e).toBe(1);
-    const pdf = await downloadFrom(page, () => page.getByRole('button', { name: 'Download PDF', exact: true }).click());
-    expect(execFileSync('pdfdetach', ['-list', pdf.path], { encoding: 'utf8' })).toContain('factur-x.xml');
+    await expect
+      .poll(
+        async () =>
+          (await selectRows<{ e: number }>(page, 'SELECT einvoice_in_pdf AS e FROM settings'))[0]
+            ?.e,
+      )
+      .toBe(1);
+    const pdf = await downloadFrom(page, () =>
+      page.getByRole('button', { name: 'Download PDF', exact: true }).click(),
+    );
+    expect(execFileSync('pdfdetach', ['-list', pdf.path], { encoding: 'utf8' })).toContain(
+      'factur-x.xml',
+    );
     execFileSync('pdfdetach', ['-save', '1', '-o', `${pdf.path}.xml`, pdf.path]);
-    expect(readFileSync(`${pdf.path}.xml`, 'utf8')).toContain('<ram:GrandTotalAmount>1190.00</ram:GrandTotalAmount>');
+    expect(readFileSync(`${pdf.path}.xml`, 'utf8')).toContain(
+      '<ram:GrandTotalAmount>1190.00</ram:GrandTotalAmount>',
+    );
 
     // Remembered: a fresh visit shows both choices as left.
     await page.reload();
-    await expect.poll(() => card.getByLabel('Embed the e-invoice in the PDF (Factur-X)').isChecked()).toBe(true);
+    await expect
+      .poll(() => card.getByLabel('Embed the e-invoice in the PDF (Factur-X)').isChecked())
+      .toBe(true);
     await see(card.getByRole('combobox', { name: 'E-invoice format' })).toHaveValue('ubl');
   });
 
   it('offers no e-invoice on a quotation', async () => {
     const account = await prepareAccount(live.server());
-    const quote = await account.repo.saveInvoice(documentInput({ total: 50, doc_type: 'quotation' }));
+    const quote = await account.repo.saveInvoice(
+      documentInput({ total: 50, doc_type: 'quotation' }),
+    );
     const page = await openAs(live.browser(), live.server(), account, `/invoices/${quote.id}`);
     await see(page.getByRole('button', { name: 'Download PDF', exact: true })).toBeVisible();
     await see(page.getByRole('region', { name: 'E-invoice' })).toHaveCount(0);

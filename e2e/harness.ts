@@ -7,7 +7,13 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
-import { chromium, type Browser, type BrowserContext, type Locator, type Page } from 'playwright-core';
+import {
+  chromium,
+  type Browser,
+  type BrowserContext,
+  type Locator,
+  type Page,
+} from 'playwright-core';
 import { afterAll, beforeAll, expect } from 'vitest';
 
 const E2E_DIR = dirname(fileURLToPath(import.meta.url));
@@ -42,7 +48,9 @@ export async function startServer(): Promise<RunningServer> {
   const dir = await mkdtemp(join(tmpdir(), 'tarvelo-e2e-'));
   const dbPath = join(dir, 'e2e.db');
   const binary = serverBinary();
-  const child = spawn(binary, ['--port', '0', '--db', dbPath], { stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(binary, ['--port', '0', '--db', dbPath], {
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
   let stderr = '';
   child.stderr.setEncoding('utf8');
   child.stderr.on('data', (chunk: string) => {
@@ -73,7 +81,10 @@ export async function startServer(): Promise<RunningServer> {
   } catch (error) {
     await stop();
     const reason = error instanceof Error ? error.message : String(error);
-    throw new Error(`cannot start ${binary} (set TARVELO_SERVER to a built tarvelo-server): ${reason}`);
+    throw new Error(
+      `cannot start ${binary} (set TARVELO_SERVER to a built tarvelo-server): ${reason}`,
+      { cause: error },
+    );
   }
 }
 
@@ -86,7 +97,7 @@ export function launchBrowser(): Promise<Browser> {
  * its tests and closed after them. Getters, because both exist only once
  * beforeAll has run.
  */
-export function useServerAndBrowser(): { server: () => RunningServer; browser: () => Browser } {
+export function setUpServerAndBrowser(): { server: () => RunningServer; browser: () => Browser } {
   let server: RunningServer | undefined;
   let browser: Browser | undefined;
   beforeAll(async () => {
@@ -148,7 +159,11 @@ let accountCounter = 0;
 export function newCredentials(): Omit<Account, 'recoveryKey'> {
   accountCounter += 1;
   const stamp = `${Date.now().toString(36)}${accountCounter}`;
-  return { name: `Test Person ${accountCounter}`, email: `person.${stamp}@example.com`, password: `secret${stamp}9` };
+  return {
+    name: `Test Person ${accountCounter}`,
+    email: `person.${stamp}@example.com`,
+    password: `secret${stamp}9`,
+  };
 }
 
 /**
@@ -184,7 +199,12 @@ export async function signedIn(page: Page): Promise<void> {
 }
 
 /** Signs in through the sign-in form. */
-export async function signIn(page: Page, server: RunningServer, account: Pick<Account, 'email' | 'password'>, keep = true): Promise<void> {
+export async function signIn(
+  page: Page,
+  server: RunningServer,
+  account: Pick<Account, 'email' | 'password'>,
+  keep = true,
+): Promise<void> {
   await page.goto(`${server.origin}/#/login`);
   await page.getByLabel('Email').fill(account.email);
   await page.getByLabel('Password').fill(account.password);
@@ -223,7 +243,13 @@ const WAIT = { timeout: 15000, interval: 50 };
 async function inViewport(locator: Locator): Promise<boolean> {
   return locator.evaluate((element) => {
     const box = element.getBoundingClientRect();
-    return box.width > 0 && box.right > 0 && box.bottom > 0 && box.left < window.innerWidth && box.top < window.innerHeight;
+    return (
+      box.width > 0 &&
+      box.right > 0 &&
+      box.bottom > 0 &&
+      box.left < window.innerWidth &&
+      box.top < window.innerHeight
+    );
   });
 }
 
@@ -245,8 +271,10 @@ export function see(locator: Locator) {
       toBeInViewport: () => want(() => inViewport(locator), true),
       toHaveText: (text: string) => want(async () => (await locator.textContent())?.trim(), text),
       toHaveValue: (value: string) => want(() => locator.inputValue(), value),
-      toHaveCount: (count: number, options: { timeout?: number } = {}) => want(() => locator.count(), count, options.timeout),
-      toHaveAttribute: (name: string, value: string) => want(() => locator.getAttribute(name), value),
+      toHaveCount: (count: number, options: { timeout?: number } = {}) =>
+        want(() => locator.count(), count, options.timeout),
+      toHaveAttribute: (name: string, value: string) =>
+        want(() => locator.getAttribute(name), value),
     };
   };
   return { ...checks(false), not: checks(true) };

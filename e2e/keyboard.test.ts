@@ -3,15 +3,24 @@
 // Escape, and the frame that stays while a screen's code arrives.
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { see, useServerAndBrowser } from './harness';
-import { documentInput, openAs, prepareAccount, type PreparedAccount } from './checks/preparedAccount';
+import { see, setUpServerAndBrowser } from './harness';
+import {
+  documentInput,
+  openAs,
+  prepareAccount,
+  type PreparedAccount,
+} from './checks/preparedAccount';
 
-const { server, browser } = useServerAndBrowser();
+const { server, browser } = setUpServerAndBrowser();
 
 let account: PreparedAccount;
 beforeAll(async () => {
   account = await prepareAccount(server());
-  await account.repo.saveClient({ name: 'Acme Corp', company: 'Acme Ltd', email: 'ap@acme.example' });
+  await account.repo.saveClient({
+    name: 'Acme Corp',
+    company: 'Acme Ltd',
+    email: 'ap@acme.example',
+  });
   await account.repo.saveClient({ name: 'Acorn Studio', email: 'hi@acorn.example' });
   await account.repo.saveClient({ name: 'Beta LLC' });
 });
@@ -39,7 +48,9 @@ describe('client picker', () => {
       page.evaluate(() => {
         const box = document.querySelector('[role="combobox"]')!;
         const id = box.getAttribute('aria-activedescendant');
-        return id ? document.getElementById(id)?.querySelector('.ed-picker-name')?.textContent : null;
+        return id
+          ? document.getElementById(id)?.querySelector('.ed-picker-name')?.textContent
+          : null;
       });
     await page.keyboard.press('ArrowDown');
     await expect.poll(activeName).toBe('Acme Corp');
@@ -68,8 +79,10 @@ describe('client picker', () => {
 });
 
 describe('dialogs', () => {
-  it('put the focus on a confirmation\'s safe button, keep Tab inside, and give it back on Escape and Cancel', async () => {
-    const doc = await account.repo.saveInvoice(documentInput({ client_name: 'Acme Corp', total: 120 }));
+  it("put the focus on a confirmation's safe button, keep Tab inside, and give it back on Escape and Cancel", async () => {
+    const doc = await account.repo.saveInvoice(
+      documentInput({ client_name: 'Acme Corp', total: 120 }),
+    );
     const page = await openAs(browser(), server(), account, `/invoices/${doc.id}`);
     const opener = page.getByRole('button', { name: 'Delete invoice' });
     await opener.focus();
@@ -92,12 +105,16 @@ describe('dialogs', () => {
     // A dialog with fields starts on its first one.
     await page.getByRole('button', { name: 'Record payment' }).click();
     await expect.poll(() => focused(page)).toMatchObject({ inDialog: true });
-    expect(await page.evaluate(() => (document.activeElement as HTMLInputElement).type)).toBe('number');
+    expect(await page.evaluate(() => (document.activeElement as HTMLInputElement).type)).toBe(
+      'number',
+    );
     await page.context().close();
   });
 
-  it('closes the narrow layout\'s menu on Escape', async () => {
-    const page = await openAs(browser(), server(), account, '/', { viewport: { width: 720, height: 820 } });
+  it("closes the narrow layout's menu on Escape", async () => {
+    const page = await openAs(browser(), server(), account, '/', {
+      viewport: { width: 720, height: 820 },
+    });
     const sidebar = page.locator('.sidebar');
     // Opened while the screen may still be on its way: it stays open when the screen arrives.
     await page.getByRole('button', { name: 'Open menu' }).click();
@@ -110,7 +127,7 @@ describe('dialogs', () => {
 });
 
 describe('loading', () => {
-  it('keeps the sidebar and top bar while a screen\'s code is on its way', async () => {
+  it("keeps the sidebar and top bar while a screen's code is on its way", async () => {
     const page = await openAs(browser(), server(), account, '/');
     let release: () => void = () => undefined;
     const held = new Promise<void>((done) => {

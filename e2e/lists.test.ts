@@ -2,12 +2,18 @@
 // paging, row actions, deletion and the CSV export read back by Python.
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { currentRoute, see, useServerAndBrowser } from './harness';
-import { downloadFrom, openAs, prepareAccount, readCsvWithPython, type PreparedAccount } from './checks/preparedAccount';
+import { currentRoute, see, setUpServerAndBrowser } from './harness';
+import {
+  downloadFrom,
+  openAs,
+  prepareAccount,
+  readCsvWithPython,
+  type PreparedAccount,
+} from './checks/preparedAccount';
 import { seedDocuments, seedMany } from './checks/seeds';
 import { todayIso } from '../ui/core';
 
-const { server, browser } = useServerAndBrowser();
+const { server, browser } = setUpServerAndBrowser();
 
 function rows(page: Page) {
   return page.getByTestId('doc-row');
@@ -34,7 +40,13 @@ describe('invoice list', () => {
 
   it('lists the invoices newest first with their shown status and balance', async () => {
     await expectNumbers(page, ['INV-0004', 'INV-0003', 'INV-0002', '2024/17', 'INV-0001']);
-    expect(await rows(page).locator('.badge').allTextContents()).toEqual(['Unpaid', 'Draft', 'Partially Paid', 'Overdue', 'Paid']);
+    expect(await rows(page).locator('.badge').allTextContents()).toEqual([
+      'Unpaid',
+      'Draft',
+      'Partially Paid',
+      'Overdue',
+      'Paid',
+    ]);
     // The overpaid invoice owes a negative amount.
     await see(rows(page).last().locator('td').nth(6)).toHaveText('-$50.00');
     const currencies = await page.getByLabel('Currency').locator('option').allTextContents();
@@ -45,13 +57,16 @@ describe('invoice list', () => {
     ['  inv-00 ', ['INV-0004', 'INV-0003', 'INV-0002', 'INV-0001']],
     ['ACME LTD', ['INV-0001']],
     ['beta', ['2024/17']],
-  ])('searches %j trimmed and without regard to case in number, client and company', async (term, expected) => {
-    await page.getByLabel('Search').fill(term);
-    await expectNumbers(page, expected);
-    await page.getByRole('button', { name: 'Clear' }).click();
-    await expectNumbers(page, ['INV-0004', 'INV-0003', 'INV-0002', '2024/17', 'INV-0001']);
-    await see(page.getByRole('button', { name: 'Clear' })).toHaveCount(0);
-  });
+  ])(
+    'searches %j trimmed and without regard to case in number, client and company',
+    async (term, expected) => {
+      await page.getByLabel('Search').fill(term);
+      await expectNumbers(page, expected);
+      await page.getByRole('button', { name: 'Clear' }).click();
+      await expectNumbers(page, ['INV-0004', 'INV-0003', 'INV-0002', '2024/17', 'INV-0001']);
+      await see(page.getByRole('button', { name: 'Clear' })).toHaveCount(0);
+    },
+  );
 
   it.each([
     ['Overdue', ['2024/17']],
@@ -103,7 +118,9 @@ describe('invoice list', () => {
     await page.getByLabel('Currency').selectOption('USD');
     await expectNumbers(page, ['INV-0004', 'INV-0003', 'INV-0002', 'INV-0001']);
     const converted = (await account.repo.listInvoices()).find((row) => row.number === 'INV-0004')!;
-    const file = await downloadFrom(page, () => page.getByRole('button', { name: 'Export CSV' }).click());
+    const file = await downloadFrom(page, () =>
+      page.getByRole('button', { name: 'Export CSV' }).click(),
+    );
     expect(file.name).toBe(`invoices-${todayIso()}.csv`);
     await see(page.locator('.toast', { hasText: 'CSV exported' })).toBeVisible();
     const csv = await readCsvWithPython(file.path);
@@ -112,10 +129,43 @@ describe('invoice list', () => {
       crlfOnly: true,
       finalLineBreak: false,
       rows: [
-        ['Number', 'Client', 'Company', 'Date', 'Due', 'Currency', 'Status', 'Total', 'Paid', 'Balance'],
-        ['INV-0004', 'Acme Corp', '', converted.issue_date, converted.due_date, 'USD', 'Unpaid', '400', '0', '400'],
+        [
+          'Number',
+          'Client',
+          'Company',
+          'Date',
+          'Due',
+          'Currency',
+          'Status',
+          'Total',
+          'Paid',
+          'Balance',
+        ],
+        [
+          'INV-0004',
+          'Acme Corp',
+          '',
+          converted.issue_date,
+          converted.due_date,
+          'USD',
+          'Unpaid',
+          '400',
+          '0',
+          '400',
+        ],
         ['INV-0003', 'Delta', '', '2025-03-01', '', 'USD', 'Draft', '50', '0', '50'],
-        ['INV-0002', 'Gamma Gmbh', '', '2025-02-10', '2999-12-31', 'USD', 'Partially Paid', '300', '100', '200'],
+        [
+          'INV-0002',
+          'Gamma Gmbh',
+          '',
+          '2025-02-10',
+          '2999-12-31',
+          'USD',
+          'Partially Paid',
+          '300',
+          '100',
+          '200',
+        ],
         ['INV-0001', 'Acme Corp', 'Acme Ltd', '2025-01-10', '', 'USD', 'Paid', '100', '150', '-50'],
       ],
     });
@@ -133,7 +183,9 @@ describe('invoice list', () => {
   });
 
   it("downloads a row's PDF and stays on the list", async () => {
-    const file = await downloadFrom(page, () => rows(page).first().getByRole('button', { name: 'Download PDF' }).click());
+    const file = await downloadFrom(page, () =>
+      rows(page).first().getByRole('button', { name: 'Download PDF' }).click(),
+    );
     expect(file.name).toMatch(/INV-0004.*\.pdf$/);
     await see(page.locator('.toast', { hasText: 'PDF saved: ' })).toBeVisible();
     expect(await currentRoute(page)).toBe('/invoices');
@@ -144,13 +196,19 @@ describe('invoice list', () => {
     const dialog = page.getByRole('dialog');
     await see(dialog.getByText('Delete INV-0001?')).toBeVisible();
     await see(
-      dialog.getByText('This permanently deletes the invoice and all of its recorded payments. This cannot be undone.'),
+      dialog.getByText(
+        'This permanently deletes the invoice and all of its recorded payments. This cannot be undone.',
+      ),
     ).toBeVisible();
     await dialog.getByRole('button', { name: 'Cancel' }).click();
     await see(dialog).toHaveCount(0);
 
     await rows(page).nth(1).getByRole('button', { name: 'Delete' }).click();
-    await see(dialog.getByText('This permanently deletes the invoice. This cannot be undone.', { exact: true })).toBeVisible();
+    await see(
+      dialog.getByText('This permanently deletes the invoice. This cannot be undone.', {
+        exact: true,
+      }),
+    ).toBeVisible();
     await dialog.getByRole('button', { name: 'Delete' }).click();
     await see(page.locator('.toast', { hasText: 'INV-0003 deleted' })).toBeVisible();
     await expectNumbers(page, ['INV-0004', 'INV-0002', '2024/17', 'INV-0001']);
@@ -189,12 +247,25 @@ describe('quotation list', () => {
     await expectNumbers(page, ['QT-0002', 'QT-0001']);
     await see(page.getByLabel('Status')).toHaveCount(0);
     const headings = (await page.locator('thead th').allTextContents()).map((text) => text.trim());
-    expect(headings).toEqual(['Number', 'Client', 'Date', 'Valid until', 'Status', 'Total', 'Actions']);
-    expect(await rows(page).locator('.badge').allTextContents()).toEqual(['Quotation', 'Converted']);
+    expect(headings).toEqual([
+      'Number',
+      'Client',
+      'Date',
+      'Valid until',
+      'Status',
+      'Total',
+      'Actions',
+    ]);
+    expect(await rows(page).locator('.badge').allTextContents()).toEqual([
+      'Quotation',
+      'Converted',
+    ]);
   });
 
   it('exports a converted quotation as "Quotation"', async () => {
-    const file = await downloadFrom(page, () => page.getByRole('button', { name: 'Export CSV' }).click());
+    const file = await downloadFrom(page, () =>
+      page.getByRole('button', { name: 'Export CSV' }).click(),
+    );
     expect(file.name).toBe(`quotations-${todayIso()}.csv`);
     const csv = await readCsvWithPython(file.path);
     expect(csv.rows.map((row) => [row[0], row[6]])).toEqual([
@@ -206,7 +277,11 @@ describe('quotation list', () => {
 
   it('asks before deleting a quotation with its own message', async () => {
     await rows(page).first().getByRole('button', { name: 'Delete' }).click();
-    await see(page.getByRole('dialog').getByText('This permanently deletes the quotation. This cannot be undone.')).toBeVisible();
+    await see(
+      page
+        .getByRole('dialog')
+        .getByText('This permanently deletes the quotation. This cannot be undone.'),
+    ).toBeVisible();
     await page.getByRole('dialog').getByRole('button', { name: 'Cancel' }).click();
   });
 });
@@ -234,17 +309,25 @@ describe('paging', () => {
     await page.getByLabel('Search').fill('client 1');
     // Client 1, 10-19 and 100-120: 32 rows, all drawn since 150 may be shown now.
     await see(rows(page)).toHaveCount(32);
-    const file = await downloadFrom(page, () => page.getByRole('button', { name: 'Export CSV' }).click());
+    const file = await downloadFrom(page, () =>
+      page.getByRole('button', { name: 'Export CSV' }).click(),
+    );
     const csv = await readCsvWithPython(file.path);
     expect(csv.rows.length).toBe(33);
   });
 
   it('leaves out the date, due and balance columns in a narrow window', async () => {
-    const narrow = await openAs(browser(), server(), account, '/invoices', { viewport: { width: 700, height: 800 } });
+    const narrow = await openAs(browser(), server(), account, '/invoices', {
+      viewport: { width: 700, height: 800 },
+    });
     await see(rows(narrow)).toHaveCount(50);
-    const shown = await narrow.locator('thead th').evaluateAll((cells) =>
-      cells.filter((cell) => (cell as HTMLElement).offsetParent !== null).map((cell) => cell.textContent?.trim()),
-    );
+    const shown = await narrow
+      .locator('thead th')
+      .evaluateAll((cells) =>
+        cells
+          .filter((cell) => (cell as HTMLElement).offsetParent !== null)
+          .map((cell) => cell.textContent?.trim()),
+      );
     expect(shown).toEqual(['Number', 'Client', 'Status', 'Total', 'Actions']);
     await narrow.context().close();
   });

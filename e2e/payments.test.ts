@@ -57,7 +57,9 @@ describe('payments register', () => {
     // Scrolled to the end, the 500th is drawn, and the rows between stay in order.
     await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
     await see(page.locator('tr[aria-rowindex="501"]')).toBeVisible();
-    const indexes = await rows().evaluateAll((drawn) => drawn.map((tr) => Number(tr.getAttribute('aria-rowindex'))));
+    const indexes = await rows().evaluateAll((drawn) =>
+      drawn.map((tr) => Number(tr.getAttribute('aria-rowindex'))),
+    );
     expect(indexes).toEqual(indexes.map((_, i) => indexes[0] + i));
     await page.evaluate(() => window.scrollTo(0, 0));
   });
@@ -68,7 +70,9 @@ describe('payments register', () => {
     ['hallway', []],
   ])('searches %j in number, client and reference but not in the note', async (term, clients) => {
     await setFilters(term, '', '', '');
-    await expect.poll(async () => rows().locator('td:nth-child(3)').allTextContents()).toEqual(clients);
+    await expect
+      .poll(async () => rows().locator('td:nth-child(3)').allTextContents())
+      .toEqual(clients);
     if (clients.length === 0) {
       await see(page.getByRole('heading', { name: 'No payments found' })).toBeVisible();
       await see(cards()).toHaveCount(0);
@@ -92,7 +96,9 @@ describe('payments register', () => {
   it('exports the filtered payments with the adjustment marked "yes"', async () => {
     await setFilters('', 'Cash', '', '');
     await see(rows()).toHaveCount(2);
-    const file = await downloadFrom(page, () => page.getByRole('button', { name: 'Export CSV' }).click());
+    const file = await downloadFrom(page, () =>
+      page.getByRole('button', { name: 'Export CSV' }).click(),
+    );
     expect(file.name).toBe(`payments-${todayIso()}.csv`);
     await see(page.locator('.toast', { hasText: 'CSV exported' })).toBeVisible();
     expect(await readCsvWithPython(file.path)).toEqual({
@@ -100,9 +106,42 @@ describe('payments register', () => {
       crlfOnly: true,
       finalLineBreak: false,
       rows: [
-        ['Date', 'Invoice', 'Client', 'Method', 'Reference', 'Currency', 'Amount', 'Adjustment', 'Note', 'Refund'],
-        ['2025-06-02', 'INV-0002', 'Euro Co', 'Cash', 'REF-XYZ-9', 'EUR', '120', '', 'paid in the hallway', ''],
-        ['2025-06-01', 'INV-0003', 'Adj Client', 'Cash', '', 'USD', '20', 'yes', 'Extra, "rush" fee, agreed', ''],
+        [
+          'Date',
+          'Invoice',
+          'Client',
+          'Method',
+          'Reference',
+          'Currency',
+          'Amount',
+          'Adjustment',
+          'Note',
+          'Refund',
+        ],
+        [
+          '2025-06-02',
+          'INV-0002',
+          'Euro Co',
+          'Cash',
+          'REF-XYZ-9',
+          'EUR',
+          '120',
+          '',
+          'paid in the hallway',
+          '',
+        ],
+        [
+          '2025-06-01',
+          'INV-0003',
+          'Adj Client',
+          'Cash',
+          '',
+          'USD',
+          '20',
+          'yes',
+          'Extra, "rush" fee, agreed',
+          '',
+        ],
       ],
     });
   });
@@ -110,7 +149,9 @@ describe('payments register', () => {
   it('exports all 653 payments when only 500 are drawn', async () => {
     await setFilters('', '', '', '');
     await see(page.locator('table.pay-table')).toHaveAttribute('aria-rowcount', '501');
-    const file = await downloadFrom(page, () => page.getByRole('button', { name: 'Export CSV' }).click());
+    const file = await downloadFrom(page, () =>
+      page.getByRole('button', { name: 'Export CSV' }).click(),
+    );
     const csv = await readCsvWithPython(file.path);
     expect(csv.rows.length).toBe(654);
     const cents = csv.rows.slice(1).reduce((sum, row) => sum + Math.round(Number(row[6]) * 100), 0);

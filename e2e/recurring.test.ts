@@ -5,7 +5,13 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, Page } from 'playwright-core';
 import type { DataService, InvoiceDoc } from '../ui/core';
-import { documentInput, monthsAgo, openAs, prepareAccount, type PreparedAccount } from './checks/preparedAccount';
+import {
+  documentInput,
+  monthsAgo,
+  openAs,
+  prepareAccount,
+  type PreparedAccount,
+} from './checks/preparedAccount';
 import { currentRoute, launchBrowser, see, startServer, type RunningServer } from './harness';
 
 let server: RunningServer;
@@ -21,7 +27,12 @@ beforeAll(async () => {
   prepared = await prepareAccount(server);
   repo = prepared.repo;
   invoice = await repo.saveInvoice(
-    documentInput({ total: 400, client_name: 'Ann Lee', issue_date: monthsAgo(4, 1), due_date: monthsAgo(4, 15) }),
+    documentInput({
+      total: 400,
+      client_name: 'Ann Lee',
+      issue_date: monthsAgo(4, 1),
+      due_date: monthsAgo(4, 15),
+    }),
   );
   page = await openAs(browser, server, prepared, `/invoices/${invoice.id}`);
 });
@@ -42,7 +53,9 @@ describe('a monthly schedule', () => {
     // As if the program had been closed since three months ago.
     await form.getByLabel('Next issue date').fill(monthsAgo(3, 1));
     await see(form.getByTestId('schedule-preview')).toBeVisible();
-    expect(await form.getByTestId('schedule-preview').textContent()).toMatch(/^Every month on the 1st: /);
+    expect(await form.getByTestId('schedule-preview').textContent()).toMatch(
+      /^Every month on the 1st: /,
+    );
     await form.getByRole('button', { name: 'Start schedule' }).click();
     await expect.poll(() => currentRoute(page)).toBe('/recurring');
     await see(scheduleRow()).toHaveCount(1);
@@ -51,7 +64,9 @@ describe('a monthly schedule', () => {
 
     await page.getByRole('button', { name: 'Make due invoices now' }).click();
     await see(toast('4 recurring invoices made')).toBeVisible();
-    const made = (await repo.listInvoices()).filter((d) => d.id !== invoice.id).map((d) => [d.issue_date, d.due_date, d.state]);
+    const made = (await repo.listInvoices())
+      .filter((d) => d.id !== invoice.id)
+      .map((d) => [d.issue_date, d.due_date, d.state]);
     expect(made.sort()).toEqual(
       [3, 2, 1, 0].map((m) => [monthsAgo(m, 1), monthsAgo(m, 15), 'Draft']),
     );
@@ -87,16 +102,27 @@ describe('a monthly schedule', () => {
     await page.getByRole('button', { name: 'Save template' }).click();
     await expect.poll(() => currentRoute(page)).toBe('/recurring');
     const [schedule] = await repo.listSchedules();
-    expect((await repo.getScheduleItems(schedule.id)).map((i) => i.name)).toEqual(['Care plan {month}']);
+    expect((await repo.getScheduleItems(schedule.id)).map((i) => i.name)).toEqual([
+      'Care plan {month}',
+    ]);
     // The invoice it came from is untouched.
     expect((await repo.getInvoice(invoice.id))?.items.map((i) => i.name)).toEqual(['Work']);
   });
 
   it('makes what fell due while the program was closed when the user signs in again', async () => {
     const [schedule] = await repo.listSchedules();
-    await repo.updateScheduleSettings(schedule.id, { ...schedule, next_issue_date: monthsAgo(-1, 1) });
+    await repo.updateScheduleSettings(schedule.id, {
+      ...schedule,
+      next_issue_date: monthsAgo(-1, 1),
+    });
     const other = await repo.scheduleFromInvoice(invoice.id, {
-      frequency: 'week', interval_count: 2, next_issue_date: monthsAgo(1, 1), end_kind: 'count', end_count: 2, made_state: 'Sent', due_days: 7,
+      frequency: 'week',
+      interval_count: 2,
+      next_issue_date: monthsAgo(1, 1),
+      end_kind: 'count',
+      end_count: 2,
+      made_state: 'Sent',
+      due_days: 7,
     });
     await page.reload();
     await see(toast('2 recurring invoices made')).toBeVisible();

@@ -17,7 +17,14 @@ beforeAll(async () => {
   browser = await launchBrowser();
   const prepared = await prepareAccount(server);
   repo = prepared.repo;
-  await repo.saveSavedItem({ name: 'Logo design', description: 'Three drafts', unit_price: 300, currency: 'USD', tax_rate: 10, discount: 5 });
+  await repo.saveSavedItem({
+    name: 'Logo design',
+    description: 'Three drafts',
+    unit_price: 300,
+    currency: 'USD',
+    tax_rate: 10,
+    discount: 5,
+  });
   await repo.saveSavedItem({ name: 'Logo animation', unit_price: 200, currency: 'EUR' });
   await repo.saveSavedItem({ name: 'Hosting', unit_price: 10 });
   page = await openAs(browser, server, prepared, '/items');
@@ -43,7 +50,9 @@ describe('the Items screen', () => {
     const dialog = page.getByRole('dialog', { name: 'New item' });
     await dialog.getByLabel('Item name *').fill('logo DESIGN');
     await dialog.getByRole('button', { name: 'Save item' }).click();
-    await see(dialog.getByRole('alert')).toHaveText('An item named "Logo design" is already saved.');
+    await see(dialog.getByRole('alert')).toHaveText(
+      'An item named "Logo design" is already saved.',
+    );
     await dialog.getByLabel('Item name *').fill('SEO audit');
     await dialog.getByLabel('Unit price').fill('150');
     await dialog.getByRole('button', { name: 'Save item' }).click();
@@ -69,7 +78,10 @@ describe('the item picker in the editor', () => {
     await see(options).toHaveCount(2);
     // On screen, not only in the page: the items table scrolls sideways and must not clip it.
     await see(page.getByRole('listbox', { name: 'Saved items' })).toBeInViewport();
-    expect(await options.locator('.ed-picker-name').allTextContents()).toEqual(['Logo design', 'Logo animationEUR']);
+    expect(await options.locator('.ed-picker-name').allTextContents()).toEqual([
+      'Logo design',
+      'Logo animationEUR',
+    ]);
 
     await name.press('ArrowDown');
     await name.press('ArrowDown');
@@ -95,7 +107,11 @@ describe('the item picker in the editor', () => {
     await name.press('Enter');
     await see(name).toHaveValue('Logo animation');
     await see(page.getByLabel('Item 2 price')).toHaveValue('0');
-    await see(page.locator('.toast').filter({ hasText: 'Logo animation is priced in EUR; enter its price in USD.' })).toBeVisible();
+    await see(
+      page
+        .locator('.toast')
+        .filter({ hasText: 'Logo animation is priced in EUR; enter its price in USD.' }),
+    ).toBeVisible();
   });
 
   it('saves a row as an item, asking first when one of that name is saved', async () => {
@@ -104,12 +120,19 @@ describe('the item picker in the editor', () => {
     const confirm = page.getByRole('dialog', { name: 'Update Logo design?' });
     await confirm.getByRole('button', { name: 'Update item' }).click();
     await see(confirm).toBeHidden();
-    await expect.poll(async () => (await repo.findSavedItemByName('Logo design'))?.unit_price).toBe(350);
+    await expect
+      .poll(async () => (await repo.findSavedItemByName('Logo design'))?.unit_price)
+      .toBe(350);
 
     await page.getByLabel('Item 2 name').fill('Brand workshop');
     await page.getByLabel('Item 2 price').fill('90');
     await page.getByRole('button', { name: 'Save item 2 as item' }).click();
-    await see(page.locator('.toast').filter({ hasText: 'Brand workshop saved as an item' })).toBeVisible();
-    expect(await repo.findSavedItemByName('brand WORKSHOP')).toMatchObject({ unit_price: 90, currency: 'USD' });
+    await see(
+      page.locator('.toast').filter({ hasText: 'Brand workshop saved as an item' }),
+    ).toBeVisible();
+    expect(await repo.findSavedItemByName('brand WORKSHOP')).toMatchObject({
+      unit_price: 90,
+      currency: 'USD',
+    });
   });
 });

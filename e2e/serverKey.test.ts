@@ -2,9 +2,9 @@
 // address, a browser restarted after it dropped the session cookie, or an
 // address printed by an earlier run.
 import { describe, it, expect } from 'vitest';
-import { freshAccount, openApp, see, signedIn, useServerAndBrowser } from './harness';
+import { freshAccount, openApp, see, signedIn, setUpServerAndBrowser } from './harness';
 
-const { server, browser } = useServerAndBrowser();
+const { server, browser } = setUpServerAndBrowser();
 
 describe('opening the server without its key', () => {
   it('explains how to get a new address instead of failing on the database, and the printed address still signs in', async () => {

@@ -6,7 +6,16 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, Page } from 'playwright-core';
 import { AuthService, DataService, runMigrations, type SettingsRow } from '../ui/core';
 import { createWebPlatform } from '../ui/platform/web';
-import { launchBrowser, newCredentials, openApp, see, signIn, startServer, type Account, type RunningServer } from './harness';
+import {
+  launchBrowser,
+  newCredentials,
+  openApp,
+  see,
+  signIn,
+  startServer,
+  type Account,
+  type RunningServer,
+} from './harness';
 
 let server: RunningServer;
 let browser: Browser;
@@ -22,7 +31,8 @@ async function services(target: RunningServer) {
   const cookie = res.headers.getSetCookie()[0].split(';')[0];
   const sql = createWebPlatform({
     baseUrl: target.origin,
-    fetch: (input, init) => fetch(input, { ...init, headers: { ...(init?.headers as Record<string, string>), cookie } }),
+    fetch: (input, init) =>
+      fetch(input, { ...init, headers: { ...(init?.headers as Record<string, string>), cookie } }),
   }).sql;
   await runMigrations(sql);
   return { sql, auth: new AuthService(sql) };
@@ -40,7 +50,11 @@ beforeAll(async () => {
   const prepared = await services(server);
   auth = prepared.auth;
   const credentials = newCredentials();
-  const registration = await auth.register(credentials.name, credentials.email, credentials.password);
+  const registration = await auth.register(
+    credentials.name,
+    credentials.email,
+    credentials.password,
+  );
   account = { ...credentials, recoveryKey: registration.recoveryKey };
   repo = new DataService(prepared.sql, registration.user.id);
   ({ page } = await openApp(browser, server));
@@ -87,7 +101,10 @@ function toast(text: string) {
 const stored = (): Promise<SettingsRow> => repo.getSettings();
 
 function toastCount(text: string): Promise<number> {
-  return page.evaluate((t) => (window as unknown as { toastCounts: Record<string, number> }).toastCounts[t] ?? 0, text);
+  return page.evaluate(
+    (t) => (window as unknown as { toastCounts: Record<string, number> }).toastCounts[t] ?? 0,
+    text,
+  );
 }
 
 /** Presses a save button and waits for its "Settings saved", which follows the reload of the session's settings. */
@@ -126,7 +143,13 @@ describe('invoice defaults', () => {
     ['Next quotation number', '2.5', 'Please enter a whole number.', 'next_quote_no', 1],
     ['Days until due', '', 'saved', 'default_due_days', 0],
     ['Default tax rate (%)', '100', 'saved', 'default_tax_rate', 100],
-    ['Default tax rate (%)', '100.5', 'Tax rate must be between 0 and 100.', 'default_tax_rate', 100],
+    [
+      'Default tax rate (%)',
+      '100.5',
+      'Tax rate must be between 0 and 100.',
+      'default_tax_rate',
+      100,
+    ],
     ['Next invoice number', '42', 'saved', 'next_invoice_no', 42],
   ];
 
@@ -148,7 +171,9 @@ describe('invoice defaults', () => {
   it('stores the currency, template and guest-post choice', async () => {
     await openTab('invoice');
     await page.getByLabel('Default currency').selectOption('EUR');
-    await see(page.getByLabel('Default currency').locator('option:checked')).toHaveText('EUR – Euro');
+    await see(page.getByLabel('Default currency').locator('option:checked')).toHaveText(
+      'EUR – Euro',
+    );
     await page.getByLabel('Invoice template').selectOption('minimal');
     await page.getByLabel(/Show guest posting fields/).check();
     await page.getByLabel('Default invoice notes').fill('IBAN PK00 0000');
@@ -197,7 +222,11 @@ describe('business profile', () => {
   it('takes a logo only when the form is saved, and removes it the same way', async () => {
     await openTab('business');
     const chooser = page.locator('input[type=file][aria-label="Logo file"]');
-    await chooser.setInputFiles({ name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('hello') });
+    await chooser.setInputFiles({
+      name: 'notes.txt',
+      mimeType: 'text/plain',
+      buffer: Buffer.from('hello'),
+    });
     await see(toast('Please choose a PNG, JPG, WEBP or SVG image.')).toBeVisible();
     await see(page.getByRole('img', { name: 'Business logo' })).toHaveCount(0);
 
@@ -263,7 +292,9 @@ describe('account and security', () => {
     await see(toast('Password changed')).toBeVisible();
     await see(page.getByLabel('Current password')).toHaveValue('');
     await see(page.getByRole('alert')).toHaveCount(0);
-    await expect(auth.login(account.email, 'brandnew123')).resolves.toMatchObject({ id: repo.userId });
+    await expect(auth.login(account.email, 'brandnew123')).resolves.toMatchObject({
+      id: repo.userId,
+    });
     account.password = 'brandnew123';
   });
 
@@ -284,9 +315,9 @@ describe('account and security', () => {
     // Closed without copying: the key is gone from the screen, and only it resets the password.
     await page.keyboard.press('Escape');
     await see(page.getByRole('dialog')).toHaveCount(0);
-    await expect(auth.resetPassword(account.email, account.recoveryKey, 'another123')).rejects.toThrow(
-      'Email or recovery key is incorrect.',
-    );
+    await expect(
+      auth.resetPassword(account.email, account.recoveryKey, 'another123'),
+    ).rejects.toThrow('Email or recovery key is incorrect.');
     await expect(auth.resetPassword(account.email, newKey, 'another123')).resolves.toBeUndefined();
   });
 });

@@ -42,7 +42,10 @@ describe('routes', () => {
     await page.goto(`${server.origin}/`);
     await signedIn(page);
     await see(page.locator('.topbar-title')).toHaveText('Dashboard');
-    await see(page.getByRole('link', { name: 'Dashboard' })).toHaveAttribute('aria-current', 'page');
+    await see(page.getByRole('link', { name: 'Dashboard' })).toHaveAttribute(
+      'aria-current',
+      'page',
+    );
   });
 
   it('shows "Page not found" for a trailing slash and leads back to the dashboard', async () => {
@@ -53,19 +56,31 @@ describe('routes', () => {
     expect(await currentRoute(page)).toBe('/');
   });
 
-  it.each(['/login', '/register', '/forgot'])('moves a signed-in user from %s to "/"', async (route) => {
-    await go('/clients');
-    await see(page.locator('.topbar-title')).toHaveText('Clients');
-    await go(route);
-    await see(page.locator('.topbar-title')).toHaveText('Dashboard');
-    expect(await currentRoute(page)).toBe('/');
-  });
+  it.each(['/login', '/register', '/forgot'])(
+    'moves a signed-in user from %s to "/"',
+    async (route) => {
+      await go('/clients');
+      await see(page.locator('.topbar-title')).toHaveText('Clients');
+      await go(route);
+      await see(page.locator('.topbar-title')).toHaveText('Dashboard');
+      expect(await currentRoute(page)).toBe('/');
+    },
+  );
 
   it('highlights the section of the route in the sidebar', async () => {
     await go('/quotations');
-    await see(page.getByRole('link', { name: 'Quotations' })).toHaveAttribute('aria-current', 'page');
-    await see(page.getByRole('link', { name: 'Dashboard' })).not.toHaveAttribute('aria-current', 'page');
-    await see(page.getByRole('link', { name: 'Invoices' })).not.toHaveAttribute('aria-current', 'page');
+    await see(page.getByRole('link', { name: 'Quotations' })).toHaveAttribute(
+      'aria-current',
+      'page',
+    );
+    await see(page.getByRole('link', { name: 'Dashboard' })).not.toHaveAttribute(
+      'aria-current',
+      'page',
+    );
+    await see(page.getByRole('link', { name: 'Invoices' })).not.toHaveAttribute(
+      'aria-current',
+      'page',
+    );
   });
 
   it('shows the user chip with initials, name and address', async () => {
@@ -76,7 +91,9 @@ describe('routes', () => {
 
   it("opens the maker's website from the footer in a new window, leaving the app where it is", async () => {
     await go('/clients');
-    await context.route(`${MAKER_URL}**`, (route) => route.fulfill({ contentType: 'text/html', body: 'maker' }));
+    await context.route(`${MAKER_URL}**`, (route) =>
+      route.fulfill({ contentType: 'text/html', body: 'maker' }),
+    );
     const popup = context.waitForEvent('page');
     await page.getByRole('link', { name: MAKER_LINK_TEXT }).click();
     const opened = await popup;
@@ -112,25 +129,34 @@ describe('theme', () => {
   it.each([
     ['dark', 'dark'],
     ['light', 'light'],
-  ] as const)('replaces a stored "blue" with the system preference %s', async (scheme, expected) => {
-    const fresh = await openApp(browser, server, '/login', { colorScheme: scheme });
-    await fresh.page.evaluate(() => localStorage.setItem('theme', 'blue'));
-    await fresh.page.reload();
-    await see(fresh.page.getByRole('heading', { name: 'Welcome back' })).toBeVisible();
-    await see(fresh.page.locator('html')).toHaveAttribute('data-theme', expected);
-    expect(await fresh.page.evaluate(() => localStorage.getItem('theme'))).toBe(expected);
-    await fresh.context.close();
-  });
+  ] as const)(
+    'replaces a stored "blue" with the system preference %s',
+    async (scheme, expected) => {
+      const fresh = await openApp(browser, server, '/login', { colorScheme: scheme });
+      await fresh.page.evaluate(() => localStorage.setItem('theme', 'blue'));
+      await fresh.page.reload();
+      await see(fresh.page.getByRole('heading', { name: 'Welcome back' })).toBeVisible();
+      await see(fresh.page.locator('html')).toHaveAttribute('data-theme', expected);
+      expect(await fresh.page.evaluate(() => localStorage.getItem('theme'))).toBe(expected);
+      await fresh.context.close();
+    },
+  );
 });
 
 describe('boot', () => {
   it('shows "Could not open the database" with the failure text when the schema cannot be read', async () => {
     const fresh = await openApp(browser, server);
     await fresh.page.route('**/api/sql', (route) =>
-      route.fulfill({ status: 500, contentType: 'application/json', body: JSON.stringify({ error: 'disk I/O error' }) }),
+      route.fulfill({
+        status: 500,
+        contentType: 'application/json',
+        body: JSON.stringify({ error: 'disk I/O error' }),
+      }),
     );
     await fresh.page.reload();
-    await see(fresh.page.getByRole('heading', { name: 'Could not open the database' })).toBeVisible();
+    await see(
+      fresh.page.getByRole('heading', { name: 'Could not open the database' }),
+    ).toBeVisible();
     await see(fresh.page.getByRole('alert').locator('p')).toHaveText('disk I/O error');
     await fresh.context.close();
   });
@@ -140,7 +166,9 @@ describe('boot', () => {
     await fresh.page.evaluate(() => localStorage.setItem('session-user', 'no-such-user'));
     await fresh.page.reload();
     await see(fresh.page.getByRole('heading', { name: 'Welcome back' })).toBeVisible();
-    expect(await fresh.page.evaluate(() => localStorage.getItem('session-user'))).toBe('no-such-user');
+    expect(await fresh.page.evaluate(() => localStorage.getItem('session-user'))).toBe(
+      'no-such-user',
+    );
     await fresh.context.close();
   });
 });
@@ -161,7 +189,9 @@ describe('narrow window', () => {
   });
 
   it('shows only the card of the sign-in screens', async () => {
-    const narrow = await openApp(browser, server, '/login', { viewport: { width: 720, height: 820 } });
+    const narrow = await openApp(browser, server, '/login', {
+      viewport: { width: 720, height: 820 },
+    });
     await see(narrow.page.getByRole('heading', { name: 'Welcome back' })).toBeVisible();
     await see(narrow.page.locator('.auth-brand')).toBeHidden();
     await narrow.context.close();

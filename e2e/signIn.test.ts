@@ -10,12 +10,12 @@ import {
   registerAccount,
   signIn,
   signedIn,
-  useServerAndBrowser,
+  setUpServerAndBrowser,
 } from './harness';
 
 const KEY_FORMAT = /^[A-HJ-NP-Z2-9]{4}(-[A-HJ-NP-Z2-9]{4}){4}$/;
 
-const { server, browser } = useServerAndBrowser();
+const { server, browser } = setUpServerAndBrowser();
 
 describe('registration', () => {
   it('shows the key once, then opens the business settings and stays signed in', async () => {
@@ -25,10 +25,16 @@ describe('registration', () => {
 
     // One click selects the whole key; "Copy key" puts it on the clipboard.
     await page.getByTestId('recovery-key').click();
-    expect(await page.evaluate(() => window.getSelection()?.toString().trim())).toBe(account.recoveryKey);
-    await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server().origin });
+    expect(await page.evaluate(() => window.getSelection()?.toString().trim())).toBe(
+      account.recoveryKey,
+    );
+    await context.grantPermissions(['clipboard-read', 'clipboard-write'], {
+      origin: server().origin,
+    });
     await page.getByRole('button', { name: 'Copy key' }).click();
-    await expect.poll(() => page.evaluate(() => navigator.clipboard.readText())).toBe(account.recoveryKey);
+    await expect
+      .poll(() => page.evaluate(() => navigator.clipboard.readText()))
+      .toBe(account.recoveryKey);
     // The button says it copied, then offers itself again.
     await see(page.getByRole('button', { name: 'Copied' })).toBeVisible();
     await see(page.getByRole('button', { name: 'Copy key' })).toBeVisible();
@@ -52,7 +58,9 @@ describe('registration', () => {
 
   it('says so when "Copy key" finds no clipboard, and goes on', async () => {
     const { context, page } = await openApp(browser(), server());
-    await page.addInitScript(() => Object.defineProperty(navigator, 'clipboard', { value: undefined }));
+    await page.addInitScript(() =>
+      Object.defineProperty(navigator, 'clipboard', { value: undefined }),
+    );
     await page.reload();
     await registerAccount(page, server());
     const errors: string[] = [];

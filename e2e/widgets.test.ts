@@ -61,7 +61,9 @@ describe('ConfirmDialog', () => {
     await page.getByRole('button', { name: 'Delete', exact: true }).click();
     const working = page.getByRole('button', { name: 'Working…' });
     await see(working).toBeDisabled();
-    await page.evaluate(() => (window as unknown as { releaseConfirm: () => void }).releaseConfirm());
+    await page.evaluate(() =>
+      (window as unknown as { releaseConfirm: () => void }).releaseConfirm(),
+    );
     await see(page.getByRole('dialog')).toHaveCount(0);
     await see(page.getByTestId('done')).toHaveText('1');
   });
@@ -70,7 +72,9 @@ describe('ConfirmDialog', () => {
     await page.getByRole('button', { name: 'Confirm fail' }).click();
     await page.getByRole('button', { name: 'Delete', exact: true }).click();
     await see(page.getByRole('button', { name: 'Working…' })).toBeDisabled();
-    await page.evaluate(() => (window as unknown as { releaseConfirm: () => void }).releaseConfirm());
+    await page.evaluate(() =>
+      (window as unknown as { releaseConfirm: () => void }).releaseConfirm(),
+    );
     await see(page.getByRole('button', { name: 'Delete', exact: true })).toBeEnabled();
     await see(page.getByRole('dialog', { name: 'Delete thing?' })).toBeVisible();
     await see(page.locator('.toast-error')).toHaveCount(0);

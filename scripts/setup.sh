@@ -24,6 +24,7 @@ TEST_PACKAGES=(
   qpdf poppler-utils imagemagick
   libxml2-utils libsaxonhe-java default-jre-headless
   file dpkg-dev lintian desktop-file-utils appstream
+  clang-format # the C++ half of the style check
 )
 
 seconds_since() { # start ($EPOCHREALTIME) -> "12.3"

@@ -16,11 +16,20 @@ build_targets
 export TARVELO_SERVER="$BUILD/server/tarvelo-server"
 export TARVELO_HOST="$BUILD/host/tarvelo"
 
+echo "== style"
+run_step "format and lint check" "$LOGS/style.log" bash "$ROOT/scripts/style.sh"
+
 echo "== C++ tests"
 ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" -E '^desktop_'
 # The real window under Xvfb is driven by clicks; on a loaded machine one can
-# be lost, so a failed desktop test gets one more run.
-ctest --test-dir "$BUILD" --output-on-failure -R '^desktop_' --repeat until-pass:2
+# be lost, so a failed desktop test gets one more run. The first run's failures
+# are named, so that flakiness stays visible.
+if ! ctest --test-dir "$BUILD" --output-on-failure -R '^desktop_'; then
+  echo "desktop tests failed on their first run:"
+  sed 's/^/  /' "$BUILD/Testing/Temporary/LastTestsFailed.log"
+  echo "running them once more"
+  ctest --test-dir "$BUILD" --output-on-failure --rerun-failed
+fi
 
 echo "== interface tests"
 run_step "interface type check" "$LOGS/ui-typecheck.log" bash -c 'cd "$1/ui" && npm run --silent typecheck' _ "$ROOT"

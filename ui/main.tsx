@@ -6,6 +6,4 @@ import { applyStoredThemeEarly } from './shell/theme';
 // The stored theme goes on the page before React draws its first frame.
 applyStoredThemeEarly();
 
-createRoot(document.getElementById('root')!).render(
-  <App />,
-);
+createRoot(document.getElementById('root')!).render(<App />);

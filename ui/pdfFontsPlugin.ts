@@ -25,7 +25,9 @@ function readPackaged(path: string): Buffer {
   try {
     return readFileSync(path);
   } catch {
-    throw new Error(`${path} is missing: install the Debian package ${PACKAGE} (scripts/setup.sh does).`);
+    throw new Error(
+      `${path} is missing: install the Debian package ${PACKAGE} (scripts/setup.sh does).`,
+    );
   }
 }
 
@@ -36,7 +38,8 @@ export function pdfFontsPlugin(): Plugin {
     load(id) {
       if (id !== RESOLVED_ID) return null;
       const lines = Object.entries(PDF_FONT_FILES).map(
-        ([face, path]) => `export const ${face} = ${JSON.stringify(readPackaged(path).toString('base64'))};`,
+        ([face, path]) =>
+          `export const ${face} = ${JSON.stringify(readPackaged(path).toString('base64'))};`,
       );
       return lines.join('\n');
     },

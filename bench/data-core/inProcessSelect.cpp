@@ -8,11 +8,11 @@
 //   {"query": "...", "values": [...], "n": N}       a select, N times
 //   {"statements": [{"query", "values"}, ...]}       one batch (all or nothing)
 
-#include "services/sql/sqlService.h"
-
 #include <chrono>
 #include <iostream>
 #include <string>
+
+#include "services/sql/sqlService.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
         if (!request.is_discarded() && request.contains("statements")) {
             std::vector<tarvelo::sql::Statement> statements;
             for (const auto& s : request["statements"]) {
-                statements.push_back({s.value("query", std::string()), s.value("values", tarvelo::Json::array())});
+                statements.push_back(
+                    {s.value("query", std::string()), s.value("values", tarvelo::Json::array())});
             }
             const auto start = std::chrono::steady_clock::now();
             auto reply = service.batch(name, statements);
@@ -40,7 +41,8 @@ int main(int argc, char** argv) {
                 std::cout << tarvelo::Json{{"error", reply.error().message}}.dump() << std::endl;
             } else {
                 const double ms = std::chrono::duration<double, std::milli>(end - start).count();
-                std::cout << tarvelo::Json{{"ms", {ms}}, {"bytes", reply.value().size()}}.dump() << std::endl;
+                std::cout << tarvelo::Json{{"ms", {ms}}, {"bytes", reply.value().size()}}.dump()
+                          << std::endl;
             }
             continue;
         }

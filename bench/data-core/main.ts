@@ -43,7 +43,9 @@ class InProcess {
   private readonly replies: AsyncIterator<string>;
 
   constructor(binary: string, dbPath: string) {
-    this.child = spawn(binary, [dirname(dbPath), basename(dbPath)], { stdio: ['pipe', 'pipe', 'inherit'] });
+    this.child = spawn(binary, [dirname(dbPath), basename(dbPath)], {
+      stdio: ['pipe', 'pipe', 'inherit'],
+    });
     this.replies = createInterface({ input: this.child.stdout })[Symbol.asyncIterator]();
   }
 
@@ -52,7 +54,9 @@ class InProcess {
   }
 
   async batch(statements: readonly Statement[]): Promise<number> {
-    const [ms] = await this.ask({ statements: statements.map((s) => ({ query: s.sql, values: s.params })) });
+    const [ms] = await this.ask({
+      statements: statements.map((s) => ({ query: s.sql, values: s.params })),
+    });
     return ms;
   }
 
@@ -84,11 +88,17 @@ function rawSelect(baseUrl: string, cookie: string, agent: Agent | false, query:
         {
           method: 'POST',
           agent,
-          headers: { cookie, 'content-type': 'application/json', 'content-length': Buffer.byteLength(body) },
+          headers: {
+            cookie,
+            'content-type': 'application/json',
+            'content-length': Buffer.byteLength(body),
+          },
         },
         (res) => {
           res.resume();
-          res.on('end', () => (res.statusCode === 200 ? done() : fail(new Error(`status ${res.statusCode}`))));
+          res.on('end', () =>
+            res.statusCode === 200 ? done() : fail(new Error(`status ${res.statusCode}`)),
+          );
         },
       );
       req.on('error', fail);
@@ -109,7 +119,9 @@ try {
   const sql: Sql = server.sql;
   await runMigrations(sql);
   const size = scaledSize(scale);
-  const [genMs, account] = await timed(() => generateAccount(sql, { seed: Number(values.seed), size }));
+  const [genMs, account] = await timed(() =>
+    generateAccount(sql, { seed: Number(values.seed), size }),
+  );
   const repo = new DataService(sql, account.userId);
   const user = account.userId;
   const rowsMade = size.clients + size.documents + size.items + size.payments;
@@ -125,14 +137,29 @@ try {
     const [ma, mb2] = [median(r.a), median(r.b)];
     lines.push([label, formatMs(ma), formatMs(mb2), (ma / mb2).toFixed(2), String(r.a.length)]);
   };
-  const bare = (query: string, params: unknown[]) => eachCall(() => sql.select(query, params as never));
+  const bare = (query: string, params: unknown[]) =>
+    eachCall(() => sql.select(query, params as never));
 
   const invoicesBare = 'SELECT * FROM invoices WHERE user_id = ?';
   if (!values['restore-only']) {
-    add('listInvoices / bare SELECT * invoices', await sideBySide(eachCall(() => repo.listInvoices()), bare(invoicesBare, [user]), rounds(9)));
+    add(
+      'listInvoices / bare SELECT * invoices',
+      await sideBySide(
+        eachCall(() => repo.listInvoices()),
+        bare(invoicesBare, [user]),
+        rounds(9),
+      ),
+    );
 
     const paymentsBare = 'SELECT * FROM payments WHERE user_id = ?';
-    add('listPayments(100000) / bare SELECT * payments', await sideBySide(eachCall(() => repo.listPayments(100000)), bare(paymentsBare, [user]), rounds(9)));
+    add(
+      'listPayments(100000) / bare SELECT * payments',
+      await sideBySide(
+        eachCall(() => repo.listPayments(100000)),
+        bare(paymentsBare, [user]),
+        rounds(9),
+      ),
+    );
 
     let next = 0;
     const someId = () => account.sampleDocumentIds[next++ % account.sampleDocumentIds.length];
@@ -140,7 +167,9 @@ try {
       'getInvoice / one-row SELECT by id',
       await sideBySide(
         eachCall(() => repo.getInvoice(someId())),
-        eachCall(() => sql.select('SELECT * FROM invoices WHERE id = ? AND user_id = ?', [someId(), user])),
+        eachCall(() =>
+          sql.select('SELECT * FROM invoices WHERE id = ? AND user_id = ?', [someId(), user]),
+        ),
         rounds(20),
         10,
       ),
@@ -160,18 +189,39 @@ try {
 
     if (values['in-process']) {
       helper = new InProcess(values['in-process'], dbPath);
-      add('SELECT 1: HTTP / in-process service', await sideBySide(bare('SELECT 1 AS one', []), helper.side('SELECT 1 AS one', []), rounds(20), 25));
-      add('SELECT * invoices: HTTP / in-process', await sideBySide(bare(invoicesBare, [user]), helper.side(invoicesBare, [user]), rounds(7)));
+      add(
+        'SELECT 1: HTTP / in-process service',
+        await sideBySide(
+          bare('SELECT 1 AS one', []),
+          helper.side('SELECT 1 AS one', []),
+          rounds(20),
+          25,
+        ),
+      );
+      add(
+        'SELECT * invoices: HTTP / in-process',
+        await sideBySide(bare(invoicesBare, [user]), helper.side(invoicesBare, [user]), rounds(7)),
+      );
 
       // getInvoice's payments read, as written and with the account condition
       // kept out of index choice: far above 1 means the planner walks the
       // account's (user_id, date) index instead of the invoice's payments.
       const paymentsOfOne = (userTerm: string) =>
         `SELECT * FROM payments WHERE invoice_id = ? AND ${userTerm} = ? ORDER BY date DESC, created_at DESC`;
-      const paidDoc = (await sql.select<{ id: string }>('SELECT invoice_id AS id FROM payments WHERE user_id = ? LIMIT 1', [user]))[0].id;
+      const paidDoc = (
+        await sql.select<{ id: string }>(
+          'SELECT invoice_id AS id FROM payments WHERE user_id = ? LIMIT 1',
+          [user],
+        )
+      )[0].id;
       add(
         "getInvoice's payments query / same with +user_id (in-process)",
-        await sideBySide(helper.side(paymentsOfOne('user_id'), [paidDoc, user]), helper.side(paymentsOfOne('+user_id'), [paidDoc, user]), rounds(10), 5),
+        await sideBySide(
+          helper.side(paymentsOfOne('user_id'), [paidDoc, user]),
+          helper.side(paymentsOfOne('+user_id'), [paidDoc, user]),
+          rounds(10),
+          5,
+        ),
       );
 
       // A restore is one large batch of inserts; this shows how much of its time
@@ -181,19 +231,35 @@ try {
       const itemRows = () =>
         Array.from({ length: BATCH_ROWS }, (_, i) =>
           insertStatement('invoice_items', {
-            id: newId(), invoice_id: target, position: 1000 + i, name: 'Batch row', description: 'Inserted by the benchmark',
-            quantity: 1, unit_price: 12.5, discount: 0, discount_type: 'percent', tax_rate: 20, target_url: '', anchor_text: '', live_link: '',
+            id: newId(),
+            invoice_id: target,
+            position: 1000 + i,
+            name: 'Batch row',
+            description: 'Inserted by the benchmark',
+            quantity: 1,
+            unit_price: 12.5,
+            discount: 0,
+            discount_type: 'percent',
+            tax_rate: 20,
+            target_url: '',
+            anchor_text: '',
+            live_link: '',
           }),
         );
-      const cleanUp = () => sql.execute('DELETE FROM invoice_items WHERE invoice_id = ? AND position >= 1000', [target]);
-      const batchSide = (send: (statements: Statement[]) => Promise<number>): Side => async (reps) => {
-        const times: number[] = [];
-        for (let i = 0; i < reps; i++) {
-          times.push(await send(itemRows()));
-          await cleanUp();
-        }
-        return times;
-      };
+      const cleanUp = () =>
+        sql.execute('DELETE FROM invoice_items WHERE invoice_id = ? AND position >= 1000', [
+          target,
+        ]);
+      const batchSide =
+        (send: (statements: Statement[]) => Promise<number>): Side =>
+        async (reps) => {
+          const times: number[] = [];
+          for (let i = 0; i < reps; i++) {
+            times.push(await send(itemRows()));
+            await cleanUp();
+          }
+          return times;
+        };
       const inProcess = helper;
       add(
         `batch of ${BATCH_ROWS} item inserts: HTTP / in-process`,
@@ -213,7 +279,10 @@ try {
   // The same rows through importData and through the sqlite3 shell, each into an empty account.
   const shellDoc = await repo.exportData();
   const shellPair = await restoreVsShell(sql, dbPath, dir, shellDoc);
-  add('importData / sqlite3 shell, literal INSERTs (empty account)', await sideBySide(shellPair.restore, shellPair.shell, rounds(3)));
+  add(
+    'importData / sqlite3 shell, literal INSERTs (empty account)',
+    await sideBySide(shellPair.restore, shellPair.shell, rounds(3)),
+  );
 
   // Backup last: a restore gives every row a new id.
   const exportMs: number[] = [];
@@ -246,8 +315,12 @@ try {
   console.log('');
   console.log(table(lines));
   console.log('');
-  console.log(`sqlite3 shell script: ${mb(shellPair.scriptBytes).toFixed(1)} MB of INSERT statements`);
-  console.log(`listInvoices reply ${mb(listBytes).toFixed(1)} MB vs bare SELECT * ${mb(bareBytes).toFixed(1)} MB (as JSON)`);
+  console.log(
+    `sqlite3 shell script: ${mb(shellPair.scriptBytes).toFixed(1)} MB of INSERT statements`,
+  );
+  console.log(
+    `listInvoices reply ${mb(listBytes).toFixed(1)} MB vs bare SELECT * ${mb(bareBytes).toFixed(1)} MB (as JSON)`,
+  );
   console.log(
     `backup document ${mb(backupBytes).toFixed(1)} MB (compact JSON): export ${(mb(backupBytes) / (exportMedian / 1000)).toFixed(1)} MB/s, ` +
       `import ${(mb(backupBytes) / (importMedian / 1000)).toFixed(1)} MB/s`,
@@ -255,9 +328,15 @@ try {
   if (restoreFailure) console.log(`importData FAILED on this account: ${restoreFailure}`);
   if (server.lastFailure()) console.log(`last failed request: ${server.lastFailure()}`);
   if (server.staleRetries() > 0) {
-    console.log(`requests sent again after the server had closed their idle kept-alive connection: ${server.staleRetries()}`);
+    console.log(
+      `requests sent again after the server had closed their idle kept-alive connection: ${server.staleRetries()}`,
+    );
   }
-  console.log(`load average (1, 5, 15 min): ${loadavg().map((x) => x.toFixed(2)).join(', ')}`);
+  console.log(
+    `load average (1, 5, 15 min): ${loadavg()
+      .map((x) => x.toFixed(2))
+      .join(', ')}`,
+  );
 } finally {
   helper?.stop();
   await server.stop();

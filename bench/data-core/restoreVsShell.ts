@@ -68,7 +68,12 @@ export interface RestoreVsShell {
  * server, and the shell running the same rows into a new database of the
  * same schema. Making and removing the accounts and databases is not timed.
  */
-export async function restoreVsShell(sql: Sql, schemaFrom: string, dir: string, doc: BackupDocument): Promise<RestoreVsShell> {
+export async function restoreVsShell(
+  sql: Sql,
+  schemaFrom: string,
+  dir: string,
+  doc: BackupDocument,
+): Promise<RestoreVsShell> {
   const schema = (await run('sqlite3', [schemaFrom, '.schema'], { maxBuffer: 1 << 26 })).stdout;
   const owner = newId();
   const userRow =

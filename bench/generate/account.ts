@@ -11,7 +11,13 @@ import { addDays } from '../../ui/core/dates';
 import { cleanText } from '../../ui/core/text';
 import { BLANK_DOCUMENT_PARTIES, blankParts } from '../../ui/core/partyDetails';
 import { insertStatement, type Statement } from '../../ui/core/statements';
-import type { ClientRow, DocType, InvoiceItemRow, InvoiceRow, PaymentRow } from '../../ui/core/types';
+import type {
+  ClientRow,
+  DocType,
+  InvoiceItemRow,
+  InvoiceRow,
+  PaymentRow,
+} from '../../ui/core/types';
 import type { DocumentInput } from '../../ui/core/documents';
 import { countsSummingTo, SeededRandom } from './random';
 
@@ -22,7 +28,12 @@ export interface AccountSize {
   clients: number;
 }
 
-export const LARGE_ACCOUNT: AccountSize = { documents: 10000, items: 50000, payments: 20000, clients: 500 };
+export const LARGE_ACCOUNT: AccountSize = {
+  documents: 10000,
+  items: 50000,
+  payments: 20000,
+  clients: 500,
+};
 
 /** The large account with every count multiplied by `scale` (at least 1 of each). */
 export function scaledSize(scale: number): AccountSize {
@@ -48,16 +59,90 @@ export interface GeneratedAccount {
   userId: string;
   email: string;
   password: string;
-  counts: { clients: number; invoices: number; quotations: number; items: number; payments: number };
+  counts: {
+    clients: number;
+    invoices: number;
+    quotations: number;
+    items: number;
+    payments: number;
+  };
   /** Ids of a few documents, for benchmarks that read single documents. */
   sampleDocumentIds: string[];
 }
 
-const FIRST = ['Ann', 'Bilal', 'Chloé', 'Daniel', 'Emma', 'Farah', 'George', 'Hana', 'Imran', 'José', 'Kate', 'Łukasz', 'Maya', 'Noah', 'Olivia', 'Priya', 'Rahul', 'Sara', 'Tom', 'Zoë'];
-const LAST = ['Lee', 'Khan', 'Martin', 'Smith', 'Müller', 'Garcia', 'Ahmed', 'Brown', 'Nowak', 'Rossi', 'Patel', 'Silva', 'Chen', 'Okafor', 'Dubois'];
-const COMPANY = ['', '', 'Northwind Ltd', 'Blue Harbor LLC', 'Pixel & Co', 'Greenleaf Media', 'Atlas Trading FZE', 'Kestrel Digital', 'Orchard Studio', 'Summit Partners'];
-const STREETS = ['High Street', 'Market Road', 'Mall Road', 'Sheikh Zayed Road', 'Rue de Rivoli', 'King Street', 'Baker Street', 'Canal Walk'];
-const CITIES = ['London', 'Lahore', 'Dubai', 'Paris', 'Toronto', 'Sydney', 'Mumbai', 'Dhaka', 'Riyadh', 'Berlin'];
+const FIRST = [
+  'Ann',
+  'Bilal',
+  'Chloé',
+  'Daniel',
+  'Emma',
+  'Farah',
+  'George',
+  'Hana',
+  'Imran',
+  'José',
+  'Kate',
+  'Łukasz',
+  'Maya',
+  'Noah',
+  'Olivia',
+  'Priya',
+  'Rahul',
+  'Sara',
+  'Tom',
+  'Zoë',
+];
+const LAST = [
+  'Lee',
+  'Khan',
+  'Martin',
+  'Smith',
+  'Müller',
+  'Garcia',
+  'Ahmed',
+  'Brown',
+  'Nowak',
+  'Rossi',
+  'Patel',
+  'Silva',
+  'Chen',
+  'Okafor',
+  'Dubois',
+];
+const COMPANY = [
+  '',
+  '',
+  'Northwind Ltd',
+  'Blue Harbor LLC',
+  'Pixel & Co',
+  'Greenleaf Media',
+  'Atlas Trading FZE',
+  'Kestrel Digital',
+  'Orchard Studio',
+  'Summit Partners',
+];
+const STREETS = [
+  'High Street',
+  'Market Road',
+  'Mall Road',
+  'Sheikh Zayed Road',
+  'Rue de Rivoli',
+  'King Street',
+  'Baker Street',
+  'Canal Walk',
+];
+const CITIES = [
+  'London',
+  'Lahore',
+  'Dubai',
+  'Paris',
+  'Toronto',
+  'Sydney',
+  'Mumbai',
+  'Dhaka',
+  'Riyadh',
+  'Berlin',
+];
 const SERVICES: readonly (readonly [string, string, number, number])[] = [
   // name, description, lowest and highest unit price
   ['Website design', 'Responsive layout, five pages', 300, 2500],
@@ -72,7 +157,16 @@ const SERVICES: readonly (readonly [string, string, number, number])[] = [
   ['Photography', 'Half-day shoot, edited set', 200, 1200],
 ];
 const CURRENCY_WEIGHTS: readonly (readonly [string, number])[] = [
-  ['USD', 40], ['EUR', 15], ['GBP', 15], ['PKR', 8], ['INR', 8], ['AED', 4], ['CAD', 4], ['AUD', 3], ['SAR', 2], ['BDT', 1],
+  ['USD', 40],
+  ['EUR', 15],
+  ['GBP', 15],
+  ['PKR', 8],
+  ['INR', 8],
+  ['AED', 4],
+  ['CAD', 4],
+  ['AUD', 3],
+  ['SAR', 2],
+  ['BDT', 1],
 ];
 
 /** 2023-01-01 plus up to about four years, as YYYY-MM-DD. */
@@ -112,7 +206,10 @@ const NO_CLIENT_EXTRAS = { ...blankParts(''), buyer_reference: '' };
 const NO_DOCUMENT_EXTRAS = { credit_of: null, ...BLANK_DOCUMENT_PARTIES };
 
 /** Makes the account on an already migrated database and fills it. */
-export async function generateAccount(sql: Sql, options: GenerateOptions = {}): Promise<GeneratedAccount> {
+export async function generateAccount(
+  sql: Sql,
+  options: GenerateOptions = {},
+): Promise<GeneratedAccount> {
   const size = options.size ?? LARGE_ACCOUNT;
   const rng = new SeededRandom(options.seed ?? 1);
   const email = options.email ?? 'bench.owner@example.com';
@@ -143,11 +240,21 @@ export async function generateAccount(sql: Sql, options: GenerateOptions = {}): 
     const fields = repo.validateClient({
       name: `${first} ${last}`,
       company: rng.pick(COMPANY),
-      email: `${first}.${last}.${i}@example.com`.toLowerCase().normalize('NFD').replace(/[^\x21-\x7e]/g, ''),
+      email: `${first}.${last}.${i}@example.com`
+        .toLowerCase()
+        .normalize('NFD')
+        .replace(/[^\x21-\x7e]/g, ''),
       address: `${rng.int(1, 240)} ${rng.pick(STREETS)}\n${rng.pick(CITIES)}`,
       phone: `+${rng.int(1, 99)} ${rng.int(100, 999)} ${rng.int(1000000, 9999999)}`,
     });
-    clients.push({ id: rng.uuid(), user_id: user.id, ...NO_CLIENT_EXTRAS, ...fields, created_at: created, updated_at: created });
+    clients.push({
+      id: rng.uuid(),
+      user_id: user.id,
+      ...NO_CLIENT_EXTRAS,
+      ...fields,
+      created_at: created,
+      updated_at: created,
+    });
     clientCurrency.push(rng.weighted(CURRENCY_WEIGHTS));
   }
 
@@ -161,13 +268,29 @@ export async function generateAccount(sql: Sql, options: GenerateOptions = {}): 
     day: rng.int(0, 1430),
   }));
   plans.sort((a, b) => a.day - b.day || a.seq - b.seq);
-  const itemCounts = countsSummingTo(rng, size.documents, size.items, 1, 12, () => rng.weighted([[1, 3], [2, 4], [3, 5], [4, 5], [5, 4], [6, 3], [8, 3], [10, 2], [12, 1]]));
+  const itemCounts = countsSummingTo(rng, size.documents, size.items, 1, 12, () =>
+    rng.weighted([
+      [1, 3],
+      [2, 4],
+      [3, 5],
+      [4, 5],
+      [5, 4],
+      [6, 3],
+      [8, 3],
+      [10, 2],
+      [12, 1],
+    ]),
+  );
 
   const documents: InvoiceRow[] = [];
   const items: InvoiceItemRow[] = [];
   let invoiceNo = 0;
   let quoteNo = 0;
-  const templates: readonly (readonly [string, number])[] = [['classic', 6], ['modern', 3], ['minimal', 1]];
+  const templates: readonly (readonly [string, number])[] = [
+    ['classic', 6],
+    ['modern', 3],
+    ['minimal', 1],
+  ];
   plans.forEach((plan, index) => {
     const client = clients[plan.client];
     const isQuote = plan.docType === 'quotation';
@@ -178,25 +301,50 @@ export async function generateAccount(sql: Sql, options: GenerateOptions = {}): 
       const [name, description, low, high] = guestPosts ? SERVICES[3] : rng.pick(SERVICES);
       const percent = rng.chance(0.15);
       const unit = roundMoney(rng.int(low * 100, high * 100) / 100);
-      const quantity = rng.weighted([[1, 8], [2, 3], [3, 2], [0.5, 1], [1.5, 1], [10, 1]]);
+      const quantity = rng.weighted([
+        [1, 8],
+        [2, 3],
+        [3, 2],
+        [0.5, 1],
+        [1.5, 1],
+        [10, 1],
+      ]);
       return {
         name,
         description,
         quantity,
         unit_price: unit,
-        discount: percent ? rng.pick([5, 10, 15, 20]) : rng.chance(0.05) ? roundMoney(unit * quantity * 0.05) : 0,
+        discount: percent
+          ? rng.pick([5, 10, 15, 20])
+          : rng.chance(0.05)
+            ? roundMoney(unit * quantity * 0.05)
+            : 0,
         discount_type: (percent ? 'percent' : 'amount') as 'percent' | 'amount',
-        tax_rate: rng.weighted([[0, 5], [5, 2], [17, 1], [20, 2]]),
-        target_url: guestPosts ? `https://${client.email.split('@')[0].replace(/\./g, '-')}.example.org/` : '',
+        tax_rate: rng.weighted([
+          [0, 5],
+          [5, 2],
+          [17, 1],
+          [20, 2],
+        ]),
+        target_url: guestPosts
+          ? `https://${client.email.split('@')[0].replace(/\./g, '-')}.example.org/`
+          : '',
         anchor_text: guestPosts ? rng.pick(['best web studio', 'design agency', 'read more']) : '',
-        live_link: guestPosts && rng.chance(0.7) ? `https://blog.example.net/post-${rng.int(1000, 99999)}` : '',
+        live_link:
+          guestPosts && rng.chance(0.7)
+            ? `https://blog.example.net/post-${rng.int(1000, 99999)}`
+            : '',
       };
     });
     const input: DocumentInput = {
       doc_type: plan.docType,
       number: isQuote ? number('QT-', ++quoteNo) : number('INV-', ++invoiceNo),
       issue_date: issue,
-      due_date: isQuote ? (rng.chance(0.5) ? addDays(issue, 30) : '') : addDays(issue, rng.pick([7, 14, 30])),
+      due_date: isQuote
+        ? rng.chance(0.5)
+          ? addDays(issue, 30)
+          : ''
+        : addDays(issue, rng.pick([7, 14, 30])),
       currency,
       state: rng.chance(isQuote ? drafts.quotation : drafts.invoice) ? 'Draft' : 'Sent',
       client_id: client.id,
@@ -255,7 +403,15 @@ export async function generateAccount(sql: Sql, options: GenerateOptions = {}): 
       ...NO_DOCUMENT_EXTRAS,
     });
     lines.forEach((line, position) =>
-      items.push({ id: rng.uuid(), invoice_id: id, position, unit: '', vat_category: '', vat_exemption_reason: '', ...line }),
+      items.push({
+        id: rng.uuid(),
+        invoice_id: id,
+        position,
+        unit: '',
+        vat_category: '',
+        vat_exemption_reason: '',
+        ...line,
+      }),
     );
   });
 
@@ -269,21 +425,34 @@ export async function generateAccount(sql: Sql, options: GenerateOptions = {}): 
   }
   for (const doc of documents) {
     if (doc.doc_type !== 'quotation' || doc.state === 'Draft' || !rng.chance(0.35)) continue;
-    const candidates = (laterInvoices.get(doc.client_id ?? '') ?? []).filter((inv) => inv.issue_date >= doc.issue_date);
+    const candidates = (laterInvoices.get(doc.client_id ?? '') ?? []).filter(
+      (inv) => inv.issue_date >= doc.issue_date,
+    );
     if (candidates.length > 0) doc.converted_to = rng.pick(candidates).id;
   }
 
   // Payments only on issued invoices; some stay unpaid, most are settled in one or more parts.
   const payable = documents.filter((d) => d.doc_type === 'invoice' && d.state === 'Sent');
   const paymentCounts = countsSummingTo(rng, payable.length, size.payments, 0, 8, () =>
-    rng.weighted([[0, 2], [1, 3], [2, 3], [3, 2], [4, 2], [5, 1], [6, 1], [8, 1]]),
+    rng.weighted([
+      [0, 2],
+      [1, 3],
+      [2, 3],
+      [3, 2],
+      [4, 2],
+      [5, 1],
+      [6, 1],
+      [8, 1],
+    ]),
   );
   const payments: PaymentRow[] = [];
   payable.forEach((doc, index) => {
     const k = paymentCounts[index];
     if (k === 0) return;
     const grand = Math.round(doc.grand_total * 100);
-    const paid = rng.chance(0.7) ? grand : Math.max(k, Math.floor(grand * (0.2 + 0.7 * rng.next())));
+    const paid = rng.chance(0.7)
+      ? grand
+      : Math.max(k, Math.floor(grand * (0.2 + 0.7 * rng.next())));
     splitCents(rng, paid, k).forEach((cents, n) => {
       const date = addDays(doc.issue_date, rng.int(0, 20) + n * rng.int(5, 30));
       payments.push({
@@ -318,7 +487,13 @@ export async function generateAccount(sql: Sql, options: GenerateOptions = {}): 
     userId: user.id,
     email,
     password,
-    counts: { clients: clients.length, invoices: invoiceNo, quotations: quoteNo, items: items.length, payments: payments.length },
+    counts: {
+      clients: clients.length,
+      invoices: invoiceNo,
+      quotations: quoteNo,
+      items: items.length,
+      payments: payments.length,
+    },
     sampleDocumentIds: documents.filter((_, i) => i % step === 0).map((d) => d.id),
   };
 }

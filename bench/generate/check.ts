@@ -52,11 +52,22 @@ async function generateIn(dir: string, name: string, seed: number, size = SIZE) 
 const dir = await mkdtemp(join(tmpdir(), 'tarvelo-generate-check-'));
 try {
   // Counts that must add up exactly, whatever the free draw gave.
-  for (const [n, total, min, max] of [[10, 10, 1, 12], [10, 120, 1, 12], [7, 0, 0, 8], [50, 333, 0, 8]]) {
+  for (const [n, total, min, max] of [
+    [10, 10, 1, 12],
+    [10, 120, 1, 12],
+    [7, 0, 0, 8],
+    [50, 333, 0, 8],
+  ]) {
     const rng = new SeededRandom(n + total);
     const counts = countsSummingTo(rng, n, total, min, max, () => rng.int(0, 20));
-    assert.equal(counts.reduce((a, b) => a + b, 0), total);
-    assert.ok(counts.every((c) => c >= min && c <= max), `counts within ${min}..${max}`);
+    assert.equal(
+      counts.reduce((a, b) => a + b, 0),
+      total,
+    );
+    assert.ok(
+      counts.every((c) => c >= min && c <= max),
+      `counts within ${min}..${max}`,
+    );
   }
   assert.throws(() => countsSummingTo(new SeededRandom(1), 3, 40, 1, 12, () => 1), /cannot split/);
 
@@ -71,17 +82,28 @@ try {
 
   // Stored totals are what the service computes from the stored items.
   const itemsOf = new Map<string, typeof backup.items>();
-  for (const item of backup.items) itemsOf.set(item.invoice_id, [...(itemsOf.get(item.invoice_id) ?? []), item]);
+  for (const item of backup.items)
+    itemsOf.set(item.invoice_id, [...(itemsOf.get(item.invoice_id) ?? []), item]);
   for (const doc of backup.invoices) {
     const { subtotal, discount_total, tax_total, grand_total } = doc;
-    assert.deepEqual({ subtotal, discount_total, tax_total, grand_total }, documentTotals(itemsOf.get(doc.id) ?? []), doc.number);
-    const paid = backup.payments.filter((p) => p.invoice_id === doc.id).reduce((sum, p) => sum + p.amount, 0);
+    assert.deepEqual(
+      { subtotal, discount_total, tax_total, grand_total },
+      documentTotals(itemsOf.get(doc.id) ?? []),
+      doc.number,
+    );
+    const paid = backup.payments
+      .filter((p) => p.invoice_id === doc.id)
+      .reduce((sum, p) => sum + p.amount, 0);
     assert.equal(doc.amount_paid, roundMoney(paid), doc.number);
     assert.ok(doc.amount_paid <= doc.grand_total, `${doc.number} not paid beyond its total`);
   }
 
   // Numbers run without gaps per kind and the counters stand one past them, so a new save continues the series.
-  const numbers = (prefix: string) => backup.invoices.map((d) => d.number).filter((n) => n.startsWith(prefix)).sort();
+  const numbers = (prefix: string) =>
+    backup.invoices
+      .map((d) => d.number)
+      .filter((n) => n.startsWith(prefix))
+      .sort();
   const expected = (prefix: string, count: number) =>
     Array.from({ length: count }, (_, i) => `${prefix}${String(i + 1).padStart(4, '0')}`);
   assert.deepEqual(numbers('INV-'), expected('INV-', account.counts.invoices));

@@ -34,7 +34,9 @@ try {
   const seconds = (performance.now() - started) / 1000;
   const problems = await checkAccount(server.sql, account.userId);
   const { sampleDocumentIds: _ids, ...summary } = account;
-  console.log(JSON.stringify({ ...summary, seconds: Number(seconds.toFixed(2)), problems }, null, 1));
+  console.log(
+    JSON.stringify({ ...summary, seconds: Number(seconds.toFixed(2)), problems }, null, 1),
+  );
   if (problems.length > 0) process.exitCode = 1;
 } finally {
   await server.stop();

@@ -14,12 +14,22 @@ export function launchChromium(): Promise<Browser> {
   return chromium.launch({
     executablePath: '/usr/bin/chromium',
     headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+    args: [
+      '--no-sandbox',
+      '--disable-gpu',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
   });
 }
 
 /** A desktop-sized context that the server knows as its browser session. */
-export async function sessionContext(browser: Browser, server: BenchServer): Promise<BrowserContext> {
+export async function sessionContext(
+  browser: Browser,
+  server: BenchServer,
+): Promise<BrowserContext> {
   const context = await browser.newContext({ viewport: { width: 1280, height: 820 } });
   const [name, value] = server.cookie.split('=');
   await context.addCookies([{ name, value, url: server.baseUrl }]);

@@ -32,7 +32,10 @@ export interface BenchServer {
 const MAX_ATTEMPTS = 3;
 
 function closedBeforeSending(e: unknown): boolean {
-  const cause = e instanceof Error ? (e as Error & { cause?: { code?: string; message?: string } }).cause : undefined;
+  const cause =
+    e instanceof Error
+      ? (e as Error & { cause?: { code?: string; message?: string } }).cause
+      : undefined;
   if (!(e instanceof TypeError) || !cause) return false;
   return (
     (cause.code === 'UND_ERR_SOCKET' && /other side closed/.test(String(cause.message))) ||
@@ -49,7 +52,9 @@ export function serverBinary(): string {
 
 export async function startServer(dbPath: string): Promise<BenchServer> {
   const binary = serverBinary();
-  const child = spawn(binary, ['--port', '0', '--db', dbPath], { stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(binary, ['--port', '0', '--db', dbPath], {
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
   let errText = '';
   child.stderr.setEncoding('utf8');
   child.stderr.on('data', (chunk: string) => {
@@ -70,7 +75,9 @@ export async function startServer(dbPath: string): Promise<BenchServer> {
     const address = await new Promise<string>((done, fail) => {
       const lines = createInterface({ input: child.stdout });
       child.once('error', fail);
-      child.once('exit', (code, signal) => fail(new Error(`exited (${signal ?? code}): ${errText}`)));
+      child.once('exit', (code, signal) =>
+        fail(new Error(`exited (${signal ?? code}): ${errText}`)),
+      );
       lines.once('line', (line) => {
         lines.close();
         done(line.trim());
@@ -108,10 +115,21 @@ export async function startServer(dbPath: string): Promise<BenchServer> {
       }
     };
     const sql = createWebPlatform({ baseUrl: origin, fetch: withCookie }).sql;
-    return { baseUrl: origin, cookie, sql, pid: child.pid ?? -1, staleRetries: () => retries, lastFailure: () => failure, stop };
+    return {
+      baseUrl: origin,
+      cookie,
+      sql,
+      pid: child.pid ?? -1,
+      staleRetries: () => retries,
+      lastFailure: () => failure,
+      stop,
+    };
   } catch (e) {
     await stop();
     const reason = e instanceof Error ? e.message : String(e);
-    throw new Error(`cannot start ${binary} (set TARVELO_SERVER to a built tarvelo-server): ${reason}`);
+    throw new Error(
+      `cannot start ${binary} (set TARVELO_SERVER to a built tarvelo-server): ${reason}`,
+      { cause: e },
+    );
   }
 }

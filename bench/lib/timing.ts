@@ -32,7 +32,12 @@ export interface PairResult {
   b: number[];
 }
 
-export async function sideBySide(a: Side, b: Side, rounds: number, repsPerRound = 1): Promise<PairResult> {
+export async function sideBySide(
+  a: Side,
+  b: Side,
+  rounds: number,
+  repsPerRound = 1,
+): Promise<PairResult> {
   // One untimed pass each: first-use costs (statement preparation, JIT) are not what is compared.
   await a(1);
   await b(1);
@@ -60,6 +65,8 @@ export function formatMs(ms: number): string {
 export function table(rows: readonly (readonly string[])[]): string {
   const widths = rows[0].map((_, c) => Math.max(...rows.map((r) => (r[c] ?? '').length)));
   return rows
-    .map((r) => r.map((cell, c) => (c === 0 ? cell.padEnd(widths[c]) : cell.padStart(widths[c]))).join('  '))
+    .map((r) =>
+      r.map((cell, c) => (c === 0 ? cell.padEnd(widths[c]) : cell.padStart(widths[c]))).join('  '),
+    )
     .join('\n');
 }

@@ -30,7 +30,6 @@ const { values } = parseArgs({
   },
 });
 
-
 /** Peak resident memory of a process so far, in bytes (VmHWM). */
 async function peakBytes(pid: number): Promise<number> {
   const status = await readFile(`/proc/${pid}/status`, 'utf8');
@@ -47,10 +46,15 @@ const mb = (bytes: number) => (bytes / 1024 / 1024).toFixed(1);
  * showed more than the one taken at the end), so the marks and the current
  * sizes are read every 50 ms and the largest kept.
  */
-async function rendererPeak<T>(browser: Browser, work: () => Promise<T>): Promise<{ result: T; peak: number }> {
+async function rendererPeak<T>(
+  browser: Browser,
+  work: () => Promise<T>,
+): Promise<{ result: T; peak: number }> {
   const cdp = await browser.newBrowserCDPSession();
   const renderers = async () => {
-    const { processInfo } = (await cdp.send('SystemInfo.getProcessInfo')) as { processInfo: { type: string; id: number }[] };
+    const { processInfo } = (await cdp.send('SystemInfo.getProcessInfo')) as {
+      processInfo: { type: string; id: number }[];
+    };
     return processInfo.filter((p) => p.type === 'renderer').map((p) => p.id);
   };
   let pids = await renderers();
@@ -84,7 +88,12 @@ async function rendererPeak<T>(browser: Browser, work: () => Promise<T>): Promis
 }
 
 /** The restore of `file` on the settings screen, with its time and memory. */
-async function restore(page: Page, browser: Browser, server: BenchServer, size: number): Promise<void> {
+async function restore(
+  page: Page,
+  browser: Browser,
+  server: BenchServer,
+  size: number,
+): Promise<void> {
   await page.goto(`${server.baseUrl}/#/settings?tab=backup`);
   await page.getByRole('button', { name: 'Restore from backup' }).waitFor();
   const pagePeakBefore = (await rendererPeak(browser, () => page.waitForTimeout(200))).peak;
@@ -103,12 +112,20 @@ async function restore(page: Page, browser: Browser, server: BenchServer, size: 
       .getByRole('status')
       .filter({ hasText: 'Restoring' })
       .waitFor({ timeout: 60000 })
-      .then(() => true, () => false);
+      .then(
+        () => true,
+        () => false,
+      );
     const outcome = await Promise.race([
-      page.getByText(/^Restored \d+ invoices/).waitFor({ timeout: 600000 }).then(() => 'restored'),
-      page.locator('.toast-error').first().waitFor({ timeout: 600000 }).then(async () =>
-        `refused: ${await page.locator('.toast-error').first().innerText()}`,
-      ),
+      page
+        .getByText(/^Restored \d+ invoices/)
+        .waitFor({ timeout: 600000 })
+        .then(() => 'restored'),
+      page
+        .locator('.toast-error')
+        .first()
+        .waitFor({ timeout: 600000 })
+        .then(async () => `refused: ${await page.locator('.toast-error').first().innerText()}`),
     ]);
     return { outcome, progressSeen: await progressSeen };
   });
@@ -116,7 +133,9 @@ async function restore(page: Page, browser: Browser, server: BenchServer, size: 
   const serverPeak = await peakBytes(server.pid);
   const pagePeak = Math.max(whole.peak, pagePeakRead);
   console.log(`outcome: ${whole.result.outcome}; progress shown: ${whole.result.progressSeen}`);
-  console.log(`restore: ${seconds.toFixed(1)} s (${readSeconds.toFixed(1)} s of it reading the file before the question)`);
+  console.log(
+    `restore: ${seconds.toFixed(1)} s (${readSeconds.toFixed(1)} s of it reading the file before the question)`,
+  );
   console.log(`server peak: ${mb(serverPeak)} MB = ${(serverPeak / size).toFixed(2)} x the file`);
   console.log(
     `page peak (renderer, sampled): ${mb(pagePeak)} MB = ${(pagePeak / size).toFixed(2)} x the file ` +
@@ -135,19 +154,37 @@ try {
   let password = '';
   try {
     await runMigrations(server.sql);
-    const account = await generateAccount(server.sql, { seed: 1, size: scaledSize(Number(values.scale)), email });
+    const account = await generateAccount(server.sql, {
+      seed: 1,
+      size: scaledSize(Number(values.scale)),
+      email,
+    });
     password = account.password;
-    const logo = `data:image/png;base64,${'iVBORw0KGgo'.repeat(Math.ceil(Number(values['logo-chars']) / 11))}`.slice(
-      0,
-      Number(values['logo-chars']),
+    const logo =
+      `data:image/png;base64,${'iVBORw0KGgo'.repeat(Math.ceil(Number(values['logo-chars']) / 11))}`.slice(
+        0,
+        Number(values['logo-chars']),
+      );
+    await server.sql.execute('UPDATE settings SET logo = ? WHERE user_id = ?', [
+      logo,
+      account.userId,
+    ]);
+    await server.sql.execute('UPDATE invoices SET biz_logo = ? WHERE user_id = ?', [
+      logo,
+      account.userId,
+    ]);
+    const chunks = await backupChunks(
+      await new DataService(server.sql, account.userId).exportData(),
+      true,
     );
-    await server.sql.execute('UPDATE settings SET logo = ? WHERE user_id = ?', [logo, account.userId]);
-    await server.sql.execute('UPDATE invoices SET biz_logo = ? WHERE user_id = ?', [logo, account.userId]);
-    const chunks = await backupChunks(await new DataService(server.sql, account.userId).exportData(), true);
     await writeFile(file, '');
     for (const chunk of chunks) await appendFile(file, chunk);
     // Not before the restore: only the restored account's backup is measured.
-    if (!values['backup-only']) await server.sql.execute('UPDATE settings SET last_backup_at = ? WHERE user_id = ?', [new Date().toISOString(), account.userId]);
+    if (!values['backup-only'])
+      await server.sql.execute('UPDATE settings SET last_backup_at = ? WHERE user_id = ?', [
+        new Date().toISOString(),
+        account.userId,
+      ]);
   } finally {
     await server.stop();
   }
@@ -207,12 +244,18 @@ try {
       stored = await storedSize();
     }
     const backupSeconds = (performance.now() - backupStarted) / 1000;
-    const tasks = await page.evaluate(() => (window as unknown as { longTasks: number[] }).longTasks);
+    const tasks = await page.evaluate(
+      () => (window as unknown as { longTasks: number[] }).longTasks,
+    );
     console.log(
       `automatic backup: ${mb(Number(stored))} MB stored in ${backupSeconds.toFixed(1)} s (2.5 s of it waiting); ` +
         `longest main-thread task ${Math.max(0, ...tasks).toFixed(0)} ms, ${tasks.length} tasks over 50 ms, ` +
         `${tasks.reduce((a, b) => a + b, 0).toFixed(0)} ms in all; longest five: ` +
-        [...tasks].sort((a, b) => b - a).slice(0, 5).map((t) => t.toFixed(0)).join(', '),
+        [...tasks]
+          .sort((a, b) => b - a)
+          .slice(0, 5)
+          .map((t) => t.toFixed(0))
+          .join(', '),
     );
     await context.close();
   } finally {

@@ -55,19 +55,25 @@ function pageHelpers() {
   };
   w.longTasks = [];
   new PerformanceObserver((list) => {
-    for (const entry of list.getEntries()) w.longTasks.push({ start: entry.startTime, duration: entry.duration });
+    for (const entry of list.getEntries())
+      w.longTasks.push({ start: entry.startTime, duration: entry.duration });
   }).observe({ type: 'longtask', buffered: true });
   w.whenPainted = (selector, changed) =>
     new Promise((done) => {
       const ready = () => document.querySelector(selector) !== null && (!changed || changed());
-      const finish = () => requestAnimationFrame(() => setTimeout(() => done(performance.now()), 0));
+      const finish = () =>
+        requestAnimationFrame(() => setTimeout(() => done(performance.now()), 0));
       if (ready()) return finish();
       const observer = new MutationObserver(() => {
         if (!ready()) return;
         observer.disconnect();
         finish();
       });
-      observer.observe(document.documentElement, { childList: true, subtree: true, characterData: true });
+      observer.observe(document.documentElement, {
+        childList: true,
+        subtree: true,
+        characterData: true,
+      });
     });
 }
 
@@ -102,7 +108,9 @@ async function fullLoad(page: Page, baseUrl: string): Promise<number> {
   await page.goto(`${baseUrl}/#/invoices`);
   // Measured from the navigation's start, the page's own time origin.
   return page.evaluate(() =>
-    (window as unknown as { whenPainted(selector: string): Promise<number> }).whenPainted('.doc-table tbody tr'),
+    (window as unknown as { whenPainted(selector: string): Promise<number> }).whenPainted(
+      '.doc-table tbody tr',
+    ),
   );
 }
 
@@ -136,7 +144,8 @@ async function keystroke(page: Page, text: string): Promise<Keystroke> {
 }
 
 const fmt = (ms: number) => (ms >= 1000 ? `${(ms / 1000).toFixed(2)} s` : `${ms.toFixed(0)} ms`);
-const row = (cells: string[]) => console.log(cells.map((c, i) => (i === 0 ? c.padEnd(44) : c.padStart(16))).join(''));
+const row = (cells: string[]) =>
+  console.log(cells.map((c, i) => (i === 0 ? c.padEnd(44) : c.padStart(16))).join(''));
 
 const results = new Map<string, string[]>();
 const sizes: string[] = [];
@@ -144,7 +153,8 @@ const sizes: string[] = [];
 for (const scale of values.scales.split(',').map(Number)) {
   const size = scaledSize(scale);
   sizes.push(`${size.documents} docs`);
-  const put = (name: string, value: string) => results.set(name, [...(results.get(name) ?? []), value]);
+  const put = (name: string, value: string) =>
+    results.set(name, [...(results.get(name) ?? []), value]);
   const dir = await mkdtemp(join(tmpdir(), 'tarvelo-screens-'));
   const server = await startServer(join(dir, 'screens.db'));
   try {
@@ -152,7 +162,9 @@ for (const scale of values.scales.split(',').map(Number)) {
     const email = 'screens.owner@example.com';
     const generated = Date.now();
     const account = await generateAccount(server.sql, { seed: 1, size, email });
-    console.log(`${size.documents} documents generated in ${((Date.now() - generated) / 1000).toFixed(0)} s; load ${load()}`);
+    console.log(
+      `${size.documents} documents generated in ${((Date.now() - generated) / 1000).toFixed(0)} s; load ${load()}`,
+    );
     const [client] = await server.sql.select<{ name: string }>(
       'SELECT name FROM clients WHERE user_id = ? ORDER BY name LIMIT 1',
       [account.userId],
@@ -172,7 +184,8 @@ for (const scale of values.scales.split(',').map(Number)) {
       for (const screen of SCREENS) {
         await sidebarClick(page, screen.route, screen.painted); // warm-up
         const times: number[] = [];
-        for (let i = 0; i < REPS; i++) times.push(await sidebarClick(page, screen.route, screen.painted));
+        for (let i = 0; i < REPS; i++)
+          times.push(await sidebarClick(page, screen.route, screen.painted));
         put(`sidebar click -> ${screen.name} painted`, fmt(median(times)));
       }
 
@@ -190,7 +203,10 @@ for (const scale of values.scales.split(',').map(Number)) {
         strokes.push(await keystroke(page, ''));
         await page.waitForTimeout(300);
       }
-      put('search keystroke: main-thread work', fmt(Math.max(0, median(strokes.map((s) => s.work)) - DEBOUNCE_MS)));
+      put(
+        'search keystroke: main-thread work',
+        fmt(Math.max(0, median(strokes.map((s) => s.work)) - DEBOUNCE_MS)),
+      );
       put('search keystroke: longest task (max)', fmt(Math.max(...strokes.map((s) => s.longest))));
       await context.close();
     } finally {

@@ -5,9 +5,6 @@
 //
 //   bench_server [requests]   (default 1000)
 
-#include "apiServer.h"
-#include "services/sql/sqlService.h"
-
 #include <httplib.h>
 
 #include <algorithm>
@@ -19,6 +16,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "apiServer.h"
+#include "services/sql/sqlService.h"
 
 namespace {
 
@@ -55,7 +55,8 @@ void must(bool ok, const char* what) {
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(10, std::atoi(argv[1])) : 1000;
 
-    std::string pattern = (std::filesystem::temp_directory_path() / "tarvelo-bench-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tarvelo-bench-XXXXXX").string();
     must(mkdtemp(pattern.data()) != nullptr, "mkdtemp");
     const std::filesystem::path folder = pattern;
 
@@ -86,7 +87,8 @@ int main(int argc, char** argv) {
     // The same schema and rows in the server's database and in a second one
     // opened on the service directly.
     const char* create =
-        "CREATE TABLE invoices (id TEXT PRIMARY KEY, number TEXT, client_name TEXT, issue_date TEXT,"
+        "CREATE TABLE invoices (id TEXT PRIMARY KEY, number TEXT, client_name TEXT, issue_date "
+        "TEXT,"
         " total REAL, amount_paid REAL, status TEXT, notes TEXT)";
     const char* insert = "INSERT INTO invoices VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
     tarvelo::sql::SqlService direct(folder);
@@ -101,8 +103,14 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 500; ++i) {
         char number[16];
         std::snprintf(number, sizeof number, "INV-%04d", i);
-        const Json values = {"id-" + std::to_string(i), number, "Client " + std::to_string(i % 40),
-                             "2026-01-15", 100.0 + i, 50.0, "Partially Paid", "Thanks for your business"};
+        const Json values = {"id-" + std::to_string(i),
+                             number,
+                             "Client " + std::to_string(i % 40),
+                             "2026-01-15",
+                             100.0 + i,
+                             50.0,
+                             "Partially Paid",
+                             "Thanks for your business"};
         rows.push_back({insert, values});
         statements.push_back({{"sql", insert}, {"params", values}});
     }
@@ -114,13 +122,15 @@ int main(int argc, char** argv) {
     const Json one_params = {"id-250"};
     const Json one_body = {{"mode", "all"}, {"sql", one_sql}, {"params", one_params}};
     const Json list_body = {{"mode", "all"}, {"sql", list_sql}};
-    const Json update_body = {{"mode", "run"},
-                              {"sql", "UPDATE invoices SET amount_paid = amount_paid + 1 WHERE id = ?"},
-                              {"params", one_params}};
+    const Json update_body = {
+        {"mode", "run"},
+        {"sql", "UPDATE invoices SET amount_paid = amount_paid + 1 WHERE id = ?"},
+        {"params", one_params}};
 
     std::string script;
     for (const auto& entry : tarvelo::embedded_assets()) {
-        if (entry.path.ends_with(".js") && (script.empty() || entry.path.starts_with("/assets/index-")))
+        if (entry.path.ends_with(".js") &&
+            (script.empty() || entry.path.starts_with("/assets/index-")))
             script = entry.path;
     }
 
@@ -130,35 +140,34 @@ int main(int argc, char** argv) {
         std::function<void()> service;
     };
     const Row table[] = {
-        {"select 1 row by key",
-         [&] { post(one_body); },
+        {"select 1 row by key", [&] { post(one_body); },
          [&] { must(direct.select(direct_db, one_sql, one_params).ok(), "select"); }},
-        {"select 200 rows",
-         [&] { post(list_body); },
+        {"select 200 rows", [&] { post(list_body); },
          [&] { must(direct.select(direct_db, list_sql).ok(), "select"); }},
-        {"update 1 row",
-         [&] { post(update_body); },
+        {"update 1 row", [&] { post(update_body); },
          [&] {
              must(direct.execute(direct_db, update_body["sql"].get<std::string>(), one_params).ok(),
                   "update");
          }},
     };
 
-    std::printf("tarvelo-server round trips, %d sequential requests on one keep-alive connection\n", runs);
-    std::printf("%-22s %12s %12s %12s %10s\n", "", "HTTP med", "HTTP p90", "service med", "HTTP/svc");
+    std::printf("tarvelo-server round trips, %d sequential requests on one keep-alive connection\n",
+                runs);
+    std::printf("%-22s %12s %12s %12s %10s\n", "", "HTTP med", "HTTP p90", "service med",
+                "HTTP/svc");
     for (const auto& row : table) {
         const Figures http = measure(runs, row.http);
         const Figures service = measure(runs, row.service);
-        std::printf("%-22s %10.1fus %10.1fus %10.1fus %9.1fx\n", row.name, http.median_us, http.p90_us,
-                    service.median_us, http.median_us / service.median_us);
+        std::printf("%-22s %10.1fus %10.1fus %10.1fus %9.1fx\n", row.name, http.median_us,
+                    http.p90_us, service.median_us, http.median_us / service.median_us);
     }
     if (!script.empty()) {
         const Figures asset = measure(std::max(10, runs / 10), [&] {
             auto res = client.Get(script);
             must(res && res->status == 200, "asset");
         });
-        std::printf("%-22s %10.1fus %10.1fus   (%s)\n", "GET main script",
-                    asset.median_us, asset.p90_us, script.c_str());
+        std::printf("%-22s %10.1fus %10.1fus   (%s)\n", "GET main script", asset.median_us,
+                    asset.p90_us, script.c_str());
     }
 
     server->stop();

@@ -3,11 +3,7 @@
 // worker hop against calling SQLite directly, and the statement cache against
 // preparing every time.
 
-#include "services/sql/jsonText.h"
-#include "services/sql/sqlService.h"
-
 #include <benchmark/benchmark.h>
-#include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
 #include <cstdlib>
@@ -15,7 +11,11 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
+
+#include "services/sql/jsonText.h"
+#include "services/sql/sqlService.h"
 
 namespace {
 
@@ -24,12 +24,14 @@ using tarvelo::sql::SqlService;
 
 constexpr const char* db_name = "sqlite:bench.db";
 constexpr const char* list_query =
-    "SELECT id, number, client_name, issue_date, due_date, currency, total, amount_paid, status, notes "
+    "SELECT id, number, client_name, issue_date, due_date, currency, total, amount_paid, status, "
+    "notes "
     "FROM invoices ORDER BY number LIMIT 200";
 
 std::filesystem::path bench_folder() {
     static const std::filesystem::path folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarvelo-bench-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "tarvelo-bench-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) std::abort();
         return std::filesystem::path(pattern);
     }();
@@ -37,26 +39,26 @@ std::filesystem::path bench_folder() {
 }
 
 SqlService& service() {
-    static SqlService instance = [] {
-        return SqlService(bench_folder());
-    }();
+    static SqlService instance = [] { return SqlService(bench_folder()); }();
     return instance;
 }
 
 void fill(SqlService& sql) {
     (void)sql.load(db_name);
     (void)sql.execute(db_name, "PRAGMA journal_mode = WAL");
-    (void)sql.execute(db_name,
-                      "CREATE TABLE IF NOT EXISTS invoices (id TEXT PRIMARY KEY, number TEXT, client_name TEXT,"
-                      " issue_date TEXT, due_date TEXT, currency TEXT, total REAL, amount_paid REAL,"
-                      " status TEXT, notes TEXT)");
+    (void)sql.execute(
+        db_name,
+        "CREATE TABLE IF NOT EXISTS invoices (id TEXT PRIMARY KEY, number TEXT, client_name TEXT,"
+        " issue_date TEXT, due_date TEXT, currency TEXT, total REAL, amount_paid REAL,"
+        " status TEXT, notes TEXT)");
     std::vector<tarvelo::sql::Statement> rows;
     for (int i = 0; i < 1000; ++i) {
-        rows.push_back({"INSERT OR REPLACE INTO invoices VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                        Json::array({"0b9d3c1e-5f7a-4c2b-9e8d-" + std::to_string(100000000000 + i),
-                                     "INV-" + std::to_string(i), "Client \"Name\" " + std::to_string(i % 37),
-                                     "2026-12-15", "2026-12-22", "USD", 1234.56 + i, 100.0 * (i % 5),
-                                     "Partially Paid", "Thank you for your business.\nCaf\xC3\xA9"})});
+        rows.push_back(
+            {"INSERT OR REPLACE INTO invoices VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+             Json::array({"0b9d3c1e-5f7a-4c2b-9e8d-" + std::to_string(100000000000 + i),
+                          "INV-" + std::to_string(i), "Client \"Name\" " + std::to_string(i % 37),
+                          "2026-12-15", "2026-12-22", "USD", 1234.56 + i, 100.0 * (i % 5),
+                          "Partially Paid", "Thank you for your business.\nCaf\xC3\xA9"})});
     }
     (void)sql.batch(db_name, rows);
 }
@@ -89,10 +91,12 @@ void BM_ListWithRowWriter(benchmark::State& state) {
                 tarvelo::sql::append_json_string(out, sqlite3_column_name(direct.statement, c));
                 out.push_back(':');
                 if (sqlite3_column_type(direct.statement, c) == SQLITE_FLOAT)
-                    tarvelo::sql::append_json_double(out, sqlite3_column_double(direct.statement, c));
+                    tarvelo::sql::append_json_double(out,
+                                                     sqlite3_column_double(direct.statement, c));
                 else
                     tarvelo::sql::append_json_string(
-                        out, reinterpret_cast<const char*>(sqlite3_column_text(direct.statement, c)));
+                        out,
+                        reinterpret_cast<const char*>(sqlite3_column_text(direct.statement, c)));
             }
             out.push_back('}');
         }
@@ -115,11 +119,13 @@ void BM_ListWithJsonObjects(benchmark::State& state) {
                 if (sqlite3_column_type(direct.statement, c) == SQLITE_FLOAT)
                     row[name] = sqlite3_column_double(direct.statement, c);
                 else
-                    row[name] = reinterpret_cast<const char*>(sqlite3_column_text(direct.statement, c));
+                    row[name] =
+                        reinterpret_cast<const char*>(sqlite3_column_text(direct.statement, c));
             }
             rows.push_back(std::move(row));
         }
-        std::string out = rows.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+        std::string out =
+            rows.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
         sqlite3_reset(direct.statement);
         benchmark::DoNotOptimize(out);
     }
@@ -134,7 +140,8 @@ void BM_OneRowDirect(benchmark::State& state) {
     fill(service());
     Direct direct;
     sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(direct.db, "SELECT total FROM invoices WHERE number = ?", -1, &statement, nullptr);
+    sqlite3_prepare_v2(direct.db, "SELECT total FROM invoices WHERE number = ?", -1, &statement,
+                       nullptr);
     for (auto _ : state) {
         sqlite3_bind_text(statement, 1, "INV-500", -1, SQLITE_STATIC);
         benchmark::DoNotOptimize(sqlite3_step(statement));
@@ -158,7 +165,8 @@ void BM_DistinctTextsThroughService(benchmark::State& state) {
     std::int64_t n = 0;
     for (auto _ : state) {
         // A text the cache has not seen: prepared every time.
-        const std::string query = "SELECT total + " + std::to_string(++n) + " AS t FROM invoices WHERE number = ?";
+        const std::string query =
+            "SELECT total + " + std::to_string(++n) + " AS t FROM invoices WHERE number = ?";
         benchmark::DoNotOptimize(service().select(db_name, query, values));
     }
 }
@@ -180,8 +188,10 @@ public:
         }
     }
     void print_ratios() const {
-        ratio("JSON objects / row writer (list of 200 rows)", "BM_ListWithJsonObjects", "BM_ListWithRowWriter");
-        ratio("service / direct SQLite (one-row select)", "BM_OneRowThroughService", "BM_OneRowDirect");
+        ratio("JSON objects / row writer (list of 200 rows)", "BM_ListWithJsonObjects",
+              "BM_ListWithRowWriter");
+        ratio("service / direct SQLite (one-row select)", "BM_OneRowThroughService",
+              "BM_OneRowDirect");
         ratio("uncached / cached statement (through service)", "BM_DistinctTextsThroughService",
               "BM_OneRowThroughService");
         ratio("service list / writer alone", "BM_ListThroughService", "BM_ListWithRowWriter");

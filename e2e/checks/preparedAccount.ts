@@ -30,15 +30,23 @@ async function sessionCookie(server: RunningServer): Promise<string> {
 }
 
 /** A new account whose data services talk to `server` from this process. */
-export async function prepareAccount(server: RunningServer, name?: string): Promise<PreparedAccount> {
+export async function prepareAccount(
+  server: RunningServer,
+  name?: string,
+): Promise<PreparedAccount> {
   const cookie = await sessionCookie(server);
   const { sql } = createWebPlatform({
     baseUrl: server.origin,
-    fetch: (input, init) => fetch(input, { ...init, headers: { ...(init?.headers as Record<string, string>), cookie } }),
+    fetch: (input, init) =>
+      fetch(input, { ...init, headers: { ...(init?.headers as Record<string, string>), cookie } }),
   });
   await runMigrations(sql);
   const credentials = newCredentials();
-  const { user } = await new AuthService(sql).register(name ?? credentials.name, credentials.email, credentials.password);
+  const { user } = await new AuthService(sql).register(
+    name ?? credentials.name,
+    credentials.email,
+    credentials.password,
+  );
   return { userId: user.id, name: user.name, repo: new DataService(sql, user.id), sql };
 }
 
@@ -71,7 +79,16 @@ export function documentInput(fields: Partial<DocumentInput> & { total: number }
     state: 'Sent',
     client_name: 'Client',
     template: 'classic',
-    items: [{ name: 'Work', quantity: 1, unit_price: total, discount: 0, discount_type: 'percent', tax_rate: 0 }],
+    items: [
+      {
+        name: 'Work',
+        quantity: 1,
+        unit_price: total,
+        discount: 0,
+        discount_type: 'percent',
+        tax_rate: 0,
+      },
+    ],
     ...rest,
   } as DocumentInput;
 }
@@ -97,7 +114,10 @@ export async function readCsvWithPython(path: string): Promise<CsvReport> {
 }
 
 /** Clicks a button that saves a file and returns where the browser put it. */
-export async function downloadFrom(page: Page, click: () => Promise<void>): Promise<{ path: string; name: string }> {
+export async function downloadFrom(
+  page: Page,
+  click: () => Promise<void>,
+): Promise<{ path: string; name: string }> {
   const [download] = await Promise.all([page.waitForEvent('download'), click()]);
   const path = await download.path();
   if (!path) throw new Error('the download did not complete');

@@ -26,7 +26,9 @@ async function main(): Promise<void> {
     const [client] = await account.repo.listClients();
     const [schedule] = await account.repo.listSchedules();
     const only = process.env.SHOTS_ONLY?.split(',');
-    const credited = (await account.repo.listInvoices()).find((r) => r.doc_type === 'invoice' && r.state === 'Sent');
+    const credited = (await account.repo.listInvoices()).find(
+      (r) => r.doc_type === 'invoice' && r.state === 'Sent',
+    );
     const source = credited ? await account.repo.getInvoice(credited.id) : null;
     const note = source
       ? await account.repo.saveInvoice({
@@ -35,7 +37,9 @@ async function main(): Promise<void> {
           credit_of: source.id,
           number: '',
           due_date: '',
-          items: [{ ...source.items[0], quantity: 1, unit_price: Math.min(100, source.grand_total) }],
+          items: [
+            { ...source.items[0], quantity: 1, unit_price: Math.min(100, source.grand_total) },
+          ],
         })
       : null;
     const routes: [string, string][] = [
@@ -71,7 +75,10 @@ async function main(): Promise<void> {
         const page = await openAs(browser, server, account, route, look);
         await page.waitForLoadState('networkidle');
         await page.waitForTimeout(400);
-        await page.screenshot({ path: resolve(out, `${name}-${look.tag}.png`), fullPage: look.tag !== 'narrow' });
+        await page.screenshot({
+          path: resolve(out, `${name}-${look.tag}.png`),
+          fullPage: look.tag !== 'narrow',
+        });
         await page.context().close();
       }
       if (!only || only.includes('editor-picker')) {
@@ -84,7 +91,8 @@ async function main(): Promise<void> {
         await page.screenshot({ path: resolve(out, `editor-picker-${look.tag}.png`) });
         await page.context().close();
       }
-      if (!only || only.includes('einvoice')) await einvoiceShots(browser, server, account, look.tag, look);
+      if (!only || only.includes('einvoice'))
+        await einvoiceShots(browser, server, account, look.tag, look);
     }
     console.log(`screenshots written to ${out}`);
   } finally {
@@ -103,11 +111,17 @@ async function einvoiceShots(
 ): Promise<void> {
   const opener = (page: Page) => page.getByRole('button', { name: /E-invoice details/ });
   const settings = await openAs(browser, server, account, '/settings', look);
-  await settings.screenshot({ path: resolve(out, `einvoice-settings-closed-${tag}.png`), fullPage: true });
+  await settings.screenshot({
+    path: resolve(out, `einvoice-settings-closed-${tag}.png`),
+    fullPage: true,
+  });
   await opener(settings).click();
   await settings.getByLabel('Country').fill('ger');
   await settings.waitForTimeout(300);
-  await settings.screenshot({ path: resolve(out, `einvoice-settings-open-${tag}.png`), fullPage: true });
+  await settings.screenshot({
+    path: resolve(out, `einvoice-settings-open-${tag}.png`),
+    fullPage: true,
+  });
   await settings.context().close();
 
   const clients = await openAs(browser, server, account, '/clients', look);
@@ -124,12 +138,18 @@ async function einvoiceShots(
   const editor = await openAs(browser, server, account, '/invoices/new', look);
   await editor.getByLabel('Item 1 name').fill('Consulting');
   await editor.waitForTimeout(300);
-  await editor.screenshot({ path: resolve(out, `einvoice-editor-closed-${tag}.png`), fullPage: true });
+  await editor.screenshot({
+    path: resolve(out, `einvoice-editor-closed-${tag}.png`),
+    fullPage: true,
+  });
   await opener(editor).click();
   await editor.getByLabel('Item 1 VAT category').selectOption('AE');
   await editor.getByLabel('Item 1 tax').fill('19');
   await editor.waitForTimeout(300);
-  await editor.screenshot({ path: resolve(out, `einvoice-editor-open-${tag}.png`), fullPage: true });
+  await editor.screenshot({
+    path: resolve(out, `einvoice-editor-open-${tag}.png`),
+    fullPage: true,
+  });
   await editor.context().close();
 }
 

@@ -61,9 +61,11 @@ struct ContextJob {
 
 Result<AppContext> build_context(const std::string& key) {
     AppContext context;
-    context.window = platform::WindowSettings{"main", product_name, std::string(app_identifier), 1320, 840, 980, 640};
+    context.window = platform::WindowSettings{
+        "main", product_name, std::string(app_identifier), 1320, 840, 980, 640};
     context.assets = embedded_assets();
-    if (!find_asset(context.assets, "/index.html")) return make_error("the embedded interface has no /index.html");
+    if (!find_asset(context.assets, "/index.html"))
+        return make_error("the embedded interface has no /index.html");
     context.startup_script = ipc::startup_script(key, "linux");
     std::vector<std::string> hashes{csp_hash(context.startup_script)};
     // Commands travel over a script message handler, not fetch, so connect-src
@@ -87,9 +89,12 @@ AppContext build_context_on_big_stack(const std::string& key) {
     pthread_t thread;
     int error = pthread_create(&thread, &attributes, build_context_thread, &job);
     pthread_attr_destroy(&attributes);
-    if (error != 0) fatal(std::string("unable to create thread with 8MiB stack: ") + std::strerror(error));
+    if (error != 0)
+        fatal(std::string("unable to create thread with 8MiB stack: ") + std::strerror(error));
     pthread_join(thread, nullptr);
-    if (!job.outcome) fatal("the generated application context failed during creation: " + job.outcome.error().message);
+    if (!job.outcome)
+        fatal("the generated application context failed during creation: " +
+              job.outcome.error().message);
     return std::move(job.outcome).value();
 }
 
@@ -111,7 +116,8 @@ bool wants_automation(int argc, char** argv) {
 // Runs `work` on the main thread and waits for its result; gives up with
 // `fallback` once the window is gone (the main loop would never run it).
 template <typename T>
-T on_main_thread(platform::Desktop& desktop, const std::atomic<bool>& closing, std::function<T()> work, T fallback) {
+T on_main_thread(platform::Desktop& desktop, const std::atomic<bool>& closing,
+                 std::function<T()> work, T fallback) {
     auto promise = std::make_shared<std::promise<T>>();
     auto future = promise->get_future();
     desktop.post_to_main([promise, work = std::move(work)] { promise->set_value(work()); });
@@ -128,7 +134,8 @@ int run_desktop(int argc, char** argv) {
     // Decided before any thread starts (setenv is not thread-safe) and before
     // WebKit spawns its web process, which reads the variable too.
     platform::Compositing compositing = platform::choose_compositing(platform::detect_graphics());
-    if (compositing == platform::Compositing::Never) g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", TRUE);
+    if (compositing == platform::Compositing::Never)
+        g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", TRUE);
 
     auto key = ipc::make_command_key();
     if (!key) fatal(key.error().message);
@@ -151,11 +158,12 @@ int run_desktop(int argc, char** argv) {
     plugins.push_back(ipc::make_sql_plugin(database));
     plugins.push_back(dialog_service::make_dialog_plugin(desktop, scope, closing));
     plugins.push_back(fs_service::make_fs_plugin(scope, folders));
-    plugins.push_back(opener_service::make_opener_plugin([&desktop, closing](const std::string& url) {
-        return on_main_thread<Result<std::monostate>>(
-            desktop, *closing, [&desktop, url] { return desktop.launch_uri(url); },
-            make_error("failed to open url " + url + ": the window is closing"));
-    }));
+    plugins.push_back(
+        opener_service::make_opener_plugin([&desktop, closing](const std::string& url) {
+            return on_main_thread<Result<std::monostate>>(
+                desktop, *closing, [&desktop, url] { return desktop.launch_uri(url); },
+                make_error("failed to open url " + url + ": the window is closing"));
+        }));
     plugins.push_back(path_service::make_path_plugin(folders));
 
     AppContext context = build_context_on_big_stack(key.value());
@@ -172,8 +180,9 @@ int run_desktop(int argc, char** argv) {
 
     ipc::WorkerPool pool(4, 256);
     std::string own_origin = std::string(ipc::own_scheme) + "://" + std::string(ipc::own_host);
-    ipc::Dispatcher dispatcher(key.value(), own_origin, ipc::default_permissions, pool,
-                               [&desktop](std::function<void()> task) { desktop.post_to_main(std::move(task)); });
+    ipc::Dispatcher dispatcher(
+        key.value(), own_origin, ipc::default_permissions, pool,
+        [&desktop](std::function<void()> task) { desktop.post_to_main(std::move(task)); });
     for (auto& plugin : plugins) dispatcher.add_plugin(std::move(plugin));
 
     platform::WebViewSetup setup;
@@ -189,15 +198,17 @@ int run_desktop(int argc, char** argv) {
         auto asset = lookup_asset(context.assets, path);
         if (!asset) return std::nullopt;
         platform::ServedAsset served{std::move(asset->bytes), std::string(asset->content_type), {}};
-        if (is_html_path(asset->path)) served.content_security_policy = context.content_security_policy;
+        if (is_html_path(asset->path))
+            served.content_security_policy = context.content_security_policy;
         return served;
     };
-    setup.on_message = [&dispatcher](std::string text, std::string origin, platform::ReplyText reply) {
+    setup.on_message = [&dispatcher](std::string text, std::string origin,
+                                     platform::ReplyText reply) {
         auto invocation = ipc::parse_message(text, std::move(origin));
         if (!invocation) return false;
-        auto outcome = dispatcher.dispatch(std::move(*invocation), [reply = std::move(reply)](ipc::Reply result) {
-            reply(ipc::encode_reply(result));
-        });
+        auto outcome = dispatcher.dispatch(
+            std::move(*invocation),
+            [reply = std::move(reply)](ipc::Reply result) { reply(ipc::encode_reply(result)); });
         return outcome != ipc::Dispatched::Dropped;
     };
 

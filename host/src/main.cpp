@@ -1,10 +1,10 @@
 // tarvelo: the desktop program. Options are read here, before anything opens
 // a display, so --help and --version answer on a machine without one.
 
+#include <string_view>
+
 #include "core/commandLine.h"
 #include "lib.h"
-
-#include <string_view>
 
 namespace {
 

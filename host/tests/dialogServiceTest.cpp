@@ -28,7 +28,8 @@ TEST(DefaultExtension, IsAddedOnlyToANameWithout) {
         {"/home/a/report", {}, "/home/a/report"},
         {"/home/a/backup", {{"Backup", {"json", "txt"}}}, "/home/a/backup.json"},
     };
-    for (const Row& row : rows) EXPECT_EQ(with_default_extension(row.chosen, row.filters), row.expected);
+    for (const Row& row : rows)
+        EXPECT_EQ(with_default_extension(row.chosen, row.filters), row.expected);
 }
 
 // A desktop whose "user" answers each dialog with the next scripted path.
@@ -38,7 +39,8 @@ public:
         std::lock_guard lock(m_mutex);
         m_tasks.push_back(std::move(task));
     }
-    void show_save_dialog(const platform::SaveDialogRequest& request, platform::SaveDialogDone done) override {
+    void show_save_dialog(const platform::SaveDialogRequest& request,
+                          platform::SaveDialogDone done) override {
         shown.push_back(request);
         done(next_answer);
     }
@@ -54,8 +56,10 @@ public:
                     m_tasks.pop_front();
                 }
             }
-            if (task) task();
-            else std::this_thread::yield();
+            if (task)
+                task();
+            else
+                std::this_thread::yield();
         }
     }
 
@@ -71,7 +75,8 @@ class DialogServiceTest : public ::testing::Test {
 protected:
     DialogServiceTest()
         : m_scope({*m_temp.folders.data}, {}),
-          m_plugin(make_dialog_plugin(m_desktop, m_scope, std::make_shared<std::atomic<bool>>(false))) {}
+          m_plugin(
+              make_dialog_plugin(m_desktop, m_scope, std::make_shared<std::atomic<bool>>(false))) {}
 
     // Runs the command on a worker thread while this thread plays main loop.
     Result<ipc::JsonText> save(Json args) {
@@ -80,7 +85,8 @@ protected:
         std::thread worker([&] {
             std::string body;
             ipc::Headers headers;
-            outcome = m_plugin.operations.at("save")(ipc::CommandInput{"save", args, body, headers});
+            outcome =
+                m_plugin.operations.at("save")(ipc::CommandInput{"save", args, body, headers});
             done = true;
         });
         m_desktop.run_posted_until([&] { return done.load(); });
@@ -97,8 +103,9 @@ protected:
 TEST_F(DialogServiceTest, ShowsTheNameAndFilterAndGrantsTheChosenPath) {
     const fs::path chosen = m_temp.outside / "Invoice INV-0001.pdf";
     m_desktop.next_answer = chosen;
-    auto result = save({{"options", {{"defaultPath", "Invoice INV-0001.pdf"},
-                                     {"filters", {{{"name", "PDF"}, {"extensions", {"pdf"}}}}}}}});
+    auto result = save({{"options",
+                         {{"defaultPath", "Invoice INV-0001.pdf"},
+                          {"filters", {{{"name", "PDF"}, {"extensions", {"pdf"}}}}}}}});
     ASSERT_TRUE(result) << result.error().message;
     EXPECT_EQ(result.value().text, Json(chosen.string()).dump());
     ASSERT_EQ(m_desktop.shown.size(), 1u);
@@ -111,7 +118,9 @@ TEST_F(DialogServiceTest, ShowsTheNameAndFilterAndGrantsTheChosenPath) {
 
 TEST_F(DialogServiceTest, AnswersNullOnCancelAndGrantsNothing) {
     m_desktop.next_answer = std::nullopt;
-    auto result = save({{"options", {{"defaultPath", "x.csv"}, {"filters", {{{"name", "CSV"}, {"extensions", {"csv"}}}}}}}});
+    auto result = save(
+        {{"options",
+          {{"defaultPath", "x.csv"}, {"filters", {{{"name", "CSV"}, {"extensions", {"csv"}}}}}}}});
     ASSERT_TRUE(result);
     EXPECT_EQ(result.value().text, "null");
     EXPECT_FALSE(m_scope.check(m_temp.outside / "x.csv"));
@@ -124,7 +133,8 @@ TEST_F(DialogServiceTest, ArgumentErrors) {
     };
     const Row rows[] = {
         {Json::object(), "command save missing required key options"},
-        {{{"options", "x"}}, "invalid args `options` for command `save`: invalid type: string \"x\", expected a map"},
+        {{{"options", "x"}},
+         "invalid args `options` for command `save`: invalid type: string \"x\", expected a map"},
         {{{"options", {{"filters", {{{"name", "PDF"}}}}}}},
          "invalid args `options` for command `save`: every filter needs an `extensions` sequence"},
     };

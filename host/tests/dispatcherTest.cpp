@@ -31,8 +31,9 @@ public:
     void run(std::size_t count) {
         for (std::size_t done = 0; done < count; ++done) {
             std::unique_lock lock(m_mutex);
-            ASSERT_TRUE(m_wake.wait_for(lock, std::chrono::seconds(10), [this] { return !m_tasks.empty(); }))
-                << "a reply never arrived";
+            ASSERT_TRUE(m_wake.wait_for(lock, std::chrono::seconds(10), [this] {
+                return !m_tasks.empty();
+            })) << "a reply never arrived";
             auto task = std::move(m_tasks.front());
             m_tasks.pop_front();
             lock.unlock();
@@ -59,15 +60,18 @@ struct Answer {
 class DispatcherTest : public ::testing::Test {
 protected:
     static constexpr std::array<std::string_view, 5> permissions{
-        "plugin:echo|say", "plugin:echo|absent", "plugin:ghost|boo", "plugin:echo|gate", "plugin:echo|quick"};
+        "plugin:echo|say", "plugin:echo|absent", "plugin:ghost|boo", "plugin:echo|gate",
+        "plugin:echo|quick"};
 
-    DispatcherTest() : m_pool(3, 16), m_dispatcher(key, origin, permissions, m_pool, [this](auto task) {
-        m_main.post(std::move(task));
-    }) {
+    DispatcherTest()
+        : m_pool(3, 16), m_dispatcher(key, origin, permissions, m_pool, [this](auto task) {
+              m_main.post(std::move(task));
+          }) {
         Plugin echo{"echo", {}};
         echo.operations["say"] = [this](const CommandInput& in) -> Result<JsonText> {
             m_ran++;
-            if (!in.args.is_object() || !in.args.contains("text")) return make_error("command say missing required key text");
+            if (!in.args.is_object() || !in.args.contains("text"))
+                return make_error("command say missing required key text");
             return json_text(in.args["text"]);
         };
         // Blocks until the test opens the gate, to hold a command in flight.
@@ -136,12 +140,14 @@ TEST_F(DispatcherTest, DropsMessagesWithoutTheRightKey) {
     struct Row {
         std::optional<std::string> key;
     };
-    const Row rows[] = {{std::nullopt}, {""}, {"0123456789abcdefghiJ"}, {"0123456789abcdefghij "}, {"0123456789"}};
+    const Row rows[] = {
+        {std::nullopt}, {""}, {"0123456789abcdefghiJ"}, {"0123456789abcdefghij "}, {"0123456789"}};
     for (const Row& row : rows) {
         Answer answer;
         Invocation invocation = call("plugin:echo|say", {{"text", "x"}});
         invocation.key = row.key;
-        EXPECT_EQ(send(std::move(invocation), answer), Dispatched::Dropped) << row.key.value_or("<none>");
+        EXPECT_EQ(send(std::move(invocation), answer), Dispatched::Dropped)
+            << row.key.value_or("<none>");
     }
     m_pool.stop();  // anything queued would have run by now
     EXPECT_EQ(m_ran.load(), 0);
@@ -242,13 +248,15 @@ TEST_F(DispatcherTest, StartsWhatNeedNotWaitAndRunsTheRestOnAWorker) {
 
 TEST(Permissions, ListTheInterfacesCommandsAndNothingElse) {
     for (std::string_view command :
-         {"plugin:sql|load", "plugin:sql|execute", "plugin:sql|select", "plugin:sql|batch", "plugin:sql|begin",
-          "plugin:sql|commit", "plugin:sql|rollback", "plugin:sql|close",
-          "plugin:dialog|save", "plugin:fs|write_text_file", "plugin:fs|write_file", "plugin:fs|mkdir",
-          "plugin:path|resolve_directory", "plugin:path|join", "plugin:opener|open_url"})
+         {"plugin:sql|load", "plugin:sql|execute", "plugin:sql|select", "plugin:sql|batch",
+          "plugin:sql|begin", "plugin:sql|commit", "plugin:sql|rollback", "plugin:sql|close",
+          "plugin:dialog|save", "plugin:fs|write_text_file", "plugin:fs|write_file",
+          "plugin:fs|mkdir", "plugin:path|resolve_directory", "plugin:path|join",
+          "plugin:opener|open_url"})
         EXPECT_TRUE(is_permitted(default_permissions, command)) << command;
-    for (std::string_view command : {"plugin:fs|read_file", "plugin:fs|remove", "plugin:dialog|open",
-                                     "plugin:opener|reveal_item_in_dir", "plugin:sql|", "plugin:sql|LOAD", ""})
+    for (std::string_view command :
+         {"plugin:fs|read_file", "plugin:fs|remove", "plugin:dialog|open",
+          "plugin:opener|reveal_item_in_dir", "plugin:sql|", "plugin:sql|LOAD", ""})
         EXPECT_FALSE(is_permitted(default_permissions, command)) << command;
 }
 
@@ -266,7 +274,8 @@ TEST(DispatcherQueue, RefusesWhenEveryWorkerAndQueueSlotIsTaken) {
     WorkerPool pool(1, 1);
     MainQueue main;
     static constexpr std::array<std::string_view, 1> permissions{"plugin:slow|wait"};
-    Dispatcher dispatcher(key, origin, permissions, pool, [&main](auto task) { main.post(std::move(task)); });
+    Dispatcher dispatcher(key, origin, permissions, pool,
+                          [&main](auto task) { main.post(std::move(task)); });
     dispatcher.add_plugin(Plugin{"slow", {{"wait", [&](const CommandInput&) -> Result<JsonText> {
                                                std::unique_lock lock(mutex);
                                                started = true;

@@ -23,7 +23,8 @@ std::string encode_component(std::string_view text) {
     static const char* hex = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : text) {
-        if (std::isalnum(c) || std::string_view("-_.!~*'()").find(static_cast<char>(c)) != std::string_view::npos) {
+        if (std::isalnum(c) ||
+            std::string_view("-_.!~*'()").find(static_cast<char>(c)) != std::string_view::npos) {
             out.push_back(static_cast<char>(c));
         } else {
             out += '%';
@@ -40,9 +41,11 @@ protected:
         : m_scope({*m_temp.folders.data}, {*m_temp.folders.webview_profile}),
           m_plugin(make_fs_plugin(m_scope, m_temp.folders)) {}
 
-    Result<ipc::JsonText> write(std::string_view operation, std::string body, ipc::Headers headers) {
+    Result<ipc::JsonText> write(std::string_view operation, std::string body,
+                                ipc::Headers headers) {
         Json args;
-        return m_plugin.operations.at(std::string(operation))(ipc::CommandInput{operation, args, body, headers});
+        return m_plugin.operations.at(std::string(operation))(
+            ipc::CommandInput{operation, args, body, headers});
     }
     Result<ipc::JsonText> mkdir(Json args) {
         std::string body;
@@ -87,11 +90,13 @@ TEST_F(FsServiceTest, ReplacesByDefaultAndFollowsTheOptions) {
          "failed to open file at path: " + shown + " with error: File exists"},
         {"malformed options", "x", R"({"baseDir":"14"})", "{}+more", "invalid write file options"},
         {"options that are not JSON", "x", "{baseDir:14", "{}+more", "invalid write file options"},
-        {"an unknown base folder", "x", R"({"baseDir":3})", "{}+more", "invalid write file options"},
+        {"an unknown base folder", "x", R"({"baseDir":3})", "{}+more",
+         "invalid write file options"},
         {"UTF-8 text unchanged", "Grüße, 東京\r\nno BOM", base, "Grüße, 東京\r\nno BOM", ""},
     };
     for (const Row& row : rows) {
-        auto written = write("write_text_file", row.body, {{"path", encode_component(path)}, {"options", row.options}});
+        auto written = write("write_text_file", row.body,
+                             {{"path", encode_component(path)}, {"options", row.options}});
         if (row.expected_error.empty()) {
             EXPECT_TRUE(written) << row.name << ": " << written.error().message;
         } else {
@@ -140,23 +145,26 @@ TEST_F(FsServiceTest, ReportsASystemErrorWhenTheFolderIsMissing) {
     const fs::path target = data() / "no-such-folder/x.txt";
     auto written = write("write_file", "x", {{"path", encode_component(target.string())}});
     ASSERT_FALSE(written);
-    EXPECT_EQ(written.error().message,
-              "failed to open file at path: " + target.string() + " with error: No such file or directory");
+    EXPECT_EQ(written.error().message, "failed to open file at path: " + target.string() +
+                                           " with error: No such file or directory");
 }
 
 TEST_F(FsServiceTest, MakesFoldersRecursivelyAndAcceptsAnExistingOne) {
-    const Json recursive = {{"path", "backups"}, {"options", {{"baseDir", 14}, {"recursive", true}}}};
+    const Json recursive = {{"path", "backups"},
+                            {"options", {{"baseDir", 14}, {"recursive", true}}}};
     ASSERT_TRUE(mkdir(recursive));
     ASSERT_TRUE(mkdir(recursive)) << "an existing folder is success";
     EXPECT_TRUE(fs::is_directory(data() / "backups"));
 
-    ASSERT_TRUE(mkdir({{"path", (data() / "a b/ç/d").string()}, {"options", {{"recursive", true}}}}));
+    ASSERT_TRUE(
+        mkdir({{"path", (data() / "a b/ç/d").string()}, {"options", {{"recursive", true}}}}));
     EXPECT_TRUE(fs::is_directory(data() / "a b/ç/d"));
 
     auto again = mkdir({{"path", "backups"}, {"options", {{"baseDir", 14}}}});
     ASSERT_FALSE(again);
     EXPECT_EQ(again.error().message,
-              "failed to create directory at path: " + (data() / "backups").string() + " with error: File exists");
+              "failed to create directory at path: " + (data() / "backups").string() +
+                  " with error: File exists");
 }
 
 TEST_F(FsServiceTest, MkdirArgumentErrors) {
@@ -167,10 +175,13 @@ TEST_F(FsServiceTest, MkdirArgumentErrors) {
     const fs::path outside = m_temp.outside / "made";
     const Row rows[] = {
         {Json::object(), "command mkdir missing required key path"},
-        {{{"path", 5}}, "invalid args `path` for command `mkdir`: invalid type: integer `5`, expected a string"},
+        {{{"path", 5}},
+         "invalid args `path` for command `mkdir`: invalid type: integer `5`, expected a string"},
         {{{"path", "x"}, {"options", "recursive"}},
-         "invalid args `options` for command `mkdir`: invalid type: string \"recursive\", expected a map"},
-        {{{"path", outside.string()}, {"options", {{"recursive", true}}}}, "forbidden path: " + outside.string()},
+         "invalid args `options` for command `mkdir`: invalid type: string \"recursive\", expected "
+         "a map"},
+        {{{"path", outside.string()}, {"options", {{"recursive", true}}}},
+         "forbidden path: " + outside.string()},
     };
     for (const Row& row : rows) {
         auto made = mkdir(row.args);

@@ -39,7 +39,7 @@ TEST(Opener, HandsOverOnlyMailtoTelHttpAndHttpsLinks) {
         {"https://example.com/\xc2\xa0x", false},      // no-break space
         {"https://example.com/\xe2\x80\xa8x", false},  // line separator
         {"https://example.com/\xe2\x80\xaex", false},  // right-to-left override
-        {"https://example.com/\xff", false},          // not UTF-8
+        {"https://example.com/\xff", false},           // not UTF-8
         {"https://example.com/a%20b%0Ac", true},       // encoded, they are the link's own
         // Mail links that ask the mail program to attach a file.
         {"mailto:?attach=/etc/passwd", false},
@@ -51,14 +51,16 @@ TEST(Opener, HandsOverOnlyMailtoTelHttpAndHttpsLinks) {
     };
     for (const Row& row : rows) {
         std::vector<std::string> launched;
-        ipc::Plugin plugin = make_opener_plugin([&launched](const std::string& url) -> Result<std::monostate> {
-            launched.push_back(url);
-            return std::monostate{};
-        });
+        ipc::Plugin plugin =
+            make_opener_plugin([&launched](const std::string& url) -> Result<std::monostate> {
+                launched.push_back(url);
+                return std::monostate{};
+            });
         Json args = {{"url", row.url}};
         std::string body;
         ipc::Headers headers;
-        auto result = plugin.operations.at("open_url")(ipc::CommandInput{"open_url", args, body, headers});
+        auto result =
+            plugin.operations.at("open_url")(ipc::CommandInput{"open_url", args, body, headers});
         if (row.opened) {
             EXPECT_TRUE(result) << row.url;
             EXPECT_EQ(launched, std::vector<std::string>{row.url});
@@ -85,7 +87,9 @@ TEST(Opener, ReportsArgumentErrorsAndLauncherFailures) {
     };
     const Row rows[] = {
         {Json::object(), "command open_url missing required key url"},
-        {{{"url", true}}, "invalid args `url` for command `open_url`: invalid type: boolean `true`, expected a string"},
+        {{{"url", true}},
+         "invalid args `url` for command `open_url`: invalid type: boolean `true`, expected a "
+         "string"},
         {{{"url", "https://x.example"}, {"with", "/bin/sh"}},
          "invalid args `with` for command `open_url`: choosing a program is not supported"},
         {{{"url", "https://x.example"}}, "failed to open url https://x.example: no handler"},

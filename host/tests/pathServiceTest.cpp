@@ -8,7 +8,8 @@ namespace {
 Result<ipc::JsonText> run(const ipc::Plugin& plugin, std::string_view operation, Json args) {
     std::string body;
     ipc::Headers headers;
-    return plugin.operations.at(std::string(operation))(ipc::CommandInput{operation, args, body, headers});
+    return plugin.operations.at(std::string(operation))(
+        ipc::CommandInput{operation, args, body, headers});
 }
 
 TEST(PathJoin, PutsExactlyOneSeparatorBetweenParts) {
@@ -36,7 +37,8 @@ TEST(PathService, ResolvesTheApplicationDataFolderWithoutCreatingIt) {
     ipc::Plugin plugin = make_path_plugin(folders);
     auto resolved = run(plugin, "resolve_directory", {{"directory", 14}});
     ASSERT_TRUE(resolved) << resolved.error().message;
-    EXPECT_EQ(resolved.value().text, "\"/nonexistent-home/.local/share/com.tarvelo.invoicegenerator\"");
+    EXPECT_EQ(resolved.value().text,
+              "\"/nonexistent-home/.local/share/com.tarvelo.invoicegenerator\"");
     EXPECT_FALSE(std::filesystem::exists("/nonexistent-home"));
 
     auto joined = run(plugin, "join", {{"paths", {"/d", "backups", "b.json"}}});
@@ -54,13 +56,20 @@ TEST(PathService, ArgumentErrors) {
         std::string expected;
     };
     const Row rows[] = {
-        {"resolve_directory", Json::object(), "command resolve_directory missing required key directory"},
-        {"resolve_directory", {{"directory", "14"}},
-         "invalid args `directory` for command `resolve_directory`: invalid type: string \"14\", expected an integer"},
-        {"resolve_directory", {{"directory", 3}},
-         "invalid args `directory` for command `resolve_directory`: unsupported base folder code 3"},
+        {"resolve_directory", Json::object(),
+         "command resolve_directory missing required key directory"},
+        {"resolve_directory",
+         {{"directory", "14"}},
+         "invalid args `directory` for command `resolve_directory`: invalid type: string \"14\", "
+         "expected an integer"},
+        {"resolve_directory",
+         {{"directory", 3}},
+         "invalid args `directory` for command `resolve_directory`: unsupported base folder code "
+         "3"},
         {"join", Json::object(), "command join missing required key paths"},
-        {"join", {{"paths", {"a", 1}}}, "invalid args `paths` for command `join`: invalid type: integer `1`, expected a string"},
+        {"join",
+         {{"paths", {"a", 1}}},
+         "invalid args `paths` for command `join`: invalid type: integer `1`, expected a string"},
     };
     for (const Row& row : rows) {
         auto result = run(plugin, row.operation, row.args);

@@ -17,12 +17,14 @@ using namespace std::chrono_literals;
 class SqlCommandsTest : public ::testing::Test {
 public:  // the held-batch table calls the helpers
     SqlCommandsTest()
-        : m_service(*m_temp.folders.data), m_plugin(make_sql_plugin(m_service, sql::HeldLimits{300ms, 2s})) {}
+        : m_service(*m_temp.folders.data),
+          m_plugin(make_sql_plugin(m_service, sql::HeldLimits{300ms, 2s})) {}
 
     Result<JsonText> run(std::string_view operation, Json args) {
         std::string body;
         Headers headers;
-        return m_plugin.operations.at(std::string(operation))(CommandInput{operation, args, body, headers});
+        return m_plugin.operations.at(std::string(operation))(
+            CommandInput{operation, args, body, headers});
     }
 
     // The started form of an operation, waited for.
@@ -32,9 +34,11 @@ public:  // the held-batch table calls the helpers
         auto reply = std::make_shared<std::promise<Result<JsonText>>>();
         auto future = reply->get_future();
         bool started = m_plugin.starts.at(std::string(operation))(
-            CommandInput{operation, args, body, headers}, [reply](Result<JsonText> r) { reply->set_value(std::move(r)); });
+            CommandInput{operation, args, body, headers},
+            [reply](Result<JsonText> r) { reply->set_value(std::move(r)); });
         if (!started) return make_error("declined");
-        if (future.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return make_error("no reply");
+        if (future.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+            return make_error("no reply");
         return future.get();
     }
 
@@ -50,16 +54,23 @@ TEST_F(SqlCommandsTest, LoadsRunsAndSelectsKeepingColumnOrder) {
     EXPECT_EQ(loaded.value().text, Json(db).dump());
     EXPECT_TRUE(std::filesystem::exists(*m_temp.folders.data / "invoice-generator.db"));
 
-    ASSERT_TRUE(run("execute", {{"db", db}, {"query", "CREATE TABLE t (z TEXT, a INTEGER)"}, {"values", Json::array()}}));
-    auto inserted = run("execute", {{"db", db}, {"query", "INSERT INTO t (z, a) VALUES (?, ?)"}, {"values", {"ü", 1}}});
+    ASSERT_TRUE(run(
+        "execute",
+        {{"db", db}, {"query", "CREATE TABLE t (z TEXT, a INTEGER)"}, {"values", Json::array()}}));
+    auto inserted =
+        run("execute",
+            {{"db", db}, {"query", "INSERT INTO t (z, a) VALUES (?, ?)"}, {"values", {"ü", 1}}});
     ASSERT_TRUE(inserted);
     EXPECT_EQ(inserted.value().text, "[1,1]");
-    auto batch = run("batch", {{"db", db},
-                               {"statements",
-                                {{{"query", "INSERT INTO t (z, a) VALUES (?, ?)"}, {"values", {"b", 2}}},
-                                 {{"query", "INSERT INTO t (z, a) VALUES (?, ?)"}, {"values", {"c", 3}}}}}});
+    auto batch =
+        run("batch", {{"db", db},
+                      {"statements",
+                       {{{"query", "INSERT INTO t (z, a) VALUES (?, ?)"}, {"values", {"b", 2}}},
+                        {{"query", "INSERT INTO t (z, a) VALUES (?, ?)"}, {"values", {"c", 3}}}}}});
     ASSERT_TRUE(batch) << batch.error().message;
-    auto rows = run("select", {{"db", db}, {"query", "SELECT z, a FROM t ORDER BY a"}, {"values", Json::array()}});
+    auto rows =
+        run("select",
+            {{"db", db}, {"query", "SELECT z, a FROM t ORDER BY a"}, {"values", Json::array()}});
     ASSERT_TRUE(rows);
     EXPECT_EQ(rows.value().text, R"([{"z":"ü","a":1},{"z":"b","a":2},{"z":"c","a":3}])");
 }
@@ -72,15 +83,24 @@ TEST_F(SqlCommandsTest, ArgumentErrorsAndServiceErrors) {
     };
     const Row rows[] = {
         {"load", Json::object(), "command load missing required key db"},
-        {"load", {{"db", "sqlite:x.db"}, {"options", 1}},
+        {"load",
+         {{"db", "sqlite:x.db"}, {"options", 1}},
          "invalid args `options` for command `load`: invalid type: integer `1`, expected a map"},
-        {"execute", {{"db", "sqlite:x.db"}, {"values", Json::array()}}, "command execute missing required key query"},
-        {"select", {{"db", "sqlite:x.db"}, {"query", "SELECT 1"}}, "command select missing required key values"},
-        {"select", {{"db", "sqlite:x.db"}, {"query", "SELECT 1"}, {"values", "1"}},
-         "invalid args `values` for command `select`: invalid type: string \"1\", expected a sequence"},
-        {"batch", {{"db", "sqlite:x.db"}, {"statements", {{{"values", Json::array()}}}}},
+        {"execute",
+         {{"db", "sqlite:x.db"}, {"values", Json::array()}},
+         "command execute missing required key query"},
+        {"select",
+         {{"db", "sqlite:x.db"}, {"query", "SELECT 1"}},
+         "command select missing required key values"},
+        {"select",
+         {{"db", "sqlite:x.db"}, {"query", "SELECT 1"}, {"values", "1"}},
+         "invalid args `values` for command `select`: invalid type: string \"1\", expected a "
+         "sequence"},
+        {"batch",
+         {{"db", "sqlite:x.db"}, {"statements", {{{"values", Json::array()}}}}},
          "invalid args `statements` for command `batch`: every statement needs a `query` string"},
-        {"execute", {{"db", "sqlite:invoice-generator.db"}, {"query", "SELECT 1"}, {"values", Json::array()}},
+        {"execute",
+         {{"db", "sqlite:invoice-generator.db"}, {"query", "SELECT 1"}, {"values", Json::array()}},
          "database sqlite:invoice-generator.db not loaded"},
         {"load", {{"db", "mysql:x"}}, "invalid connection url: mysql:x"},
         {"begin", {{"db", "sqlite:x.db"}}, "database sqlite:x.db not loaded"},
@@ -104,7 +124,9 @@ class HeldBatchTest : public SqlCommandsTest {
 public:  // the table of endings below calls the helpers
     void SetUp() override {
         ASSERT_TRUE(run("load", {{"db", m_db}}));
-        ASSERT_TRUE(run("execute", {{"db", m_db}, {"query", "CREATE TABLE t (a INTEGER NOT NULL)"}, {"values", Json::array()}}));
+        ASSERT_TRUE(run("execute", {{"db", m_db},
+                                    {"query", "CREATE TABLE t (a INTEGER NOT NULL)"},
+                                    {"values", Json::array()}}));
     }
 
     std::string begin() {
@@ -115,11 +137,14 @@ public:  // the table of endings below calls the helpers
 
     Result<JsonText> part(const std::string& id, std::initializer_list<Json> values) {
         Json statements = Json::array();
-        for (const Json& value : values) statements.push_back({{"query", "INSERT INTO t VALUES (?)"}, {"values", {value}}});
+        for (const Json& value : values)
+            statements.push_back({{"query", "INSERT INTO t VALUES (?)"}, {"values", {value}}});
         return run("batch", {{"db", m_db}, {"transaction", id}, {"statements", statements}});
     }
 
-    Result<JsonText> end(const char* how, const std::string& id) { return run(how, {{"db", m_db}, {"transaction", id}}); }
+    Result<JsonText> end(const char* how, const std::string& id) {
+        return run(how, {{"db", m_db}, {"transaction", id}});
+    }
 
     std::string rows() {
         auto reply = m_service.select(m_db, "SELECT group_concat(a) AS a FROM t");
@@ -148,16 +173,19 @@ TEST_F(HeldBatchTest, EveryOtherEndingKeepsNothing) {
         bool id_forgotten;  // false: the connection itself went, the id only fails
     };
     const std::vector<Case> cases = {
-        {"rollback", [](HeldBatchTest& t, const std::string& id) { EXPECT_TRUE(t.end("rollback", id)); }, true},
+        {"rollback",
+         [](HeldBatchTest& t, const std::string& id) { EXPECT_TRUE(t.end("rollback", id)); }, true},
         {"refused statement",
          [](HeldBatchTest& t, const std::string& id) {
              auto refused = t.part(id, {9, nullptr});
              ASSERT_FALSE(refused);
-             EXPECT_NE(refused.error().message.find("NOT NULL constraint failed"), std::string::npos)
+             EXPECT_NE(refused.error().message.find("NOT NULL constraint failed"),
+                       std::string::npos)
                  << refused.error().message;
          },
          true},
-        {"next part too late", [](HeldBatchTest&, const std::string&) { std::this_thread::sleep_for(700ms); }, true},
+        {"next part too late",
+         [](HeldBatchTest&, const std::string&) { std::this_thread::sleep_for(700ms); }, true},
         {"window closed",
          [](HeldBatchTest& t, const std::string&) {
              // What the host does once its window has gone.
@@ -198,7 +226,9 @@ TEST_F(HeldBatchTest, AnOrdinaryCommandWaitsUntilTheTransactionEnds) {
     ASSERT_TRUE(part(id, {1}));
     // Run inside the held batch, this insert would be undone by its rollback.
     auto outsider = std::async(std::launch::async, [this] {
-        return run("execute", {{"db", m_db}, {"query", "INSERT INTO t VALUES (7)"}, {"values", Json::array()}});
+        return run(
+            "execute",
+            {{"db", m_db}, {"query", "INSERT INTO t VALUES (7)"}, {"values", Json::array()}});
     });
     EXPECT_EQ(outsider.wait_for(100ms), std::future_status::timeout);
     ASSERT_TRUE(part(id, {2}));
@@ -210,7 +240,8 @@ TEST_F(HeldBatchTest, AnOrdinaryCommandWaitsUntilTheTransactionEnds) {
 // The direct path must not slip a statement into the held batch either: it
 // declines, and the waiting form runs it after the transfer.
 TEST_F(HeldBatchTest, AStartedStatementDeclinesWhileTheTransactionIsOpen) {
-    const Json insert = {{"db", m_db}, {"query", "INSERT INTO t VALUES (7)"}, {"values", Json::array()}};
+    const Json insert = {
+        {"db", m_db}, {"query", "INSERT INTO t VALUES (7)"}, {"values", Json::array()}};
     const std::string id = begin();
     ASSERT_TRUE(part(id, {1}));
     auto declined = start("execute", insert);
@@ -229,8 +260,12 @@ TEST_F(HeldBatchTest, AStartedStatementDeclinesWhileTheTransactionIsOpen) {
 TEST_F(SqlCommandsTest, StartedStatementsAnswerAsTheWaitingOnes) {
     const std::string db = "sqlite:invoice-generator.db";
     ASSERT_TRUE(run("load", {{"db", db}}));
-    ASSERT_TRUE(start("execute", {{"db", db}, {"query", "CREATE TABLE t (z TEXT, a INTEGER)"}, {"values", Json::array()}}));
-    auto inserted = start("execute", {{"db", db}, {"query", "INSERT INTO t (z, a) VALUES (?, ?)"}, {"values", {"ü", 7}}});
+    ASSERT_TRUE(start(
+        "execute",
+        {{"db", db}, {"query", "CREATE TABLE t (z TEXT, a INTEGER)"}, {"values", Json::array()}}));
+    auto inserted =
+        start("execute",
+              {{"db", db}, {"query", "INSERT INTO t (z, a) VALUES (?, ?)"}, {"values", {"ü", 7}}});
     ASSERT_TRUE(inserted) << inserted.error().message;
     EXPECT_EQ(inserted.value().text, "[1,1]");
     Json select = {{"db", db}, {"query", "SELECT a, z FROM t"}, {"values", Json::array()}};

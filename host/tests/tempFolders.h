@@ -3,10 +3,10 @@
 // A throw-away home with the application's folders inside, plus a folder
 // "outside" that no scope covers.
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
-
-#include <unistd.h>
 
 #include "services/path/appFolders.h"
 
@@ -15,7 +15,8 @@ namespace tarvelo::testing {
 class TempFolders {
 public:
     TempFolders() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarvelo-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "tarvelo-test-XXXXXX").string();
         root = std::filesystem::path(mkdtemp(pattern.data()));
         folders.data = root / "home/.local/share/app";
         folders.config = root / "home/.config/app";

@@ -1,14 +1,5 @@
 #include "apiServer.h"
 
-#include "assets/assetLookup.h"
-#include "assets/contentSecurityPolicy.h"
-#include "connectionGate.h"
-#include "keyPage.h"
-#include "services/sql/heldTransaction.h"
-#include "secrets.h"
-#include "services/sql/sqlService.h"
-#include "sqlEndpoint.h"
-
 #include <httplib.h>
 
 #include <algorithm>
@@ -16,6 +7,15 @@
 #include <charconv>
 #include <cstdint>
 #include <iostream>
+
+#include "assets/assetLookup.h"
+#include "assets/contentSecurityPolicy.h"
+#include "connectionGate.h"
+#include "keyPage.h"
+#include "secrets.h"
+#include "services/sql/heldTransaction.h"
+#include "services/sql/sqlService.h"
+#include "sqlEndpoint.h"
 
 namespace tarvelo::server {
 
@@ -46,16 +46,18 @@ bool is_reading(const Request& req) { return req.method == "GET" || req.method =
 // Bodies go out through a content provider with a known length: httplib then
 // sends them as they are, instead of compressing every reply anew for clients
 // that accept Brotli or gzip (which costs far more than the statement did).
-void set_body(Response& res, std::shared_ptr<const std::string> shared, const std::string& content_type) {
+void set_body(Response& res, std::shared_ptr<const std::string> shared,
+              const std::string& content_type) {
     if (shared->empty()) {
         res.set_content(std::string(), content_type);
         return;
     }
     const std::size_t size = shared->size();
-    res.set_content_provider(size, content_type,
-                             [shared](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                 return sink.write(shared->data() + offset, length);
-                             });
+    res.set_content_provider(
+        size, content_type,
+        [shared](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            return sink.write(shared->data() + offset, length);
+        });
 }
 
 void set_body(Response& res, std::string body, const std::string& content_type) {
@@ -123,11 +125,16 @@ void serve_key_page(Response& res, KeyProblem problem) {
 
 std::string error_text(int status) {
     switch (status) {
-    case 404: return "Not found";
-    case 405: return "Method not allowed";
-    case 413: return "The request body is larger than 64 MiB";
-    case 414: return "The request address is too long";
-    default: return "HTTP error " + std::to_string(status);
+        case 404:
+            return "Not found";
+        case 405:
+            return "Method not allowed";
+        case 413:
+            return "The request body is larger than 64 MiB";
+        case 414:
+            return "The request address is too long";
+        default:
+            return "HTTP error " + std::to_string(status);
     }
 }
 
@@ -148,14 +155,15 @@ Result<std::unique_ptr<ApiServer>> ApiServer::start(const ServerConfig& config) 
     // Both also prove the file is a usable database before the address is printed.
     for (const char* pragma : {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = NORMAL"}) {
         if (auto done = sql->execute(name, pragma); !done)
-            return make_error("cannot open database " + file.string() + ": " + done.error().message);
+            return make_error("cannot open database " + file.string() + ": " +
+                              done.error().message);
     }
 
     std::unique_ptr<ApiServer> server(new ApiServer(config, std::move(sql), name));
-    const int port = config.port == 0 ? server->m_http->bind_to_any_port(config.host)
-                                      : (server->m_http->bind_to_port(config.host, config.port)
-                                             ? config.port
-                                             : -1);
+    const int port =
+        config.port == 0
+            ? server->m_http->bind_to_any_port(config.host)
+            : (server->m_http->bind_to_port(config.host, config.port) ? config.port : -1);
     if (port <= 0)
         return make_error("cannot listen on " + url_host(config.host) + ":" +
                           std::to_string(config.port) +
@@ -172,7 +180,8 @@ Result<std::unique_ptr<ApiServer>> ApiServer::start(const ServerConfig& config) 
     if (port == 80) {
         // Browsers leave the default port out of Host.
         const auto with_port = server->m_own_hosts;
-        for (const auto& host : with_port) server->m_own_hosts.push_back(host.substr(0, host.size() - 3));
+        for (const auto& host : with_port)
+            server->m_own_hosts.push_back(host.substr(0, host.size() - 3));
     }
     for (const auto& host : server->m_own_hosts) server->m_own_origins.push_back("http://" + host);
     return server;
@@ -192,7 +201,8 @@ ApiServer::ApiServer(const ServerConfig& config, std::unique_ptr<sql::SqlService
     m_unpacked.reserve(m_assets.size());
     for (const auto& entry : m_assets) {
         auto bytes = decompress_asset(entry);
-        m_unpacked.push_back(bytes ? std::make_shared<const std::string>(std::move(*bytes)) : nullptr);
+        m_unpacked.push_back(bytes ? std::make_shared<const std::string>(std::move(*bytes))
+                                   : nullptr);
     }
     m_http->set_payload_max_length(max_body_bytes);
     // Headers and body leave in separate writes; without this, Nagle's
@@ -232,23 +242,24 @@ void ApiServer::install_routes() {
             return httplib::Server::HandlerResponse::Handled;
         return httplib::Server::HandlerResponse::Unhandled;
     });
-    m_http->Post("/api/sql", [this](const Request&, Response& res, const httplib::ContentReader& read) {
-        // Counted as it arrives: a chunked body has no length to check first.
-        std::string body;
-        bool too_large = false;
-        const bool whole = read([&](const char* data, std::size_t length) {
-            too_large = body.size() + length > max_body_bytes;
-            if (!too_large) body.append(data, length);
-            return !too_large;
-        });
-        if (too_large) return refuse(res, 413, error_text(413));
-        if (!whole) return refuse(res, 400, "The request body did not arrive whole");
-        serve_sql(body, res);
-    });
+    m_http->Post("/api/sql",
+                 [this](const Request&, Response& res, const httplib::ContentReader& read) {
+                     // Counted as it arrives: a chunked body has no length to check first.
+                     std::string body;
+                     bool too_large = false;
+                     const bool whole = read([&](const char* data, std::size_t length) {
+                         too_large = body.size() + length > max_body_bytes;
+                         if (!too_large) body.append(data, length);
+                         return !too_large;
+                     });
+                     if (too_large) return refuse(res, 413, error_text(413));
+                     if (!whole) return refuse(res, 400, "The request body did not arrive whole");
+                     serve_sql(body, res);
+                 });
     m_http->Get(".*", [this](const Request& req, Response& res) { serve_asset(req, res); });
 
-    m_http->set_error_handler(httplib::Server::HandlerWithResponse(
-        [](const Request&, Response& res) {
+    m_http->set_error_handler(
+        httplib::Server::HandlerWithResponse([](const Request&, Response& res) {
             // Our own refusals carry their text already.
             if (!res.body.empty() || res.content_provider_)
                 return httplib::Server::HandlerResponse::Unhandled;
@@ -308,7 +319,8 @@ bool ApiServer::has_session(const Request& req) const {
             const auto semicolon = cookies.find(';');
             const std::string_view pair = trim(cookies.substr(0, semicolon));
             const auto equals = pair.find('=');
-            if (equals != std::string_view::npos && trim(pair.substr(0, equals)) == session_cookie_name &&
+            if (equals != std::string_view::npos &&
+                trim(pair.substr(0, equals)) == session_cookie_name &&
                 constant_time_equal(trim(pair.substr(equals + 1)), m_session))
                 return true;
             if (semicolon == std::string_view::npos) break;
@@ -320,7 +332,8 @@ bool ApiServer::has_session(const Request& req) const {
 
 void ApiServer::serve_asset(const Request& req, Response& res) const {
     const AssetEntry* entry = find_asset(m_assets, req.path);
-    const auto& bytes = entry ? m_unpacked[static_cast<std::size_t>(entry - m_assets.data())] : nullptr;
+    const auto& bytes =
+        entry ? m_unpacked[static_cast<std::size_t>(entry - m_assets.data())] : nullptr;
     if (!bytes) {
         res.status = 404;
         set_body(res, "Not found\n", "text/plain; charset=utf-8");

@@ -19,10 +19,6 @@
 //   and reply, limits on headers, and no worker for a slow client's head.
 // The assets themselves are public (they are the program), and need no cookie.
 
-#include "assets/assetTable.h"
-#include "connectionLimits.h"
-#include "core/result.h"
-
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -30,6 +26,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "assets/assetTable.h"
+#include "connectionLimits.h"
+#include "core/result.h"
 
 namespace httplib {
 class Server;
@@ -40,7 +40,7 @@ struct Response;
 namespace tarvelo::sql {
 class HeldTransaction;
 class SqlService;
-}
+}  // namespace tarvelo::sql
 
 namespace tarvelo::server {
 
@@ -81,7 +81,8 @@ public:
     bool is_running() const;
 
 private:
-    ApiServer(const ServerConfig& config, std::unique_ptr<sql::SqlService> sql, std::string db_name);
+    ApiServer(const ServerConfig& config, std::unique_ptr<sql::SqlService> sql,
+              std::string db_name);
 
     void install_routes();
     bool refuse_foreign(const httplib::Request& req, httplib::Response& res) const;

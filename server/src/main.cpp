@@ -4,10 +4,6 @@
 // token); nothing else goes to stdout. Start-up failures are one line on
 // stderr and a non-zero exit status.
 
-#include "apiServer.h"
-#include "core/appPaths.h"
-#include "core/commandLine.h"
-
 #include <pthread.h>
 #include <signal.h>
 
@@ -19,6 +15,10 @@
 #include <string>
 #include <string_view>
 #include <thread>
+
+#include "apiServer.h"
+#include "core/appPaths.h"
+#include "core/commandLine.h"
 
 namespace {
 
@@ -54,7 +54,8 @@ std::optional<std::string> option_value(int argc, char** argv, int& i, std::stri
 }
 
 bool is_option(std::string_view arg, std::string_view name) {
-    return arg == name || (arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '=');
+    return arg == name ||
+           (arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '=');
 }
 
 }  // namespace
@@ -73,8 +74,9 @@ int main(int argc, char** argv) {
         } else if (is_option(arg, "--port")) {
             auto value = option_value(argc, argv, i, "--port");
             int port = -1;
-            const auto parsed = value ? std::from_chars(value->data(), value->data() + value->size(), port)
-                                      : std::from_chars_result{};
+            const auto parsed =
+                value ? std::from_chars(value->data(), value->data() + value->size(), port)
+                      : std::from_chars_result{};
             if (!value || parsed.ec != std::errc() || parsed.ptr != value->data() + value->size() ||
                 port < 0 || port > 65535)
                 return usage_error("--port needs a number from 0 to 65535");
@@ -135,7 +137,8 @@ int main(int argc, char** argv) {
         // listening loop begins would otherwise be missed.
         do {
             server->stop();
-        } while (finished_future.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready);
+        } while (finished_future.wait_for(std::chrono::milliseconds(100)) !=
+                 std::future_status::ready);
     });
 
     const bool stopped_on_request = server->run();

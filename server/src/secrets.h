@@ -3,11 +3,11 @@
 // Secrets of one server run: the access token printed at start and the session
 // value kept in the browser's cookie.
 
-#include "core/randomHex.h"
-
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "core/randomHex.h"
 
 namespace tarvelo::server {
 

@@ -1,10 +1,10 @@
 #include "sqlEndpoint.h"
 
-#include "core/boundedJson.h"
-#include "services/sql/heldTransaction.h"
-
 #include <exception>
 #include <vector>
+
+#include "core/boundedJson.h"
+#include "services/sql/heldTransaction.h"
 
 namespace tarvelo::server {
 
@@ -67,7 +67,8 @@ bool read_transaction(const Json& holder, std::string& id) {
 JsonReply from_held(const Result<std::string>& result) {
     if (!result) {
         const std::string& message = result.error().message;
-        if (message == sql::k_transaction_gone || message == sql::k_transaction_busy) return fail(409, message);
+        if (message == sql::k_transaction_gone || message == sql::k_transaction_busy)
+            return fail(409, message);
     }
     return from_result(result, false);
 }
@@ -82,7 +83,8 @@ bool is_held_part(const Json& request) {
            (name == "batch" && request.contains("transaction"));
 }
 
-JsonReply answer(sql::SqlService& sql, const std::string& db, const Json& request, HeldTransaction* held) {
+JsonReply answer(sql::SqlService& sql, const std::string& db, const Json& request,
+                 HeldTransaction* held) {
     if (!request.is_object()) return fail(k_bad_request, "The request body must be a JSON object");
     const auto mode_it = request.find("mode");
     const std::string mode =
@@ -92,7 +94,8 @@ JsonReply answer(sql::SqlService& sql, const std::string& db, const Json& reques
         std::string text;
         Json params;
         if (!read_sql(request, text)) return fail(k_bad_request, "\"sql\" must be a string");
-        if (!read_params(request, params)) return fail(k_bad_request, "\"params\" must be an array");
+        if (!read_params(request, params))
+            return fail(k_bad_request, "\"params\" must be an array");
         if (mode == "run") return from_result(sql.execute(db, text, params), false);
         return from_result(sql.select(db, text, params), true);
     }
@@ -113,7 +116,8 @@ JsonReply answer(sql::SqlService& sql, const std::string& db, const Json& reques
         }
         if (held && request.contains("transaction")) {
             std::string id;
-            if (!read_transaction(request, id)) return fail(k_bad_request, "\"transaction\" must be a string");
+            if (!read_transaction(request, id))
+                return fail(k_bad_request, "\"transaction\" must be a string");
             return from_held(held->run(id, statements));
         }
         return from_result(sql.batch(db, statements), false);
@@ -126,7 +130,8 @@ JsonReply answer(sql::SqlService& sql, const std::string& db, const Json& reques
             return {200, Json{{"transaction", id.value()}}.dump()};
         }
         std::string id;
-        if (!read_transaction(request, id)) return fail(k_bad_request, "\"transaction\" must be a string");
+        if (!read_transaction(request, id))
+            return fail(k_bad_request, "\"transaction\" must be a string");
         return from_held(mode == "commit" ? held->commit(id) : held->rollback(id));
     }
 
@@ -155,7 +160,8 @@ JsonReply answer_sql(sql::SqlService& sql, const std::string& db, std::string_vi
 }
 
 std::string error_json(std::string_view message) {
-    return Json{{"error", std::string(message)}}.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return Json{{"error", std::string(message)}}.dump(-1, ' ', false,
+                                                      Json::error_handler_t::replace);
 }
 
 }  // namespace tarvelo::server

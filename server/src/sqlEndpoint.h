@@ -24,10 +24,10 @@
 // service could not run it at all (busy, closed); the text is the service's,
 // shown to the user unchanged.
 
-#include "services/sql/sqlService.h"
-
 #include <string>
 #include <string_view>
+
+#include "services/sql/sqlService.h"
 
 namespace tarvelo::sql {
 class HeldTransaction;

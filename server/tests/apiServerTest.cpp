@@ -1,13 +1,12 @@
-#include "serverFixture.h"
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <regex>
 
 #include "assets/assetLookup.h"
 #include "assets/contentSecurityPolicy.h"
 #include "keyPage.h"
-
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
-#include <regex>
+#include "serverFixture.h"
 
 namespace tarvelo::server {
 namespace {
@@ -56,25 +55,30 @@ protected:
 TEST_F(ApiServerTest, RunsTheThreeModes) {
     EXPECT_EQ(sql_ok({{"mode", "run"}, {"sql", "CREATE TABLE t (a INTEGER, b TEXT)"}}),
               nlohmann::json::parse(R"j({"rows":[]})j"));
-    EXPECT_EQ(sql_ok({{"mode", "run"}, {"sql", "INSERT INTO t VALUES (?, ?)"}, {"params", {1, "one"}}}),
-              nlohmann::json::parse(R"j({"rows":[]})j"));
-    EXPECT_EQ(sql_ok({{"mode", "batch"},
-                      {"statements",
-                       {{{"sql", "INSERT INTO t VALUES (?, ?)"}, {"params", {2, "two"}}},
-                        {{"sql", "INSERT INTO t (b, a) VALUES (?, ?)"}, {"params", {"three", 3}}}}}}),
-              nlohmann::json::parse(R"j({"rows":[]})j"));
+    EXPECT_EQ(
+        sql_ok({{"mode", "run"}, {"sql", "INSERT INTO t VALUES (?, ?)"}, {"params", {1, "one"}}}),
+        nlohmann::json::parse(R"j({"rows":[]})j"));
+    EXPECT_EQ(
+        sql_ok({{"mode", "batch"},
+                {"statements",
+                 {{{"sql", "INSERT INTO t VALUES (?, ?)"}, {"params", {2, "two"}}},
+                  {{"sql", "INSERT INTO t (b, a) VALUES (?, ?)"}, {"params", {"three", 3}}}}}}),
+        nlohmann::json::parse(R"j({"rows":[]})j"));
 
     // Rows keep the select's column order, so compare the text itself.
-    auto res = sql(R"j({"mode":"all","sql":"SELECT b, a FROM t WHERE a >= ? ORDER BY a","params":[2]})j");
+    auto res =
+        sql(R"j({"mode":"all","sql":"SELECT b, a FROM t WHERE a >= ? ORDER BY a","params":[2]})j");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
     EXPECT_EQ(res->body, R"j({"rows":[{"b":"two","a":2},{"b":"three","a":3}]})j");
 
     // Absent and null params both mean no values.
-    EXPECT_EQ(sql_ok({{"mode", "all"}, {"sql", "SELECT 1 AS x"}})["rows"], nlohmann::json::parse(R"j([{"x":1}])j"));
+    EXPECT_EQ(sql_ok({{"mode", "all"}, {"sql", "SELECT 1 AS x"}})["rows"],
+              nlohmann::json::parse(R"j([{"x":1}])j"));
     EXPECT_EQ(sql_ok({{"mode", "all"}, {"sql", "SELECT 1 AS x"}, {"params", nullptr}})["rows"],
               nlohmann::json::parse(R"j([{"x":1}])j"));
-    EXPECT_EQ(sql_ok({{"mode", "all"}, {"sql", "SELECT a FROM t WHERE a > 9"}})["rows"], nlohmann::json::array());
+    EXPECT_EQ(sql_ok({{"mode", "all"}, {"sql", "SELECT a FROM t WHERE a > 9"}})["rows"],
+              nlohmann::json::array());
 }
 
 TEST_F(ApiServerTest, FailuresAnswerWithTheErrorText) {
@@ -95,12 +99,15 @@ TEST_F(ApiServerTest, FailuresAnswerWithTheErrorText) {
          400, "error returned from database: (code: 2067) UNIQUE constraint failed: t.a"},
         {R"j({"mode":"run","sql":"SELECT 1")j", 400, "The request body is not valid JSON"},
         {R"j(["run"])j", 400, "The request body must be a JSON object"},
-        {R"j({"mode":"drop","sql":"SELECT 1"})j", 400, "\"mode\" must be \"run\", \"all\" or \"batch\""},
+        {R"j({"mode":"drop","sql":"SELECT 1"})j", 400,
+         "\"mode\" must be \"run\", \"all\" or \"batch\""},
         {R"j({"sql":"SELECT 1"})j", 400, "\"mode\" must be \"run\", \"all\" or \"batch\""},
         {R"j({"mode":"all"})j", 400, "\"sql\" must be a string"},
-        {R"j({"mode":"all","sql":"SELECT ?","params":{"a":1}})j", 400, "\"params\" must be an array"},
+        {R"j({"mode":"all","sql":"SELECT ?","params":{"a":1}})j", 400,
+         "\"params\" must be an array"},
         {R"j({"mode":"batch","statements":{}})j", 400, "\"statements\" must be an array"},
-        {R"j({"mode":"batch","statements":[{"params":[]}]})j", 400, "every statement needs \"sql\" as a string"},
+        {R"j({"mode":"batch","statements":[{"params":[]}]})j", 400,
+         "every statement needs \"sql\" as a string"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.body);
@@ -126,7 +133,9 @@ TEST_F(ApiServerTest, RefusedRequestsRunNothing) {
         {"no cookie", {{"Cookie", ""}}, 401},
         {"wrong cookie", {{"Cookie", "tarvelo_session=" + std::string(64, '0')}}, 401},
         {"cookie of the token's value", {{"Cookie", "tarvelo_session=" + m_server->token()}}, 401},
-        {"other cookie name", {{"Cookie", "session=" + m_cookie.substr(m_cookie.find('=') + 1)}}, 401},
+        {"other cookie name",
+         {{"Cookie", "session=" + m_cookie.substr(m_cookie.find('=') + 1)}},
+         401},
         {"rebinding host", {{"Host", "attacker.example:" + port}}, 403},
         {"own address, other port", {{"Host", "127.0.0.1:1"}}, 403},
         {"no port in host", {{"Host", "127.0.0.1"}}, 403},
@@ -149,7 +158,8 @@ TEST_F(ApiServerTest, RefusedRequestsRunNothing) {
     EXPECT_EQ(count_rows(), 0);
 
     // The same request from the page itself goes through, on every own address.
-    for (const std::string& host : {"127.0.0.1:" + port, "localhost:" + port, "LOCALHOST:" + port}) {
+    for (const std::string& host :
+         {"127.0.0.1:" + port, "localhost:" + port, "LOCALHOST:" + port}) {
         SCOPED_TRACE(host);
         auto res = sql(insert, {{"Host", host}, {"Origin", "http://" + host}});
         ASSERT_TRUE(res);
@@ -177,11 +187,12 @@ TEST_F(ApiServerTest, ExchangesTheTokenForTheSessionCookie) {
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, 302);
         EXPECT_EQ(res->get_header_value("Location"), location);
-        EXPECT_EQ(res->get_header_value("Set-Cookie"), m_cookie + "; HttpOnly; SameSite=Strict; Path=/");
+        EXPECT_EQ(res->get_header_value("Set-Cookie"),
+                  m_cookie + "; HttpOnly; SameSite=Strict; Path=/");
     }
 
     for (const std::string& target : {"/?token=" + std::string(64, 'a'), std::string("/?token="),
-                                     "/?token=" + token.substr(1)}) {
+                                      "/?token=" + token.substr(1)}) {
         SCOPED_TRACE(target);
         auto res = m_client->Get(target);
         ASSERT_TRUE(res);
@@ -232,10 +243,14 @@ TEST_F(ApiServerTest, PagesWithoutThisRunsKeyExplainHowToGetANewAddress) {
     const Row rows[] = {
         {"/", {}, "This link is missing its key"},
         {"/invoices/12/edit", {}, "This link is missing its key"},
-        {"/", {{"Cookie", "tarvelo_session=" + std::string(64, '0')}}, "This link is missing its key"},
+        {"/",
+         {{"Cookie", "tarvelo_session=" + std::string(64, '0')}},
+         "This link is missing its key"},
         {"/", {{"Cookie", "tarvelo_session=" + m_server->token()}}, "This link is missing its key"},
         {"/?token=" + std::string(64, 'a'), {}, "This link's key is out of date"},
-        {"/?token=" + std::string(64, 'a'), {{"Cookie", m_cookie}}, "This link's key is out of date"},
+        {"/?token=" + std::string(64, 'a'),
+         {{"Cookie", m_cookie}},
+         "This link's key is out of date"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.target);
@@ -246,7 +261,8 @@ TEST_F(ApiServerTest, PagesWithoutThisRunsKeyExplainHowToGetANewAddress) {
         EXPECT_EQ(res->get_header_value("Cache-Control"), "no-store");
         EXPECT_EQ(res->get_header_value("Content-Security-Policy"), key_page_policy);
         EXPECT_FALSE(res->has_header("Set-Cookie"));
-        EXPECT_NE(res->body.find(std::string("<h1>") + row.heading + "</h1>"), std::string::npos) << res->body;
+        EXPECT_NE(res->body.find(std::string("<h1>") + row.heading + "</h1>"), std::string::npos)
+            << res->body;
         EXPECT_NE(res->body.find("open the new address it prints"), std::string::npos);
         EXPECT_EQ(res->body.find("<script"), std::string::npos);
     }
@@ -267,7 +283,8 @@ TEST_F(ApiServerTest, CapsRequestBodies) {
 TEST_F(ApiServerTest, KeepsServingAfterARefusedRequestOnTheSameConnection) {
     sql_ok({{"mode", "run"}, {"sql", "CREATE TABLE t (a)"}});
     // The refused body is never read; it must not be taken for a request.
-    const std::string smuggled = "GET /?token=" + m_server->token() + " HTTP/1.1\r\nHost: " + own_host() + "\r\n\r\n";
+    const std::string smuggled =
+        "GET /?token=" + m_server->token() + " HTTP/1.1\r\nHost: " + own_host() + "\r\n\r\n";
     auto refused = sql(smuggled, {{"Origin", "http://attacker.example"}});
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 403);

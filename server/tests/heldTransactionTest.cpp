@@ -1,15 +1,15 @@
 // A write sent in parts inside one held transaction: all of it or none, one
 // owner, and no stranger's request inside it.
 
-#include "services/sql/heldTransaction.h"
-#include "serverFixture.h"
-#include "sqlEndpoint.h"
-
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <future>
+#include <nlohmann/json.hpp>
 #include <thread>
+
+#include "serverFixture.h"
+#include "services/sql/heldTransaction.h"
+#include "sqlEndpoint.h"
 
 namespace tarvelo::server {
 namespace {
@@ -34,7 +34,8 @@ public:  // the table of endings below calls the helpers
 
     JsonReply part(const std::string& id, std::initializer_list<json> values) {
         json statements = json::array();
-        for (const auto& value : values) statements.push_back({{"sql", "INSERT INTO t VALUES (?)"}, {"params", {value}}});
+        for (const auto& value : values)
+            statements.push_back({{"sql", "INSERT INTO t VALUES (?)"}, {"params", {value}}});
         return send({{"mode", "batch"}, {"transaction", id}, {"statements", statements}});
     }
 
@@ -64,13 +65,16 @@ TEST_F(HeldTransactionTest, EveryOtherEndingKeepsNothing) {
         std::function<void(HeldTransactionTest&, const std::string&)> end;
     };
     const std::vector<Case> cases = {
-        {"rollback", [](HeldTransactionTest& t, const std::string& id) {
+        {"rollback",
+         [](HeldTransactionTest& t, const std::string& id) {
              EXPECT_EQ(t.send({{"mode", "rollback"}, {"transaction", id}}).status, 200);
          }},
-        {"refused statement", [](HeldTransactionTest& t, const std::string& id) {
+        {"refused statement",
+         [](HeldTransactionTest& t, const std::string& id) {
              EXPECT_EQ(t.part(id, {9, nullptr}).status, 400);  // NOT NULL
          }},
-        {"next part too late", [](HeldTransactionTest&, const std::string&) { std::this_thread::sleep_for(700ms); }},
+        {"next part too late",
+         [](HeldTransactionTest&, const std::string&) { std::this_thread::sleep_for(700ms); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -122,7 +126,9 @@ TEST_F(HeldTransactionTest, AnOrdinaryRequestThatWaitsTooLongIsBusy) {
     const JsonReply waited = answer_sql(m_sql, m_db, R"j({"mode":"all","sql":"SELECT 1"})j", &held);
     EXPECT_EQ(waited.status, 503);
     EXPECT_EQ(json::parse(waited.body)["error"], sql::k_transaction_busy);
-    EXPECT_EQ(answer_sql(m_sql, m_db, json{{"mode", "rollback"}, {"transaction", id}}.dump(), &held).status, 200);
+    EXPECT_EQ(answer_sql(m_sql, m_db, json{{"mode", "rollback"}, {"transaction", id}}.dump(), &held)
+                  .status,
+              200);
 }
 
 }  // namespace

@@ -3,8 +3,6 @@
 // An ApiServer on a free loopback port and a throw-away database, served on a
 // thread of the test, with a signed-in client.
 
-#include "apiServer.h"
-
 #include <httplib.h>
 
 #include <cstdlib>
@@ -13,12 +11,15 @@
 #include <string>
 #include <thread>
 
+#include "apiServer.h"
+
 namespace tarvelo::server::testing {
 
 class TempDir {
 public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarvelo-server-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "tarvelo-server-XXXXXX").string();
         if (!mkdtemp(pattern.data())) std::abort();
         m_path = pattern;
     }

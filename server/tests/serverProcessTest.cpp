@@ -1,10 +1,7 @@
 // The executable itself: its first line, its exit statuses and its stop on SIGTERM.
 
-#include "serverFixture.h"
-
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -15,6 +12,8 @@
 #include <regex>
 #include <string>
 #include <vector>
+
+#include "serverFixture.h"
 
 extern char** environ;
 
@@ -37,7 +36,8 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) std::abort();
+        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            std::abort();
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
         close(err[1]);
@@ -65,7 +65,8 @@ public:
         std::string text;
         char buffer[512];
         ssize_t n;
-        while ((n = read(m_err, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+        while ((n = read(m_err, buffer, sizeof buffer)) > 0)
+            text.append(buffer, static_cast<std::size_t>(n));
         return text;
     }
     void signal(int number) { kill(m_pid, number); }
@@ -128,10 +129,17 @@ TEST(ServerProcess, StartFailuresAreOneLineAndANonZeroStatus) {
         {"port out of range", {"--port", "70000"}, 2, "tarvelo-server: --port needs"},
         {"port not a number", {"--port=80a"}, 2, "tarvelo-server: --port needs"},
         {"missing value", {"--db"}, 2, "tarvelo-server: --db needs"},
-        {"not a database", {"--db", (dir.path() / "junk.db").string()}, 1,
+        {"not a database",
+         {"--db", (dir.path() / "junk.db").string()},
+         1,
          "tarvelo-server: cannot open database"},
-        {"a folder", {"--db", dir.path().string() + "/"}, 1, "tarvelo-server: cannot open database"},
-        {"foreign address", {"--host", "192.0.2.1", "--db", (dir.path() / "a.db").string()}, 1,
+        {"a folder",
+         {"--db", dir.path().string() + "/"},
+         1,
+         "tarvelo-server: cannot open database"},
+        {"foreign address",
+         {"--host", "192.0.2.1", "--db", (dir.path() / "a.db").string()},
+         1,
          "tarvelo-server: cannot listen on 192.0.2.1:0"},
     };
     for (const auto& row : rows) {

@@ -1,10 +1,11 @@
 // The reply status for failures that a running server cannot provoke on demand.
 
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
 #include "serverFixture.h"
 #include "sqlEndpoint.h"
-
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace tarvelo::server {
 namespace {
@@ -14,11 +15,13 @@ TEST(SqlEndpoint, ServiceFailuresThatAreNotTheStatementsAreServerErrors) {
     sql::SqlService service(dir.path());
     ASSERT_TRUE(service.load("sqlite:open.db").ok());
 
-    const JsonReply refused = answer_sql(service, "sqlite:open.db", R"j({"mode":"run","sql":"NOT SQL"})j");
+    const JsonReply refused =
+        answer_sql(service, "sqlite:open.db", R"j({"mode":"run","sql":"NOT SQL"})j");
     EXPECT_EQ(refused.status, 400);
 
     // The database the server holds has gone away under it.
-    const JsonReply unavailable = answer_sql(service, "sqlite:closed.db", R"j({"mode":"all","sql":"SELECT 1"})j");
+    const JsonReply unavailable =
+        answer_sql(service, "sqlite:closed.db", R"j({"mode":"all","sql":"SELECT 1"})j");
     EXPECT_EQ(unavailable.status, 500);
     EXPECT_EQ(nlohmann::json::parse(unavailable.body),
               (nlohmann::json{{"error", "database sqlite:closed.db not loaded"}}));

@@ -6,8 +6,6 @@
 // The bytes become string literals: the compiler reads those far faster than
 // brace lists of numbers, which matters on a small build machine.
 
-#include "contentTypes.h"
-
 #include <brotli/encode.h>
 
 #include <algorithm>
@@ -19,6 +17,8 @@
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include "contentTypes.h"
 
 namespace fs = std::filesystem;
 

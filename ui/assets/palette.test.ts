@@ -10,7 +10,8 @@ function palette(selector: string): Record<string, string> {
   const start = sheet.indexOf(`${selector} {`);
   const block = sheet.slice(start, sheet.indexOf('}', start));
   const tokens: Record<string, string> = {};
-  for (const [, name, value] of block.matchAll(/--([a-z0-9-]+):\s*(#[0-9a-f]{6});/gi)) tokens[name] = value;
+  for (const [, name, value] of block.matchAll(/--([a-z0-9-]+):\s*(#[0-9a-f]{6});/gi))
+    tokens[name] = value;
   return tokens;
 }
 

@@ -10,7 +10,7 @@ import {
   verifySecret,
 } from './auth';
 import { DataService } from './dataService';
-import { startMigratedServer } from './testSupport';
+import { startMigratedServer } from '../test/dataCore';
 
 const KEY_FORM = /^[A-HJ-NP-Z2-9]{4}(-[A-HJ-NP-Z2-9]{4}){4}$/;
 
@@ -68,7 +68,13 @@ describe('hash strings', () => {
     expect(stored).toHaveLength(83);
     const [scheme, count, salt, key] = stored.split('$');
     expect([scheme, count]).toEqual(['pbkdf2', '150000']);
-    const expected = pbkdf2Sync('correct horse 9', Buffer.from(salt, 'base64'), 150000, 32, 'sha256');
+    const expected = pbkdf2Sync(
+      'correct horse 9',
+      Buffer.from(salt, 'base64'),
+      150000,
+      32,
+      'sha256',
+    );
     expect(Buffer.from(key, 'base64').equals(expected)).toBe(true);
     expect(await verifySecret('correct horse 9', stored)).toBe(true);
     expect(await verifySecret('correct horse 8', stored)).toBe(false);
@@ -112,7 +118,11 @@ describe('recovery keys', () => {
 
 describe('accounts', () => {
   it('store the e-mail trimmed and lower-cased and find it in any case', async () => {
-    const { user, recoveryKey } = await auth.register('  Ann Lee ', '  Ann.Lee@Example.COM ', 'secret123');
+    const { user, recoveryKey } = await auth.register(
+      '  Ann Lee ',
+      '  Ann.Lee@Example.COM ',
+      'secret123',
+    );
     expect(user.email).toBe('ann.lee@example.com');
     expect(user.name).toBe('Ann Lee');
     expect(recoveryKey).toMatch(KEY_FORM);
@@ -126,14 +136,20 @@ describe('accounts', () => {
     const email = address('settings');
     const { user } = await auth.register('Bea Ray', email, 'secret123');
     const settings = await new DataService(server.sql, user.id).getSettings();
-    expect([settings.business_name, settings.email, settings.default_currency]).toEqual(['Bea Ray', email, 'USD']);
+    expect([settings.business_name, settings.email, settings.default_currency]).toEqual([
+      'Bea Ray',
+      email,
+      'USD',
+    ]);
   });
 
   it('leave no account behind when its settings row is refused', async () => {
     const email = address('atomic');
     // A trigger stands in for any refusal of the second insert.
     await server.sql.execute(
-      "CREATE TRIGGER refuse_settings BEFORE INSERT ON settings WHEN NEW.email = '" + email + "' BEGIN SELECT RAISE(ABORT, 'settings refused'); END",
+      "CREATE TRIGGER refuse_settings BEFORE INSERT ON settings WHEN NEW.email = '" +
+        email +
+        "' BEGIN SELECT RAISE(ABORT, 'settings refused'); END",
     );
     try {
       await expect(auth.register('Al Bo', email, 'secret123')).rejects.toThrow('settings refused');
@@ -157,8 +173,20 @@ describe('accounts', () => {
       ['  C  ', taken, 'secret123', 'Please enter your name.', 'name'],
       ['Cy Day', 'cy@day', 'x', 'Please enter a valid email address.', 'email'],
       ['Cy Day', taken, 'short1', 'Password must be at least 8 characters.', 'password'],
-      ['Cy Day', taken.toUpperCase(), 'onlyletters', 'Password must contain letters and numbers.', 'password'],
-      ['Cy Day', ` ${taken.toUpperCase()} `, 'secret123', 'An account with this email already exists.', 'email'],
+      [
+        'Cy Day',
+        taken.toUpperCase(),
+        'onlyletters',
+        'Password must contain letters and numbers.',
+        'password',
+      ],
+      [
+        'Cy Day',
+        ` ${taken.toUpperCase()} `,
+        'secret123',
+        'An account with this email already exists.',
+        'email',
+      ],
     ];
     for (const [name, email, password, message, field] of cases) {
       expect(await failure(auth.register(name, email, password))).toEqual({ message, field });
@@ -174,14 +202,22 @@ describe('accounts', () => {
       [email, 'secret124'],
       [address('nobody'), 'secret123'],
     ]) {
-      expect(await failure(auth.login(typed, password))).toEqual({ message: 'Incorrect email or password.', field: undefined });
+      expect(await failure(auth.login(typed, password))).toEqual({
+        message: 'Incorrect email or password.',
+        field: undefined,
+      });
     }
   });
 
   it('reset the password with the key typed in any form, and keep the key valid', async () => {
     const email = address('reset');
     const { recoveryKey } = await auth.register('Eve Fox', email, 'secret123');
-    const forms = [recoveryKey.toLowerCase(), recoveryKey.replace(/-/g, ''), recoveryKey.replace(/-/g, ' '), recoveryKey];
+    const forms = [
+      recoveryKey.toLowerCase(),
+      recoveryKey.replace(/-/g, ''),
+      recoveryKey.replace(/-/g, ' '),
+      recoveryKey,
+    ];
     for (const [i, typed] of forms.entries()) {
       await auth.resetPassword(email.toUpperCase(), typed, `newpass${i}x`);
       await auth.login(email, `newpass${i}x`);
@@ -195,13 +231,17 @@ describe('accounts', () => {
       message: 'Password must be at least 8 characters.',
       field: 'password',
     });
-    expect(await failure(auth.resetPassword(email, 'AAAA-AAAA-AAAA-AAAA-AAAA', 'secret999'))).toEqual({
+    expect(
+      await failure(auth.resetPassword(email, 'AAAA-AAAA-AAAA-AAAA-AAAA', 'secret999')),
+    ).toEqual({
       message: 'Email or recovery key is incorrect.',
       field: undefined,
     });
-    expect(await failure(auth.resetPassword(address('nobody'), 'AAAA', 'secret999'))).toMatchObject({
-      message: 'Email or recovery key is incorrect.',
-    });
+    expect(await failure(auth.resetPassword(address('nobody'), 'AAAA', 'secret999'))).toMatchObject(
+      {
+        message: 'Email or recovery key is incorrect.',
+      },
+    );
     await auth.login(email, 'secret123');
   });
 
@@ -223,7 +263,9 @@ describe('accounts', () => {
       message: 'Current password is incorrect.',
       field: 'current',
     });
-    expect(await failure(auth.changePassword('no-such-id', 'secret123', 'secret456'))).toMatchObject({
+    expect(
+      await failure(auth.changePassword('no-such-id', 'secret123', 'secret456')),
+    ).toMatchObject({
       field: 'current',
     });
     expect(await failure(auth.changePassword(user.id, 'secret123', 'letters only'))).toEqual({
@@ -232,7 +274,9 @@ describe('accounts', () => {
     });
     await auth.changePassword(user.id, 'secret123', 'secret456');
     await auth.login(user.email, 'secret456');
-    expect(await failure(auth.login(user.email, 'secret123'))).toMatchObject({ message: 'Incorrect email or password.' });
+    expect(await failure(auth.login(user.email, 'secret123'))).toMatchObject({
+      message: 'Incorrect email or password.',
+    });
   });
 
   it('give nothing for an unknown account id', async () => {

@@ -48,7 +48,11 @@ function fromBase64(text: string): Uint8Array | null {
   }
 }
 
-async function deriveKey(secret: string, salt: Uint8Array, iterations: number): Promise<Uint8Array> {
+async function deriveKey(
+  secret: string,
+  salt: Uint8Array,
+  iterations: number,
+): Promise<Uint8Array> {
   const material = await crypto.subtle.importKey(
     'raw',
     new TextEncoder().encode(secret),
@@ -78,7 +82,10 @@ function sameBytes(a: Uint8Array, b: Uint8Array): boolean {
   return diff === 0;
 }
 
-export async function verifySecret(secret: string, stored: string | null | undefined): Promise<boolean> {
+export async function verifySecret(
+  secret: string,
+  stored: string | null | undefined,
+): Promise<boolean> {
   const [scheme, count, saltText, keyText] = String(stored ?? '').split('$');
   if (scheme !== HASH_SCHEME || !count || !saltText || !keyText) return false;
   // The count comes from the string so that older hashes keep verifying; one
@@ -125,7 +132,8 @@ export class AuthService {
     const cleanName = cleanText(name, 120);
     const cleanEmail = cleanText(email, 200).toLowerCase();
     if (cleanName.length < 2) throw new AppError('Please enter your name.', 'name');
-    if (!EMAIL_PATTERN.test(cleanEmail)) throw new AppError('Please enter a valid email address.', 'email');
+    if (!EMAIL_PATTERN.test(cleanEmail))
+      throw new AppError('Please enter a valid email address.', 'email');
     checkPasswordRule(password);
     if (await this.findByEmail(cleanEmail)) {
       throw new AppError('An account with this email already exists.', 'email');
@@ -143,7 +151,14 @@ export class AuthService {
     await this.db.batch([
       {
         sql: 'INSERT INTO users (id, email, name, password_hash, recovery_hash, created_at) VALUES (?, ?, ?, ?, ?, ?)',
-        params: [user.id, user.email, user.name, user.password_hash, user.recovery_hash, user.created_at],
+        params: [
+          user.id,
+          user.email,
+          user.name,
+          user.password_hash,
+          user.recovery_hash,
+          user.created_at,
+        ],
       },
       {
         sql: 'INSERT INTO settings (user_id, business_name, email) VALUES (?, ?, ?)',
@@ -182,7 +197,10 @@ export class AuthService {
 
   async newRecoveryKey(userId: string): Promise<string> {
     const key = generateRecoveryKey();
-    await this.db.execute('UPDATE users SET recovery_hash = ? WHERE id = ?', [await hashSecret(key), userId]);
+    await this.db.execute('UPDATE users SET recovery_hash = ? WHERE id = ?', [
+      await hashSecret(key),
+      userId,
+    ]);
     return key;
   }
 

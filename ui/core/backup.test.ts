@@ -1,9 +1,16 @@
 import { describe, expect, it } from 'vitest';
 import { DataService } from './dataService';
 import { TABLE_COLUMNS } from './schema';
-import { countRows, failure, invoiceInput, item, newAccount, useMigratedServer } from './testSupport';
+import {
+  countRows,
+  failure,
+  invoiceInput,
+  item,
+  newAccount,
+  setUpMigratedServer,
+} from '../test/dataCore';
 
-const server = useMigratedServer();
+const server = setUpMigratedServer();
 
 /** Everything a restore may change, ids included, to compare before and after. */
 async function snapshot(repo: DataService) {
@@ -20,15 +27,31 @@ async function snapshot(repo: DataService) {
 /** Two clients, an invoice with items and payments, a quotation converted to a second invoice. */
 async function filledAccount(): Promise<DataService> {
   const repo = await newAccount(server.sql);
-  await repo.saveSettings({ business_name: 'Filled Co', next_invoice_no: 7, logo: 'data:image/png;base64,AAAA' });
+  await repo.saveSettings({
+    business_name: 'Filled Co',
+    next_invoice_no: 7,
+    logo: 'data:image/png;base64,AAAA',
+  });
   const client = await repo.saveClient({ name: 'Zed Client', email: 'zed@example.com' });
   await repo.saveClient({ name: 'Amy Other' });
   const invoice = await repo.saveInvoice(
-    invoiceInput({ client_id: client.id, client_name: 'Zed Client', client_email: 'zed@example.com', items: [item({ name: 'One' }), item({ name: 'Two', unit_price: 50 })] }),
+    invoiceInput({
+      client_id: client.id,
+      client_name: 'Zed Client',
+      client_email: 'zed@example.com',
+      items: [item({ name: 'One' }), item({ name: 'Two', unit_price: 50 })],
+    }),
   );
   await repo.addPayment(invoice.id, { amount: 20, date: '2025-03-02', method: 'Cash' });
-  await repo.addPayment(invoice.id, { amount: 30.5, date: '2025-03-03', method: 'PayPal', is_adjustment: false });
-  const quotation = await repo.saveInvoice(invoiceInput({ doc_type: 'quotation', client_name: 'Amy Other', client_email: '' }));
+  await repo.addPayment(invoice.id, {
+    amount: 30.5,
+    date: '2025-03-03',
+    method: 'PayPal',
+    is_adjustment: false,
+  });
+  const quotation = await repo.saveInvoice(
+    invoiceInput({ doc_type: 'quotation', client_name: 'Amy Other', client_email: '' }),
+  );
   await repo.convertQuotation(quotation.id);
   return repo;
 }
@@ -38,11 +61,35 @@ describe('export', () => {
     const repo = await newAccount(server.sql);
     const data = await repo.exportData();
     expect(Object.keys(data)).toEqual([
-      'app', 'version', 'exported_at', 'settings', 'clients', 'invoices', 'items', 'payments',
-      'saved_items', 'recurring_schedules', 'recurring_items', 'recurring_made', 'reminders',
+      'app',
+      'version',
+      'exported_at',
+      'settings',
+      'clients',
+      'invoices',
+      'items',
+      'payments',
+      'saved_items',
+      'recurring_schedules',
+      'recurring_items',
+      'recurring_made',
+      'reminders',
     ]);
-    expect(data).toMatchObject({ app: 'invoice-generator', version: 2, clients: [], invoices: [], items: [], payments: [], reminders: [] });
-    expect([data.saved_items, data.recurring_schedules, data.recurring_items, data.recurring_made]).toEqual([[], [], [], []]);
+    expect(data).toMatchObject({
+      app: 'invoice-generator',
+      version: 2,
+      clients: [],
+      invoices: [],
+      items: [],
+      payments: [],
+      reminders: [],
+    });
+    expect([
+      data.saved_items,
+      data.recurring_schedules,
+      data.recurring_items,
+      data.recurring_made,
+    ]).toEqual([[], [], [], []]);
     expect(data.settings).toEqual(await repo.getSettings());
     expect(data.exported_at).toMatch(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
   });
@@ -53,8 +100,21 @@ describe('export', () => {
     expect(data.clients.map((c) => c.name)).toEqual(['Amy Other', 'Zed Client']);
     expect([data.invoices.length, data.items.length, data.payments.length]).toEqual([3, 4, 2]);
     expect(Object.keys(data.items[0])).toEqual([
-      'id', 'invoice_id', 'position', 'name', 'description', 'quantity', 'unit_price', 'discount',
-      'discount_type', 'tax_rate', 'target_url', 'anchor_text', 'live_link', 'unit', 'vat_category',
+      'id',
+      'invoice_id',
+      'position',
+      'name',
+      'description',
+      'quantity',
+      'unit_price',
+      'discount',
+      'discount_type',
+      'tax_rate',
+      'target_url',
+      'anchor_text',
+      'live_link',
+      'unit',
+      'vat_category',
       'vat_exemption_reason',
     ]);
     expect(Object.keys(data.payments[0])[0]).toBe('id');
@@ -64,12 +124,31 @@ describe('export', () => {
 describe('export of documents a page at a time', () => {
   it('gives every document row once, in the order one read of them all gives, and every item once', async () => {
     const repo = await newAccount(server.sql);
-    for (const [n, date] of ['2025-03-02', '2025-01-05', '2025-03-02', '2025-02-01', '2025-03-02', '2025-01-05', '2024-12-31'].entries()) {
-      await repo.saveInvoice(invoiceInput({ issue_date: date, due_date: '', items: [item({ name: `A${n}` }), item({ name: `B${n}` })] }));
+    for (const [n, date] of [
+      '2025-03-02',
+      '2025-01-05',
+      '2025-03-02',
+      '2025-02-01',
+      '2025-03-02',
+      '2025-01-05',
+      '2024-12-31',
+    ].entries()) {
+      await repo.saveInvoice(
+        invoiceInput({
+          issue_date: date,
+          due_date: '',
+          items: [item({ name: `A${n}` }), item({ name: `B${n}` })],
+        }),
+      );
     }
     // Logos this large leave room for two rows in a page, so the seven take four pages.
-    await server.sql.execute('UPDATE invoices SET biz_logo = ? WHERE user_id = ?', ['L'.repeat(120_000), repo.userId]);
-    const whole = await server.sql.select('SELECT * FROM invoices WHERE user_id = ?', [repo.userId]);
+    await server.sql.execute('UPDATE invoices SET biz_logo = ? WHERE user_id = ?', [
+      'L'.repeat(120_000),
+      repo.userId,
+    ]);
+    const whole = await server.sql.select('SELECT * FROM invoices WHERE user_id = ?', [
+      repo.userId,
+    ]);
     const { invoices: exported, items } = await repo.exportData();
     expect(exported.map((d) => d.id)).toEqual(whole.map((d) => d.id));
     expect(exported).toEqual(whole);
@@ -92,7 +171,9 @@ describe('restore', () => {
     expect(await repo.importData(file)).toEqual({ clients: 2, invoices: 3, payments: 2 });
     const after = await repo.exportData();
 
-    const oldIds = new Set([...before.clients, ...before.invoices, ...before.items, ...before.payments].map((r) => r.id));
+    const oldIds = new Set(
+      [...before.clients, ...before.invoices, ...before.items, ...before.payments].map((r) => r.id),
+    );
     for (const row of [...after.clients, ...after.invoices, ...after.items, ...after.payments]) {
       expect(oldIds.has(row.id)).toBe(false);
     }
@@ -100,21 +181,36 @@ describe('restore', () => {
 
     const strip = (rows: object[], keys: string[]) =>
       rows.map((r) => Object.fromEntries(Object.entries(r).filter(([k]) => !keys.includes(k))));
-    const byNumber = <T extends { number: string }>(rows: T[]) => [...rows].sort((a, b) => a.number.localeCompare(b.number));
+    const byNumber = <T extends { number: string }>(rows: T[]) =>
+      [...rows].sort((a, b) => a.number.localeCompare(b.number));
     const links = ['id', 'client_id', 'converted_to', 'invoice_id'];
     expect(strip(byNumber(after.invoices), links)).toEqual(strip(byNumber(before.invoices), links));
     expect(strip(after.clients, ['id'])).toEqual(strip(before.clients, ['id']));
     expect(after.items.length).toBe(before.items.length);
-    expect(strip(after.payments, ['id', 'invoice_id'])).toEqual(strip(before.payments, ['id', 'invoice_id']));
+    expect(strip(after.payments, ['id', 'invoice_id'])).toEqual(
+      strip(before.payments, ['id', 'invoice_id']),
+    );
 
     // Every link names the restored row that the old link named.
     const clientName = new Map(after.clients.map((c) => [c.id, c.name]));
     const docNumber = new Map(after.invoices.map((d) => [d.id, d.number]));
     const oldClientName = new Map(before.clients.map((c) => [c.id, c.name]));
     const oldDocNumber = new Map(before.invoices.map((d) => [d.id, d.number]));
-    const pairs = (rows: typeof before.invoices, names: Map<string, string>, numbers: Map<string, string>) =>
-      rows.map((d) => [d.number, names.get(d.client_id ?? ''), numbers.get(d.converted_to ?? '') ?? null]).sort();
-    expect(pairs(after.invoices, clientName, docNumber)).toEqual(pairs(before.invoices, oldClientName, oldDocNumber));
+    const pairs = (
+      rows: typeof before.invoices,
+      names: Map<string, string>,
+      numbers: Map<string, string>,
+    ) =>
+      rows
+        .map((d) => [
+          d.number,
+          names.get(d.client_id ?? ''),
+          numbers.get(d.converted_to ?? '') ?? null,
+        ])
+        .sort();
+    expect(pairs(after.invoices, clientName, docNumber)).toEqual(
+      pairs(before.invoices, oldClientName, oldDocNumber),
+    );
     expect(after.items.map((i) => [docNumber.get(i.invoice_id), i.name]).sort()).toEqual(
       before.items.map((i) => [oldDocNumber.get(i.invoice_id), i.name]).sort(),
     );
@@ -133,7 +229,10 @@ describe('restore', () => {
     ['invoices that are not a list', (f) => ({ ...f, invoices: {} })],
     ['items that are not a list', (f) => ({ ...f, items: 'none' })],
     ['payments that are null', (f) => ({ ...f, payments: null })],
-    ['a client that is not an object', (f) => ({ ...f, clients: [...(f.clients as unknown[]), 'x'] })],
+    [
+      'a client that is not an object',
+      (f) => ({ ...f, clients: [...(f.clients as unknown[]), 'x'] }),
+    ],
     ['settings that are not an object', (f) => ({ ...f, settings: 'x' })],
     ['no settings', (f) => ({ ...f, settings: undefined })],
     ['settings that are null', (f) => ({ ...f, settings: null })],
@@ -151,14 +250,44 @@ describe('restore', () => {
   });
 
   const deep = () => JSON.parse(`${'['.repeat(100000)}${']'.repeat(100000)}`) as unknown;
+  // A hand-edited file can hold anything anywhere.
+  // eslint-disable-next-line @typescript-eslint/no-explicit-any
   const unusable: [string, (file: Record<string, any>) => void, RegExp][] = [
-    ['an amount of 1e307', (f) => (f.invoices[1].grand_total = 1e307), /document 2 holds a number too large to use \("grand_total": 1e\+307\)/],
-    ['an amount written as "1e309"', (f) => (f.payments[0].amount = '1e309'), /payment 1 holds a number too large to use \("amount": 1e309\)/],
-    ['a price that read as infinity', (f) => (f.items[0].unit_price = JSON.parse('1e999')), /item 1 holds a number too large to use \("unit_price": Infinity\)/],
-    ['a position of " -1e400 "', (f) => (f.items[3].position = ' -1e400 '), /item 4 holds a number too large .*"position": -1e400/],
-    ['a name nested 100,000 deep', (f) => (f.clients[0].name = deep()), /client 1 holds a list or group where "name" should be text or a number/],
-    ['an id nested 100,000 deep', (f) => (f.invoices[0].client_id = deep()), /document 1 holds a list or group where "client_id"/],
-    ['a settings value nested 100,000 deep', (f) => (f.settings.logo = deep()), /its settings hold a list or group where "logo"/],
+    [
+      'an amount of 1e307',
+      (f) => (f.invoices[1].grand_total = 1e307),
+      /document 2 holds a number too large to use \("grand_total": 1e\+307\)/,
+    ],
+    [
+      'an amount written as "1e309"',
+      (f) => (f.payments[0].amount = '1e309'),
+      /payment 1 holds a number too large to use \("amount": 1e309\)/,
+    ],
+    [
+      'a price that read as infinity',
+      (f) => (f.items[0].unit_price = JSON.parse('1e999')),
+      /item 1 holds a number too large to use \("unit_price": Infinity\)/,
+    ],
+    [
+      'a position of " -1e400 "',
+      (f) => (f.items[3].position = ' -1e400 '),
+      /item 4 holds a number too large .*"position": -1e400/,
+    ],
+    [
+      'a name nested 100,000 deep',
+      (f) => (f.clients[0].name = deep()),
+      /client 1 holds a list or group where "name" should be text or a number/,
+    ],
+    [
+      'an id nested 100,000 deep',
+      (f) => (f.invoices[0].client_id = deep()),
+      /document 1 holds a list or group where "client_id"/,
+    ],
+    [
+      'a settings value nested 100,000 deep',
+      (f) => (f.settings.logo = deep()),
+      /its settings hold a list or group where "logo"/,
+    ],
   ];
 
   it.each(unusable)('refuses %s in words and changes nothing', async (_what, spoil, message) => {
@@ -190,7 +319,10 @@ describe('restore', () => {
     const file = JSON.parse(JSON.stringify(await repo.exportData()));
     file.settings.default_currency = 'XYZ';
     file.clients = [];
-    expect(await failure(() => repo.importData(file))).toEqual({ message: 'Unknown currency.', field: undefined });
+    expect(await failure(() => repo.importData(file))).toEqual({
+      message: 'Unknown currency.',
+      field: undefined,
+    });
     expect(await snapshot(repo)).toEqual(before);
   });
 
@@ -212,13 +344,29 @@ describe('restore', () => {
       version: 2,
       settings: {},
       clients: [
-        { id: 'c1', name: 'Extra Key', created_at: 't', updated_at: 't', 'name) VALUES (1); DROP TABLE users; --': 'x', colour: 'red' },
+        {
+          id: 'c1',
+          name: 'Extra Key',
+          created_at: 't',
+          updated_at: 't',
+          'name) VALUES (1); DROP TABLE users; --': 'x',
+          colour: 'red',
+        },
         { id: '', name: 'No Id', created_at: 't', updated_at: 't' },
       ],
       invoices: [
         {
-          id: 'd1', client_id: 'c1', number: 'Q-1', doc_type: 'quotation', issue_date: '2025-01-01', currency: 'USD',
-          converted_to: 'gone', grand_total: 12.5, created_at: 't', updated_at: 't', surplus: true,
+          id: 'd1',
+          client_id: 'c1',
+          number: 'Q-1',
+          doc_type: 'quotation',
+          issue_date: '2025-01-01',
+          currency: 'USD',
+          converted_to: 'gone',
+          grand_total: 12.5,
+          created_at: 't',
+          updated_at: 't',
+          surplus: true,
         },
       ],
     };
@@ -229,7 +377,13 @@ describe('restore', () => {
     expect(client).toMatchObject({ name: 'Extra Key', email: '', user_id: repo.userId });
     expect(client.id).not.toBe('c1');
     const [row] = await repo.listInvoices();
-    expect(row).toMatchObject({ client_id: client.id, number: 'Q-1', grand_total: 12.5, state: 'Sent', amount_paid: 0 });
+    expect(row).toMatchObject({
+      client_id: client.id,
+      number: 'Q-1',
+      grand_total: 12.5,
+      state: 'Sent',
+      amount_paid: 0,
+    });
     // The link gets a fresh id like every other, so it names nothing and counts as unconverted.
     expect(row.converted_to).not.toBe('gone');
     expect(await repo.getInvoice(row.converted_to as string)).toBeNull();
@@ -261,7 +415,10 @@ describe('restore', () => {
     await new DataService(recording, repo.userId).importData(file);
     const inserts = [...new Set(sent.filter((text) => text.startsWith('INSERT')))];
     expect(inserts.map((text) => text.split(' (')[0])).toEqual([
-      'INSERT INTO clients', 'INSERT INTO invoices', 'INSERT INTO invoice_items', 'INSERT INTO payments',
+      'INSERT INTO clients',
+      'INSERT INTO invoices',
+      'INSERT INTO invoice_items',
+      'INSERT INTO payments',
     ]);
     for (const text of inserts) {
       const table = text.split(' ')[2] as keyof typeof TABLE_COLUMNS;
@@ -272,7 +429,7 @@ describe('restore', () => {
     expect(restored.invoices.map((d) => d.state)).toContain('Sent');
   });
 
-  it('restores another account\'s file as this account\'s rows and leaves that account alone', async () => {
+  it("restores another account's file as this account's rows and leaves that account alone", async () => {
     const source = await filledAccount();
     const target = await newAccount(server.sql);
     const sourceBefore = await snapshot(source);
@@ -281,7 +438,13 @@ describe('restore', () => {
     const restored = await target.exportData();
     expect(restored.settings.user_id).toBe(target.userId);
     expect(restored.settings.business_name).toBe('Filled Co');
-    expect([restored.clients.length, restored.invoices.length, restored.items.length, restored.payments.length]).toEqual([2, 3, 4, 2]);
-    for (const row of [...restored.clients, ...restored.invoices, ...restored.payments]) expect(row.user_id).toBe(target.userId);
+    expect([
+      restored.clients.length,
+      restored.invoices.length,
+      restored.items.length,
+      restored.payments.length,
+    ]).toEqual([2, 3, 4, 2]);
+    for (const row of [...restored.clients, ...restored.invoices, ...restored.payments])
+      expect(row.user_id).toBe(target.userId);
   });
 });

@@ -6,13 +6,24 @@ import { type DataContext, type Statement, fullRowInsert } from './statements';
 import { COLUMN_DEFAULTS, TABLE_COLUMNS, type TableName } from './schema';
 import { checkRestoredRow } from './restoreValues';
 import type { BatchOptions } from '../platform';
-import { checkSettings, getSettings, listClients, pickSettings, settingsUpdate } from './settingsClients';
+import {
+  checkSettings,
+  getSettings,
+  listClients,
+  pickSettings,
+  settingsUpdate,
+} from './settingsClients';
 import {
   exportSavedRecurring,
   restoreSavedRecurring,
   type SavedRecurringMembers,
 } from './backupSavedRecurring';
-import { type CreditMembers, clearCreditMembers, exportCreditMembers, restoreCreditMembers } from './backupCredit';
+import {
+  type CreditMembers,
+  clearCreditMembers,
+  exportCreditMembers,
+  restoreCreditMembers,
+} from './backupCredit';
 
 export const BACKUP_APP = 'invoice-generator';
 
@@ -88,21 +99,32 @@ async function pagedRows<T extends object>(
  * document carries its own copy of the logo, so one reply of them all can run
  * to hundreds of megabytes, and parsing it would freeze the page for seconds.
  */
-async function documentsAndItems(ctx: DataContext): Promise<{ invoices: InvoiceRow[]; items: InvoiceItemRow[] }> {
+async function documentsAndItems(
+  ctx: DataContext,
+): Promise<{ invoices: InvoiceRow[]; items: InvoiceItemRow[] }> {
   const [size] = await ctx.db.select<{ logo: number | null }>(
     'SELECT max(length(biz_logo)) AS logo FROM invoices WHERE user_id = ?',
     [ctx.userId],
   );
-  const perPage = Math.max(1, Math.min(500, Math.floor(PAGE_CHARS / ((size?.logo ?? 0) + DOCUMENT_CHARS))));
+  const perPage = Math.max(
+    1,
+    Math.min(500, Math.floor(PAGE_CHARS / ((size?.logo ?? 0) + DOCUMENT_CHARS))),
+  );
   const items: InvoiceItemRow[] = [];
-  const invoices = await pagedRows<InvoiceRow>(ctx, 'invoices', 'issue_date', perPage, async (_page, from, to) => {
-    const rows = await ctx.db.select<InvoiceItemRow>(
-      'SELECT i.* FROM invoices d JOIN invoice_items i ON i.invoice_id = d.id WHERE d.user_id = ? ' +
-        'AND (d.issue_date, d.rowid) > (?, ?) AND (d.issue_date, d.rowid) <= (?, ?)',
-      [ctx.userId, from[0], from[1], to[0], to[1]],
-    );
-    for (const row of rows) items.push(row);
-  });
+  const invoices = await pagedRows<InvoiceRow>(
+    ctx,
+    'invoices',
+    'issue_date',
+    perPage,
+    async (_page, from, to) => {
+      const rows = await ctx.db.select<InvoiceItemRow>(
+        'SELECT i.* FROM invoices d JOIN invoice_items i ON i.invoice_id = d.id WHERE d.user_id = ? ' +
+          'AND (d.issue_date, d.rowid) > (?, ?) AND (d.issue_date, d.rowid) <= (?, ?)',
+        [ctx.userId, from[0], from[1], to[0], to[1]],
+      );
+      for (const row of rows) items.push(row);
+    },
+  );
   return { invoices, items };
 }
 
@@ -116,7 +138,12 @@ export async function exportData(ctx: DataContext): Promise<BackupDocument> {
     clients: await listClients(ctx),
     invoices,
     items,
-    payments: await pagedRows<PaymentRow>(ctx, 'payments', 'date', Math.floor(PAGE_CHARS / SMALL_ROW_CHARS)),
+    payments: await pagedRows<PaymentRow>(
+      ctx,
+      'payments',
+      'date',
+      Math.floor(PAGE_CHARS / SMALL_ROW_CHARS),
+    ),
     ...(await exportSavedRecurring(ctx)),
     ...(await exportCreditMembers(ctx)),
   };
@@ -192,7 +219,12 @@ export interface CheckedBackup extends RestoreResult {
 
 /** Reads a parsed file as a backup without touching the database; refuses anything else. */
 export function checkBackup(doc: unknown): CheckedBackup {
-  if (!isRecord(doc) || doc.app !== BACKUP_APP || !Array.isArray(doc.clients) || !Array.isArray(doc.invoices)) {
+  if (
+    !isRecord(doc) ||
+    doc.app !== BACKUP_APP ||
+    !Array.isArray(doc.clients) ||
+    !Array.isArray(doc.invoices)
+  ) {
     throw new AppError(NOT_A_BACKUP);
   }
   // Refused before anything changes: a later format may mean rows this program would drop.
@@ -221,7 +253,11 @@ export function checkBackup(doc: unknown): CheckedBackup {
  * file's and applies its settings. Everything is checked first and written in
  * one batch, so a file the database refuses part-way leaves the account as it was.
  */
-export async function importData(ctx: DataContext, doc: unknown, options: BatchOptions = {}): Promise<RestoreResult> {
+export async function importData(
+  ctx: DataContext,
+  doc: unknown,
+  options: BatchOptions = {},
+): Promise<RestoreResult> {
   const { clients, invoices, items, payments, reminders, settings } = checkBackup(doc).rows;
   const mapId = idMapper();
   const later = restoreSavedRecurring(ctx, doc as FileRow, { rowList, rowValues, mapId });
@@ -248,7 +284,9 @@ export async function importData(ctx: DataContext, doc: unknown, options: BatchO
     checkRestoredRow(table, index, rowValues(row, table, {}));
     statements.push(fullRowInsert(table, rowValues(row, table, overrides())));
   };
-  clients.forEach((row, index) => insert('clients', row, index, () => ({ id: ownId(row.id), user_id: user })));
+  clients.forEach((row, index) =>
+    insert('clients', row, index, () => ({ id: ownId(row.id), user_id: user })),
+  );
   invoices.forEach((row, index) =>
     insert('invoices', row, index, () => ({
       id: ownId(row.id),
@@ -262,7 +300,11 @@ export async function importData(ctx: DataContext, doc: unknown, options: BatchO
     insert('invoice_items', row, index, () => ({ id: newId(), invoice_id: mapId(row.invoice_id) })),
   );
   payments.forEach((row, index) =>
-    insert('payments', row, index, () => ({ id: newId(), invoice_id: mapId(row.invoice_id), user_id: user })),
+    insert('payments', row, index, () => ({
+      id: newId(),
+      invoice_id: mapId(row.invoice_id),
+      user_id: user,
+    })),
   );
   statements.push(...later.inserts);
   statements.push(...restoreCreditMembers(ctx, reminders, mapId, rowValues));

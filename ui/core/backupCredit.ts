@@ -14,7 +14,9 @@ export interface CreditMembers {
 
 export async function exportCreditMembers(ctx: DataContext): Promise<CreditMembers> {
   return {
-    reminders: await ctx.db.select<ReminderRow>('SELECT * FROM reminders WHERE user_id = ?', [ctx.userId]),
+    reminders: await ctx.db.select<ReminderRow>('SELECT * FROM reminders WHERE user_id = ?', [
+      ctx.userId,
+    ]),
   };
 }
 

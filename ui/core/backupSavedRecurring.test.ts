@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import type { DataService } from './dataService';
-import { failure, invoiceInput, item, newAccount, useMigratedServer } from './testSupport';
+import { failure, invoiceInput, item, newAccount, setUpMigratedServer } from '../test/dataCore';
 
-const server = useMigratedServer();
+const server = setUpMigratedServer();
 
 /** Saved items, a client, an invoice, and a schedule that has made one invoice from it. */
 async function accountWithEverything(): Promise<DataService> {
@@ -10,13 +10,26 @@ async function accountWithEverything(): Promise<DataService> {
   await repo.saveSavedItem({ name: 'Logo design', unit_price: 300, currency: 'EUR' });
   await repo.saveSavedItem({ name: 'Hosting', unit_price: 10 });
   const client = await repo.saveClient({ name: 'Ann Lee', email: 'ann@example.com' });
-  const invoice = await repo.saveInvoice(invoiceInput({ client_id: client.id, items: [item({ name: 'Care {month}' })] }));
+  const invoice = await repo.saveInvoice(
+    invoiceInput({ client_id: client.id, items: [item({ name: 'Care {month}' })] }),
+  );
   const schedule = await repo.scheduleFromInvoice(invoice.id, {
-    frequency: 'month', interval_count: 1, next_issue_date: '2027-01-10', end_kind: 'never', made_state: 'Draft', due_days: 7,
+    frequency: 'month',
+    interval_count: 1,
+    next_issue_date: '2027-01-10',
+    end_kind: 'never',
+    made_state: 'Draft',
+    due_days: 7,
   });
   await repo.makeDueInvoices('2027-01-10');
   await repo.updateScheduleSettings(schedule.id, {
-    frequency: 'month', interval_count: 1, next_issue_date: '2027-02-10', end_kind: 'count', end_count: 5, made_state: 'Draft', due_days: 7,
+    frequency: 'month',
+    interval_count: 1,
+    next_issue_date: '2027-02-10',
+    end_kind: 'count',
+    end_count: 5,
+    made_state: 'Draft',
+    due_days: 7,
   });
   return repo;
 }
@@ -25,11 +38,26 @@ describe('backups with saved items and schedules', () => {
   it('are written as version 2 with the new members after the first ones', async () => {
     const data = await (await accountWithEverything()).exportData();
     expect(Object.keys(data).slice(0, 12)).toEqual([
-      'app', 'version', 'exported_at', 'settings', 'clients', 'invoices', 'items', 'payments',
-      'saved_items', 'recurring_schedules', 'recurring_items', 'recurring_made',
+      'app',
+      'version',
+      'exported_at',
+      'settings',
+      'clients',
+      'invoices',
+      'items',
+      'payments',
+      'saved_items',
+      'recurring_schedules',
+      'recurring_items',
+      'recurring_made',
     ]);
     expect(data.version).toBe(2);
-    expect([data.saved_items.length, data.recurring_schedules.length, data.recurring_items.length, data.recurring_made.length]).toEqual([2, 1, 1, 1]);
+    expect([
+      data.saved_items.length,
+      data.recurring_schedules.length,
+      data.recurring_items.length,
+      data.recurring_made.length,
+    ]).toEqual([2, 1, 1, 1]);
   });
 
   it('round-trip with fresh ids and the schedule still linked to its client and the invoice it made', async () => {
@@ -44,16 +72,28 @@ describe('backups with saved items and schedules', () => {
     const { id: _c, client_id: _d, ...oldRest } = before.recurring_schedules[0];
     expect(rest).toEqual(oldRest);
     expect(after.clients.find((c) => c.id === schedule.client_id)?.name).toBe('Ann Lee');
-    expect(after.recurring_items.map((i) => [i.schedule_id, i.name])).toEqual([[schedule.id, 'Care {month}']]);
+    expect(after.recurring_items.map((i) => [i.schedule_id, i.name])).toEqual([
+      [schedule.id, 'Care {month}'],
+    ]);
     const [made] = after.recurring_made;
     expect(made.schedule_id).toBe(schedule.id);
     expect(after.invoices.find((d) => d.id === made.invoice_id)?.issue_date).toBe('2027-01-10');
-    expect(after.saved_items.map((i) => [i.name, i.unit_price, i.currency]).sort()).toEqual([['Hosting', 10, ''], ['Logo design', 300, 'EUR']]);
-    expect(after.saved_items.every((i) => !before.saved_items.some((b) => b.id === i.id))).toBe(true);
+    expect(after.saved_items.map((i) => [i.name, i.unit_price, i.currency]).sort()).toEqual([
+      ['Hosting', 10, ''],
+      ['Logo design', 300, 'EUR'],
+    ]);
+    expect(after.saved_items.every((i) => !before.saved_items.some((b) => b.id === i.id))).toBe(
+      true,
+    );
 
     // The restored schedule still knows its made period: it is not made again.
     await repo.updateScheduleSettings(schedule.id, {
-      frequency: 'month', interval_count: 1, next_issue_date: '2027-01-10', end_kind: 'never', made_state: 'Draft', due_days: 7,
+      frequency: 'month',
+      interval_count: 1,
+      next_issue_date: '2027-01-10',
+      end_kind: 'never',
+      made_state: 'Draft',
+      due_days: 7,
     });
     expect((await repo.makeDueInvoices('2027-01-31')).made).toEqual([]);
   });
@@ -61,12 +101,25 @@ describe('backups with saved items and schedules', () => {
   it('of version 1 restore exactly as before and leave saved items and schedules empty', async () => {
     const repo = await accountWithEverything();
     const full = await repo.exportData();
-    const { saved_items: _s, recurring_schedules: _r, recurring_items: _i, recurring_made: _m, ...firstMembers } = full;
+    const {
+      saved_items: _s,
+      recurring_schedules: _r,
+      recurring_items: _i,
+      recurring_made: _m,
+      ...firstMembers
+    } = full;
     const v1 = JSON.parse(JSON.stringify({ ...firstMembers, version: 1 }));
     expect(await repo.importData(v1)).toEqual({ clients: 1, invoices: 2, payments: 0 });
     const after = await repo.exportData();
-    expect([after.saved_items, after.recurring_schedules, after.recurring_items, after.recurring_made]).toEqual([[], [], [], []]);
-    expect(after.invoices.map((d) => d.number).sort()).toEqual(full.invoices.map((d) => d.number).sort());
+    expect([
+      after.saved_items,
+      after.recurring_schedules,
+      after.recurring_items,
+      after.recurring_made,
+    ]).toEqual([[], [], [], []]);
+    expect(after.invoices.map((d) => d.number).sort()).toEqual(
+      full.invoices.map((d) => d.number).sort(),
+    );
   });
 
   it('refuse a file of a newer version, or with a malformed new member, before anything changes', async () => {

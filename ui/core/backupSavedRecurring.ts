@@ -19,10 +19,22 @@ export async function exportSavedRecurring(ctx: DataContext): Promise<SavedRecur
   const user = [ctx.userId];
   const ofSchedules = 'schedule_id IN (SELECT id FROM recurring_schedules WHERE user_id = ?)';
   return {
-    saved_items: await ctx.db.select<SavedItemRow>('SELECT * FROM saved_items WHERE user_id = ?', user),
-    recurring_schedules: await ctx.db.select<ScheduleRow>('SELECT * FROM recurring_schedules WHERE user_id = ?', user),
-    recurring_items: await ctx.db.select<ScheduleItemRow>(`SELECT * FROM recurring_items WHERE ${ofSchedules}`, user),
-    recurring_made: await ctx.db.select<MadeRow>(`SELECT * FROM recurring_made WHERE ${ofSchedules}`, user),
+    saved_items: await ctx.db.select<SavedItemRow>(
+      'SELECT * FROM saved_items WHERE user_id = ?',
+      user,
+    ),
+    recurring_schedules: await ctx.db.select<ScheduleRow>(
+      'SELECT * FROM recurring_schedules WHERE user_id = ?',
+      user,
+    ),
+    recurring_items: await ctx.db.select<ScheduleItemRow>(
+      `SELECT * FROM recurring_items WHERE ${ofSchedules}`,
+      user,
+    ),
+    recurring_made: await ctx.db.select<MadeRow>(
+      `SELECT * FROM recurring_made WHERE ${ofSchedules}`,
+      user,
+    ),
   };
 }
 
@@ -45,7 +57,11 @@ export interface SavedRecurringRestore {
 }
 
 /** Reads and checks the members (refusing a malformed one) before anything is sent. */
-export function restoreSavedRecurring(ctx: DataContext, doc: FileRow, tools: RestoreTools): SavedRecurringRestore {
+export function restoreSavedRecurring(
+  ctx: DataContext,
+  doc: FileRow,
+  tools: RestoreTools,
+): SavedRecurringRestore {
   const user = ctx.userId;
   const lists = {
     saved_items: tools.rowList(doc.saved_items, true),
@@ -75,7 +91,10 @@ export function restoreSavedRecurring(ctx: DataContext, doc: FileRow, tools: Res
         user_id: user,
         client_id: tools.mapId(row.client_id),
       })),
-      ...rows('recurring_items', lists.recurring_items, (row) => ({ id: newId(), schedule_id: tools.mapId(row.schedule_id) })),
+      ...rows('recurring_items', lists.recurring_items, (row) => ({
+        id: newId(),
+        schedule_id: tools.mapId(row.schedule_id),
+      })),
       ...rows('recurring_made', lists.recurring_made, (row) => ({
         schedule_id: tools.mapId(row.schedule_id),
         invoice_id: tools.mapId(row.invoice_id),

@@ -5,7 +5,12 @@ const doc = {
   app: 'invoice-generator',
   version: 1,
   exported_at: '2025-03-01T10:00:00.000Z',
-  settings: { user_id: 'u', business_name: 'Zoë "Quotes"\nLine', logo: 'data:image/png;base64,AAAA', n: 0 },
+  settings: {
+    user_id: 'u',
+    business_name: 'Zoë "Quotes"\nLine',
+    logo: 'data:image/png;base64,AAAA',
+    n: 0,
+  },
   clients: [],
   invoices: [
     { id: 'd1', total: 59.97, converted_to: null, note: 'ü\u2028€' },
@@ -46,7 +51,7 @@ describe('a backup read from its file', () => {
 
   it.each([
     ['ASCII', '{"a":"logo","n":[1,2.5,null,true]}'],
-    ["non-ASCII values and keys kept as such", '{"name":"Zoë € ₹ 😀 ü","k€y":"x"}'],
+    ['non-ASCII values and keys kept as such', '{"name":"Zoë € ₹ 😀 ü","k€y":"x"}'],
     ['escapes', '{"s":"line\\nbreak \\"quoted\\" \\ud83d\\ude00"}'],
     ['escapes beside raw non-ASCII', '{"s":"é\\u00e9 \\u20ac€ \\ud800","t":"ü"}'],
     ['an escaped backslash before a u', '{"s":"ü\\\\u00e9"}'],
@@ -62,12 +67,16 @@ describe('a backup read from its file', () => {
     const expected = JSON.parse(await new Blob([new Uint8Array(encode(text))]).text());
     // Reads of 5 bytes cut characters and the byte-order mark apart.
     for (const readBytes of [undefined, 5]) {
-      expect(await readBackupFile(new Blob([new Uint8Array(encode(text))]), readBytes)).toEqual(expected);
+      expect(await readBackupFile(new Blob([new Uint8Array(encode(text))]), readBytes)).toEqual(
+        expected,
+      );
     }
   });
 
   it('turns bytes that are not UTF-8 into U+FFFD inside strings', async () => {
-    expect(await read(new Uint8Array([0x5b, 0x22, 0x61, 0xff, 0x62, 0x22, 0x5d]))).toEqual(['a\ufffdb']);
+    expect(await read(new Uint8Array([0x5b, 0x22, 0x61, 0xff, 0x62, 0x22, 0x5d]))).toEqual([
+      'a\ufffdb',
+    ]);
   });
 
   it.each([
@@ -87,7 +96,9 @@ describe('a backup read from its file', () => {
     ['{"a":[1]} []'],
   ])('refuses %j as JSON', async (text) => {
     for (const readBytes of [undefined, 3]) {
-      await expect(readBackupFile(new Blob([new Uint8Array(encode(text))]), readBytes)).rejects.toThrow(SyntaxError);
+      await expect(
+        readBackupFile(new Blob([new Uint8Array(encode(text))]), readBytes),
+      ).rejects.toThrow(SyntaxError);
     }
   });
 });

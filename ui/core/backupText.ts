@@ -10,7 +10,9 @@ const CHUNK_CHARS = 1 << 18;
  * order and with the same characters, one piece per member or list entry.
  */
 export function* backupPieces(doc: object, indented: boolean): Generator<string> {
-  const entries = Object.entries(doc).filter(([, value]) => value !== undefined && typeof value !== 'function');
+  const entries = Object.entries(doc).filter(
+    ([, value]) => value !== undefined && typeof value !== 'function',
+  );
   const colon = indented ? ': ' : ':';
   const nested = (value: unknown, depth: string) => {
     const text = JSON.stringify(value, null, indented ? 1 : undefined);
@@ -37,7 +39,11 @@ export function* backupPieces(doc: object, indented: boolean): Generator<string>
  * event loop a turn between chunks so that writing a large backup never
  * freezes the screen.
  */
-export async function backupChunks(doc: object, indented: boolean, chunkChars = CHUNK_CHARS): Promise<string[]> {
+export async function backupChunks(
+  doc: object,
+  indented: boolean,
+  chunkChars = CHUNK_CHARS,
+): Promise<string[]> {
   const chunks: string[] = [];
   let pending: string[] = [];
   let size = 0;

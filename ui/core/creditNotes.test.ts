@@ -4,9 +4,9 @@ import { documentStatus } from './status';
 import { refundDue } from './payments';
 import type { DataService } from './dataService';
 import type { InvoiceDoc } from './types';
-import { failure, invoiceInput, item, newAccount, useMigratedServer } from './testSupport';
+import { failure, invoiceInput, item, newAccount, setUpMigratedServer } from '../test/dataCore';
 
-const server = useMigratedServer();
+const server = setUpMigratedServer();
 
 // Every case starts from a 100.00 invoice issued 2025-03-01, due 2025-03-15,
 // and its status is read on 2025-03-10 unless a step moves the day.
@@ -50,85 +50,137 @@ const CASES: Case[] = [
   },
   {
     name: 'two partial credit notes adding up to the total',
-    steps: [['credit', 30], ['credit', 70]],
+    steps: [
+      ['credit', 30],
+      ['credit', 70],
+    ],
     expected: { credited: 100, paid: 0, balance: 0, status: 'Credited', refund: 0 },
   },
   {
     name: 'a credit beyond what is left refused',
-    steps: [['credit', 60], ['credit', 40.01]],
-    refused: /^The credit note \(40\.01\) cannot exceed what is left to credit on INV-\d+ \(40\.00\)\.$/,
+    steps: [
+      ['credit', 60],
+      ['credit', 40.01],
+    ],
+    refused:
+      /^The credit note \(40\.01\) cannot exceed what is left to credit on INV-\d+ \(40\.00\)\.$/,
     expected: { credited: 60, paid: 0, balance: 40, status: 'Unpaid', refund: 0 },
   },
   {
     name: 'paid then credited in part: refund due',
-    steps: [['pay', 100], ['credit', 40]],
+    steps: [
+      ['pay', 100],
+      ['credit', 40],
+    ],
     expected: { credited: 40, paid: 100, balance: -40, status: 'Paid', refund: 40 },
   },
   {
     name: 'paid then credited in part and refunded',
-    steps: [['pay', 100], ['credit', 40], ['refund', 40]],
+    steps: [
+      ['pay', 100],
+      ['credit', 40],
+      ['refund', 40],
+    ],
     expected: { credited: 40, paid: 60, balance: 0, status: 'Paid', refund: 0 },
   },
   {
     name: 'paid then credited in full and refunded',
-    steps: [['pay', 100], ['credit', 100], ['refund', 100]],
+    steps: [
+      ['pay', 100],
+      ['credit', 100],
+      ['refund', 100],
+    ],
     expected: { credited: 100, paid: 0, balance: 0, status: 'Credited', refund: 0 },
   },
   {
     name: 'a refund above what is owed back refused',
-    steps: [['pay', 100], ['credit', 40], ['refund', 40.01]],
+    steps: [
+      ['pay', 100],
+      ['credit', 40],
+      ['refund', 40.01],
+    ],
     refused: /^Refund cannot exceed the refund due \(40\.00\)\.$/,
     expected: { credited: 40, paid: 100, balance: -40, status: 'Paid', refund: 40 },
   },
   {
     name: 'a refund where nothing is owed back refused',
-    steps: [['pay', 50], ['credit', 40], ['refund', 1]],
+    steps: [
+      ['pay', 50],
+      ['credit', 40],
+      ['refund', 1],
+    ],
     refused: /^Nothing is owed back on this invoice\.$/,
     expected: { credited: 40, paid: 50, balance: 10, status: 'Partially Paid', refund: 0 },
   },
   {
     name: 'the refunded payment cannot go before its refund',
-    steps: [['pay', 100], ['credit', 40], ['refund', 40], ['deletePayment', 1]],
+    steps: [
+      ['pay', 100],
+      ['credit', 40],
+      ['refund', 40],
+      ['deletePayment', 1],
+    ],
     refused: /^This payment was refunded\. Delete the refund first\.$/,
     expected: { credited: 40, paid: 60, balance: 0, status: 'Paid', refund: 0 },
   },
   {
     name: 'deleting the credit note restores the balance',
-    steps: [['credit', 40], ['deleteCredit', 0]],
+    steps: [
+      ['credit', 40],
+      ['deleteCredit', 0],
+    ],
     expected: { credited: 0, paid: 0, balance: 100, status: 'Unpaid', refund: 0 },
   },
   {
     name: 'deleting a credited invoice refused by its credit notes',
     steps: [['credit', 10], ['credit', 20], ['deleteInvoice']],
-    refused: /^INV-\d+ cannot be deleted: it has the credit notes CN-\d+, CN-\d+\. Delete them first\.$/,
+    refused:
+      /^INV-\d+ cannot be deleted: it has the credit notes CN-\d+, CN-\d+\. Delete them first\.$/,
     expected: { credited: 30, paid: 0, balance: 70, status: 'Unpaid', refund: 0 },
   },
   {
     name: 'a payment after a partial credit settles the lowered balance',
-    steps: [['credit', 40], ['pay', 60]],
+    steps: [
+      ['credit', 40],
+      ['pay', 60],
+    ],
     expected: { credited: 40, paid: 60, balance: 0, status: 'Paid', refund: 0 },
   },
   {
     name: 'over-payment is measured against the lowered balance',
-    steps: [['credit', 40], ['pay', 60.01]],
+    steps: [
+      ['credit', 40],
+      ['pay', 60.01],
+    ],
     refused: /^Amount exceeds the remaining balance \(60\.00\)\./,
     expected: { credited: 40, paid: 0, balance: 60, status: 'Unpaid', refund: 0 },
   },
   {
     name: 'an edit below the credited amount refused',
-    steps: [['credit', 60], ['edit', 59.99]],
-    refused: /^Grand total \(59\.99\) cannot be less than the amount already credited \(60\.00\)\. Delete a credit note first\.$/,
+    steps: [
+      ['credit', 60],
+      ['edit', 59.99],
+    ],
+    refused:
+      /^Grand total \(59\.99\) cannot be less than the amount already credited \(60\.00\)\. Delete a credit note first\.$/,
     expected: { credited: 60, paid: 0, balance: 40, status: 'Unpaid', refund: 0 },
   },
   {
     name: 'an edit down to the credited amount makes it credited in full',
-    steps: [['credit', 60], ['edit', 60]],
+    steps: [
+      ['credit', 60],
+      ['edit', 60],
+    ],
     expected: { credited: 60, paid: 0, balance: 0, status: 'Credited', refund: 0 },
   },
 ];
 
 /** A credit note of one line of the given amount, as the editor sends it. */
-async function issueCredit(repo: DataService, invoice: InvoiceDoc, amount: number): Promise<InvoiceDoc> {
+async function issueCredit(
+  repo: DataService,
+  invoice: InvoiceDoc,
+  amount: number,
+): Promise<InvoiceDoc> {
   return repo.saveInvoice({
     ...repo.inputFrom(invoice),
     doc_type: 'credit_note',
@@ -140,7 +192,12 @@ async function issueCredit(repo: DataService, invoice: InvoiceDoc, amount: numbe
   });
 }
 
-async function run(repo: DataService, invoice: InvoiceDoc, step: Step, notes: InvoiceDoc[]): Promise<void> {
+async function run(
+  repo: DataService,
+  invoice: InvoiceDoc,
+  step: Step,
+  notes: InvoiceDoc[],
+): Promise<void> {
   const fresh = (await repo.getInvoice(invoice.id)) as InvoiceDoc;
   const money = { date: '2025-03-06', method: 'Bank Transfer' };
   switch (step[0]) {
@@ -160,7 +217,10 @@ async function run(repo: DataService, invoice: InvoiceDoc, step: Step, notes: In
       await repo.deleteInvoice(invoice.id);
       return;
     case 'edit':
-      await repo.saveInvoice({ ...repo.inputFrom(fresh), items: [item({ unit_price: step[1] })] }, invoice.id);
+      await repo.saveInvoice(
+        { ...repo.inputFrom(fresh), items: [item({ unit_price: step[1] })] },
+        invoice.id,
+      );
       return;
     case 'deletePayment': {
       // Payments come newest first; count from the oldest.
@@ -181,7 +241,10 @@ describe('balance and status of a credited invoice', () => {
       if (index === last && refused) {
         const before = await repo.exportData();
         expect((await failure(() => run(repo, invoice, step, notes))).message).toMatch(refused);
-        expect({ ...(await repo.exportData()), exported_at: '' }).toEqual({ ...before, exported_at: '' });
+        expect({ ...(await repo.exportData()), exported_at: '' }).toEqual({
+          ...before,
+          exported_at: '',
+        });
       } else {
         await run(repo, invoice, step, notes);
       }
@@ -196,7 +259,10 @@ describe('balance and status of a credited invoice', () => {
       refund: refundDue(doc),
     }).toEqual(expected);
     // The list reads the same sum in its own query.
-    expect([row.credited, documentStatus(row, TODAY)]).toEqual([expected.credited, expected.status]);
+    expect([row.credited, documentStatus(row, TODAY)]).toEqual([
+      expected.credited,
+      expected.status,
+    ]);
   });
 
   it('shows the lowered balance as overdue once the due date has passed', async () => {
@@ -222,7 +288,13 @@ describe('issuing credit notes', () => {
       state: 'Draft',
       items: [item({ unit_price: 25 })],
     });
-    expect(note).toMatchObject({ number: 'CR/0007', doc_type: 'credit_note', currency: 'EUR', state: 'Sent', due_date: '' });
+    expect(note).toMatchObject({
+      number: 'CR/0007',
+      doc_type: 'credit_note',
+      currency: 'EUR',
+      state: 'Sent',
+      due_date: '',
+    });
     expect(note.credited_invoice).toMatchObject({ id: invoice.id, number: invoice.number });
     const after = (await repo.getInvoice(invoice.id)) as InvoiceDoc;
     expect(after.credit_notes.map((n) => [n.number, n.grand_total])).toEqual([['CR/0007', 25]]);
@@ -236,20 +308,32 @@ describe('issuing credit notes', () => {
   ])('refuses to credit %s', async (_what, patch) => {
     const repo = await newAccount(server.sql);
     const source = await repo.saveInvoice(invoiceInput(patch));
-    expect((await failure(() => issueCredit(repo, source, 10))).message).toBe('Only an issued invoice can be credited.');
+    expect((await failure(() => issueCredit(repo, source, 10))).message).toBe(
+      'Only an issued invoice can be credited.',
+    );
   });
 
   it('refuses to credit a credit note, to pay one, or to turn a document into one', async () => {
     const repo = await newAccount(server.sql);
     const invoice = await repo.saveInvoice(invoiceInput());
     const note = await issueCredit(repo, invoice, 10);
-    expect((await failure(() => issueCredit(repo, note, 5))).message).toBe('Only an issued invoice can be credited.');
-    expect((await failure(() => repo.addPayment(note.id, { amount: 1, date: '2025-03-06', method: 'Cash' }))).message).toBe(
-      'Payments are recorded on the credited invoice, not on a credit note.',
+    expect((await failure(() => issueCredit(repo, note, 5))).message).toBe(
+      'Only an issued invoice can be credited.',
     );
-    expect((await failure(() => repo.saveInvoice({ ...repo.inputFrom(invoice), doc_type: 'credit_note' }, invoice.id))).message).toBe(
-      'A credit note stays a credit note, and no other document can become one.',
-    );
+    expect(
+      (
+        await failure(() =>
+          repo.addPayment(note.id, { amount: 1, date: '2025-03-06', method: 'Cash' }),
+        )
+      ).message,
+    ).toBe('Payments are recorded on the credited invoice, not on a credit note.');
+    expect(
+      (
+        await failure(() =>
+          repo.saveInvoice({ ...repo.inputFrom(invoice), doc_type: 'credit_note' }, invoice.id),
+        )
+      ).message,
+    ).toBe('A credit note stays a credit note, and no other document can become one.');
   });
 
   it('checks an edited credit note against the other notes only', async () => {
@@ -257,10 +341,20 @@ describe('issuing credit notes', () => {
     const invoice = await repo.saveInvoice(invoiceInput());
     await issueCredit(repo, invoice, 30);
     const second = await issueCredit(repo, invoice, 50);
-    const raised = await repo.saveInvoice({ ...repo.inputFrom(second), items: [item({ unit_price: 70 })] }, second.id);
+    const raised = await repo.saveInvoice(
+      { ...repo.inputFrom(second), items: [item({ unit_price: 70 })] },
+      second.id,
+    );
     expect(raised.grand_total).toBe(70);
     expect(
-      (await failure(() => repo.saveInvoice({ ...repo.inputFrom(second), items: [item({ unit_price: 70.01 })] }, second.id))).message,
+      (
+        await failure(() =>
+          repo.saveInvoice(
+            { ...repo.inputFrom(second), items: [item({ unit_price: 70.01 })] },
+            second.id,
+          ),
+        )
+      ).message,
     ).toMatch(/cannot exceed what is left to credit on INV-\d+ \(70\.00\)/);
   });
 });

@@ -28,7 +28,10 @@ export function creditedSum(notes: readonly CreditNoteRef[], leaveOutId?: string
   return cents / 100;
 }
 
-export async function creditedInvoice(ctx: DataContext, id: string | null | undefined): Promise<CreditNoteRef | null> {
+export async function creditedInvoice(
+  ctx: DataContext,
+  id: string | null | undefined,
+): Promise<CreditNoteRef | null> {
   if (!id) return null;
   const rows = await ctx.db.select<CreditNoteRef>(
     'SELECT id, number, issue_date, grand_total FROM invoices WHERE id = ? AND user_id = ?',
@@ -49,7 +52,10 @@ export async function checkCreditNote(
   noteId: string | null,
 ): Promise<InvoiceRow> {
   const rows = invoiceId
-    ? await ctx.db.select<InvoiceRow>('SELECT * FROM invoices WHERE id = ? AND user_id = ?', [invoiceId, ctx.userId])
+    ? await ctx.db.select<InvoiceRow>('SELECT * FROM invoices WHERE id = ? AND user_id = ?', [
+        invoiceId,
+        ctx.userId,
+      ])
     : [];
   const invoice = rows[0];
   if (!invoice) throw new AppError('The invoice to credit was not found.');
@@ -82,8 +88,10 @@ export async function checkCreditedEdit(
         'Delete a credit note first.',
     );
   }
-  if (state === 'Draft') throw new AppError('An invoice with credit notes cannot go back to draft.');
-  if (currency !== invoice.currency) throw new AppError('The currency of an invoice with credit notes cannot change.');
+  if (state === 'Draft')
+    throw new AppError('An invoice with credit notes cannot go back to draft.');
+  if (currency !== invoice.currency)
+    throw new AppError('The currency of an invoice with credit notes cannot change.');
 }
 
 /** Deleting a credited invoice would orphan its credit notes, so it is refused by name. */
@@ -93,5 +101,7 @@ export async function checkDeletable(ctx: DataContext, invoice: InvoiceRow): Pro
   if (notes.length === 0) return;
   const names = notes.map((n) => n.number).join(', ');
   const word = notes.length === 1 ? 'credit note' : 'credit notes';
-  throw new AppError(`${invoice.number} cannot be deleted: it has the ${word} ${names}. Delete ${notes.length === 1 ? 'it' : 'them'} first.`);
+  throw new AppError(
+    `${invoice.number} cannot be deleted: it has the ${word} ${names}. Delete ${notes.length === 1 ? 'it' : 'them'} first.`,
+  );
 }

@@ -69,7 +69,9 @@ export class DataService implements DataContext {
     return documents.listInvoices(this);
   }
   /** The narrow rows the list screens read, in list order. */
-  listDocumentRows(filter?: listQueries.DocumentListFilter): Promise<listQueries.DocumentListRow[]> {
+  listDocumentRows(
+    filter?: listQueries.DocumentListFilter,
+  ): Promise<listQueries.DocumentListRow[]> {
     return listQueries.listDocumentRows(this, filter);
   }
   clientCurrencyTotals(): Promise<listQueries.ClientCurrencyTotal[]> {
@@ -130,7 +132,11 @@ export class DataService implements DataContext {
   }
 
   // Reminders and statements
-  recordReminder(invoiceId: string, template: ReminderTemplate, channel: ReminderChannel): Promise<ReminderRow> {
+  recordReminder(
+    invoiceId: string,
+    template: ReminderTemplate,
+    channel: ReminderChannel,
+  ): Promise<ReminderRow> {
     return reminders.recordReminder(this, invoiceId, template, channel);
   }
   statementData(clientId: string): Promise<{ docs: StatementDoc[]; payments: StatementPayment[] }> {

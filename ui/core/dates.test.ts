@@ -58,9 +58,22 @@ describe('formatDate', () => {
   });
 
   it('names every month from the fixed English (UK) table', () => {
-    const months = Array.from({ length: 12 }, (_, i) => formatDate(`2025-${String(i + 1).padStart(2, '0')}-15`));
+    const months = Array.from({ length: 12 }, (_, i) =>
+      formatDate(`2025-${String(i + 1).padStart(2, '0')}-15`),
+    );
     expect(months.map((m) => m.split(' ')[1])).toEqual([
-      'Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sept', 'Oct', 'Nov', 'Dec',
+      'Jan',
+      'Feb',
+      'Mar',
+      'Apr',
+      'May',
+      'Jun',
+      'Jul',
+      'Aug',
+      'Sept',
+      'Oct',
+      'Nov',
+      'Dec',
     ]);
   });
 });

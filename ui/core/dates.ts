@@ -3,7 +3,20 @@
 
 // English (United Kingdom) abbreviations as a fixed table: engines disagree on
 // locale data ("Sep" against "Sept"), and documents must read the same in all.
-export const MONTHS_EN_GB = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sept', 'Oct', 'Nov', 'Dec'];
+export const MONTHS_EN_GB = [
+  'Jan',
+  'Feb',
+  'Mar',
+  'Apr',
+  'May',
+  'Jun',
+  'Jul',
+  'Aug',
+  'Sept',
+  'Oct',
+  'Nov',
+  'Dec',
+];
 
 const pad2 = (n: number): string => String(n).padStart(2, '0');
 

@@ -3,10 +3,25 @@ import { CURRENCIES, INPUT_LIMIT, documentTotals, readNumber, roundMoney, toCent
 import { addDays, nowIso, todayIso } from './dates';
 import { ITEM_UNITS, VAT_CATEGORIES } from './lineCodes';
 import { cleanText, DATE_PATTERN, EMAIL_PATTERN, NAME_MAX, newId } from './text';
-import type { DocType, InvoiceDoc, InvoiceItemRow, InvoiceListRow, InvoiceRow, PaymentRow, ReminderRow } from './types';
+import type {
+  DocType,
+  InvoiceDoc,
+  InvoiceItemRow,
+  InvoiceListRow,
+  InvoiceRow,
+  PaymentRow,
+  ReminderRow,
+} from './types';
 import { type DataContext, type Statement, insertStatement, updateStatement } from './statements';
 import { findClientByNameEmail, getClient, getSettings, saveClient } from './settingsClients';
-import { ADDRESS_PARTS, BANK_PARTS, type PartyField, partsOf, storedExemptionReason, storedPart } from './partyDetails';
+import {
+  ADDRESS_PARTS,
+  BANK_PARTS,
+  type PartyField,
+  partsOf,
+  storedExemptionReason,
+  storedPart,
+} from './partyDetails';
 import {
   CREDITED_COLUMN,
   checkCreditNote,
@@ -98,12 +113,15 @@ export async function listInvoices(ctx: DataContext): Promise<InvoiceListRow[]> 
   );
 }
 
-export async function getInvoice(ctx: DataContext, id: string | null | undefined): Promise<InvoiceDoc | null> {
+export async function getInvoice(
+  ctx: DataContext,
+  id: string | null | undefined,
+): Promise<InvoiceDoc | null> {
   if (!id) return null;
-  const rows = await ctx.db.select<InvoiceRow>('SELECT * FROM invoices WHERE id = ? AND user_id = ?', [
-    id,
-    ctx.userId,
-  ]);
+  const rows = await ctx.db.select<InvoiceRow>(
+    'SELECT * FROM invoices WHERE id = ? AND user_id = ?',
+    [id, ctx.userId],
+  );
   const row = rows[0];
   if (!row) return null;
   const items = await ctx.db.select<InvoiceItemRow>(
@@ -131,12 +149,16 @@ export async function getInvoice(ctx: DataContext, id: string | null | undefined
     credited: creditedSum(creditNotes),
     credit_notes: creditNotes,
     reminders,
-    credited_invoice: row.doc_type === 'credit_note' ? await creditedInvoice(ctx, row.credit_of) : null,
+    credited_invoice:
+      row.doc_type === 'credit_note' ? await creditedInvoice(ctx, row.credit_of) : null,
   };
 }
 
 /** The prefix and counter column of each kind's numbers. */
-function numbering(settings: Awaited<ReturnType<typeof getSettings>>, docType: string): [string, number] {
+function numbering(
+  settings: Awaited<ReturnType<typeof getSettings>>,
+  docType: string,
+): [string, number] {
   if (docType === 'quotation') return [settings.quote_prefix, settings.next_quote_no];
   if (docType === 'credit_note') return [settings.credit_prefix, settings.next_credit_no];
   return [settings.invoice_prefix, settings.next_invoice_no];
@@ -164,7 +186,11 @@ export async function takeNextNumber(ctx: DataContext, docType: string): Promise
   throw new AppError('Could not generate a free invoice number.');
 }
 
-export async function numberTaken(ctx: DataContext, number: string, leaveOutId?: string | null): Promise<boolean> {
+export async function numberTaken(
+  ctx: DataContext,
+  number: string,
+  leaveOutId?: string | null,
+): Promise<boolean> {
   const rows = await ctx.db.select<{ one: number }>(
     'SELECT 1 AS one FROM invoices WHERE user_id = ? AND number = ? AND id <> ? LIMIT 1',
     [ctx.userId, number, leaveOutId ?? ''],
@@ -195,14 +221,18 @@ function discountType(value: unknown): 'percent' | 'amount' {
  * document may hold one the list does not offer, and it must stay saveable in it.
  */
 export function validateInvoice(input: DocumentInput, keptCurrency?: string): void {
-  if (cleanText(input.client_name) === '') throw new AppError('Client name is required.', 'client_name');
-  if (badEmail(input.client_email)) throw new AppError('Client email is not valid.', 'client_email');
+  if (cleanText(input.client_name) === '')
+    throw new AppError('Client name is required.', 'client_name');
+  if (badEmail(input.client_email))
+    throw new AppError('Client email is not valid.', 'client_email');
   if (badEmail(input.biz_email)) throw new AppError('Business email is not valid.', 'biz_email');
   const issue = text(input.issue_date);
   const due = text(input.due_date);
   if (!DATE_PATTERN.test(issue)) throw new AppError('Invoice date is required.', 'issue_date');
-  if (due !== '' && !DATE_PATTERN.test(due)) throw new AppError('Due date is not valid.', 'due_date');
-  if (due !== '' && due < issue) throw new AppError('Due date cannot be before the invoice date.', 'due_date');
+  if (due !== '' && !DATE_PATTERN.test(due))
+    throw new AppError('Due date is not valid.', 'due_date');
+  if (due !== '' && due < issue)
+    throw new AppError('Due date cannot be before the invoice date.', 'due_date');
   const currencyKnown = CURRENCIES.some((c) => c.code === input.currency);
   const currencyKept = Boolean(keptCurrency) && input.currency === keptCurrency;
   if (!currencyKnown && !currencyKept) throw new AppError('Please choose a currency.', 'currency');
@@ -222,7 +252,8 @@ export function validateInvoice(input: DocumentInput, keptCurrency?: string): vo
     // number outside its range is refused.
     const discount = readNumber(item.discount);
     if (discount < 0) throw fail('discount cannot be negative.');
-    if (discountType(item.discount_type) === 'percent' && discount > 100) throw fail('discount cannot exceed 100%.');
+    if (discountType(item.discount_type) === 'percent' && discount > 100)
+      throw fail('discount cannot exceed 100%.');
     const rate = readNumber(item.tax_rate);
     if (rate < 0 || rate > 100) throw fail('tax must be between 0 and 100%.');
   });
@@ -257,7 +288,10 @@ export function storedItem(item: ItemInput): StoredItem {
   };
 }
 
-function knownOrEmpty<T extends string>(known: readonly T[], value: string | null | undefined): T | '' {
+function knownOrEmpty<T extends string>(
+  known: readonly T[],
+  value: string | null | undefined,
+): T | '' {
   return (known as readonly (string | null | undefined)[]).includes(value) ? (value as T) : '';
 }
 
@@ -279,9 +313,19 @@ async function resolveClient(ctx: DataContext, input: DocumentInput): Promise<st
   // does not show them, so a document saved from an older copy keeps them.
   if (linked) return (await saveClient(ctx, { ...linked, ...details })).id;
   // Compared in the form a client is stored in, so a long name still finds the client it created.
-  const match = await findClientByNameEmail(ctx, cleanText(input.client_name, NAME_MAX), cleanText(input.client_email, 200));
+  const match = await findClientByNameEmail(
+    ctx,
+    cleanText(input.client_name, NAME_MAX),
+    cleanText(input.client_email, 200),
+  );
   if (match) return match.id;
-  return (await saveClient(ctx, { ...details, ...partsOf(input as Record<string, string | null | undefined>, 'client_'), buyer_reference: input.buyer_reference })).id;
+  return (
+    await saveClient(ctx, {
+      ...details,
+      ...partsOf(input as Record<string, string | null | undefined>, 'client_'),
+      buyer_reference: input.buyer_reference,
+    })
+  ).id;
 }
 
 /**
@@ -291,14 +335,23 @@ async function resolveClient(ctx: DataContext, input: DocumentInput): Promise<st
  */
 function copiedParts(input: DocumentInput) {
   const copied: Record<string, string> = {};
-  const copy = (column: keyof DocumentInput, part: PartyField | 'buyer_reference' | 'order_reference') => {
+  const copy = (
+    column: keyof DocumentInput,
+    part: PartyField | 'buyer_reference' | 'order_reference',
+  ) => {
     copied[column] = storedPart(part, input[column]);
   };
   for (const part of [...ADDRESS_PARTS, ...BANK_PARTS]) copy(`biz_${part}`, part);
   for (const part of ADDRESS_PARTS) copy(`client_${part}`, part);
   copy('buyer_reference', 'buyer_reference');
   copy('order_reference', 'order_reference');
-  return copied as Pick<InvoiceRow, `biz_${PartyField}` | `client_${(typeof ADDRESS_PARTS)[number]}` | 'buyer_reference' | 'order_reference'>;
+  return copied as Pick<
+    InvoiceRow,
+    | `biz_${PartyField}`
+    | `client_${(typeof ADDRESS_PARTS)[number]}`
+    | 'buyer_reference'
+    | 'order_reference'
+  >;
 }
 
 /**
@@ -331,7 +384,11 @@ export function documentFields(input: DocumentInput) {
   };
 }
 
-export async function saveInvoice(ctx: DataContext, input: DocumentInput, id?: string | null): Promise<InvoiceDoc> {
+export async function saveInvoice(
+  ctx: DataContext,
+  input: DocumentInput,
+  id?: string | null,
+): Promise<InvoiceDoc> {
   const existing = id ? await getInvoice(ctx, id) : null;
   return saveDocument(ctx, input, id, existing, existing?.currency);
 }
@@ -353,7 +410,11 @@ async function saveDocument(
   // authorised over-payment the total already sits below it, and a save that
   // leaves it there (a new template, a note) must still go through.
   const newTotal = toCents(totals.grand_total);
-  if (existing && newTotal < toCents(existing.amount_paid) && newTotal < toCents(existing.grand_total)) {
+  if (
+    existing &&
+    newTotal < toCents(existing.amount_paid) &&
+    newTotal < toCents(existing.grand_total)
+  ) {
     throw new AppError(
       `Grand total (${twoDecimals(totals.grand_total)}) cannot be less than the amount already paid ` +
         `(${twoDecimals(existing.amount_paid)}). Delete a payment first.`,
@@ -366,10 +427,21 @@ async function saveDocument(
   // A credit note takes its currency from the invoice it credits and is issued when saved.
   const credited =
     docType === 'credit_note'
-      ? await checkCreditNote(ctx, existing ? existing.credit_of : input.credit_of, totals.grand_total, existing?.id ?? null)
+      ? await checkCreditNote(
+          ctx,
+          existing ? existing.credit_of : input.credit_of,
+          totals.grand_total,
+          existing?.id ?? null,
+        )
       : null;
   if (existing && docType === 'invoice') {
-    await checkCreditedEdit(ctx, existing, totals.grand_total, text(input.state), text(input.currency));
+    await checkCreditedEdit(
+      ctx,
+      existing,
+      totals.grand_total,
+      text(input.state),
+      text(input.currency),
+    );
   }
   const clientId = await resolveClient(ctx, input);
 
@@ -379,7 +451,8 @@ async function saveDocument(
   } else if (number === '' || number === (await peekNextNumber(ctx, docType))) {
     number = await takeNextNumber(ctx, docType);
   }
-  if (await numberTaken(ctx, number, existing?.id)) throw new AppError(`Number ${number} is already used.`, 'number');
+  if (await numberTaken(ctx, number, existing?.id))
+    throw new AppError(`Number ${number} is already used.`, 'number');
 
   const now = nowIso();
   const values = {
@@ -413,7 +486,9 @@ async function saveDocument(
         }),
       ];
   items.forEach((item, position) => {
-    statements.push(insertStatement('invoice_items', { id: newId(), invoice_id: docId, position, ...item }));
+    statements.push(
+      insertStatement('invoice_items', { id: newId(), invoice_id: docId, position, ...item }),
+    );
   });
   await ctx.db.batch(statements);
   return (await getInvoice(ctx, docId)) as InvoiceDoc;
@@ -436,16 +511,23 @@ export function inputFrom(doc: InvoiceDoc): DocumentCopy {
 export async function duplicateInvoice(ctx: DataContext, id: string): Promise<InvoiceDoc> {
   const source = await getInvoice(ctx, id);
   if (!source) throw new AppError('Invoice not found.');
-  if (source.doc_type === 'credit_note') throw new AppError('A credit note cannot be duplicated; issue a new one from its invoice.');
+  if (source.doc_type === 'credit_note')
+    throw new AppError('A credit note cannot be duplicated; issue a new one from its invoice.');
   const settings = await getSettings(ctx);
   const today = todayIso();
-  return saveDocument(ctx, {
-    ...inputFrom(source),
-    number: '',
-    issue_date: today,
-    due_date: source.doc_type === 'invoice' ? addDays(today, settings.default_due_days) : '',
-    state: 'Draft',
-  }, null, null, source.currency);
+  return saveDocument(
+    ctx,
+    {
+      ...inputFrom(source),
+      number: '',
+      issue_date: today,
+      due_date: source.doc_type === 'invoice' ? addDays(today, settings.default_due_days) : '',
+      state: 'Draft',
+    },
+    null,
+    null,
+    source.currency,
+  );
 }
 
 export async function convertQuotation(ctx: DataContext, id: string): Promise<InvoiceDoc> {
@@ -457,15 +539,21 @@ export async function convertQuotation(ctx: DataContext, id: string): Promise<In
   }
   const settings = await getSettings(ctx);
   const today = todayIso();
-  const invoice = await saveDocument(ctx, {
-    ...inputFrom(quotation),
-    doc_type: 'invoice',
-    number: '',
-    issue_date: today,
-    due_date: addDays(today, settings.default_due_days),
-    state: 'Sent',
-    terms: quotation.terms || settings.payment_terms,
-  }, null, null, quotation.currency);
+  const invoice = await saveDocument(
+    ctx,
+    {
+      ...inputFrom(quotation),
+      doc_type: 'invoice',
+      number: '',
+      issue_date: today,
+      due_date: addDays(today, settings.default_due_days),
+      state: 'Sent',
+      terms: quotation.terms || settings.payment_terms,
+    },
+    null,
+    null,
+    quotation.currency,
+  );
   await ctx.db.execute('UPDATE invoices SET converted_to = ? WHERE id = ? AND user_id = ?', [
     invoice.id,
     quotation.id,
@@ -479,8 +567,14 @@ export async function deleteInvoice(ctx: DataContext, id: string): Promise<void>
   if (!doc) return;
   await checkDeletable(ctx, doc);
   await ctx.db.batch([
-    { sql: 'DELETE FROM payments WHERE invoice_id = ? AND user_id = ?', params: [doc.id, ctx.userId] },
-    { sql: 'DELETE FROM reminders WHERE invoice_id = ? AND user_id = ?', params: [doc.id, ctx.userId] },
+    {
+      sql: 'DELETE FROM payments WHERE invoice_id = ? AND user_id = ?',
+      params: [doc.id, ctx.userId],
+    },
+    {
+      sql: 'DELETE FROM reminders WHERE invoice_id = ? AND user_id = ?',
+      params: [doc.id, ctx.userId],
+    },
     { sql: 'DELETE FROM invoice_items WHERE invoice_id = ?', params: [doc.id] },
     { sql: 'DELETE FROM invoices WHERE id = ? AND user_id = ?', params: [doc.id, ctx.userId] },
   ]);

@@ -5,29 +5,66 @@ import { describe, expect, it } from 'vitest';
 import type { DataService } from './dataService';
 import { businessFields, clientParts } from './settingsClients';
 import type { InvoiceDoc } from './types';
-import { invoiceInput, item, newAccount, useMigratedServer } from './testSupport';
+import { invoiceInput, item, newAccount, setUpMigratedServer } from '../test/dataCore';
 
-const server = useMigratedServer();
+const server = setUpMigratedServer();
 
 const SELLER = {
-  street: 'Am Markt 1', post_code: '10115', city: 'Berlin', country: 'DE', vat_id: 'DE123456789',
-  electronic_address: 'billing@studio.de', iban: 'DE89370400440532013000', bic: 'DEUTDEFF', account_name: 'Studio GmbH',
+  street: 'Am Markt 1',
+  post_code: '10115',
+  city: 'Berlin',
+  country: 'DE',
+  vat_id: 'DE123456789',
+  electronic_address: 'billing@studio.de',
+  iban: 'DE89370400440532013000',
+  bic: 'DEUTDEFF',
+  account_name: 'Studio GmbH',
 };
 const BUYER = {
-  street: 'ul. Piotrkowska 1', post_code: '90-001', city: 'Łódź', country: 'PL', vat_id: 'PL5260001246',
-  electronic_address: 'faktury@klient.pl', buyer_reference: 'LEIT-1',
+  street: 'ul. Piotrkowska 1',
+  post_code: '90-001',
+  city: 'Łódź',
+  country: 'PL',
+  vat_id: 'PL5260001246',
+  electronic_address: 'faktury@klient.pl',
+  buyer_reference: 'LEIT-1',
 };
 const SELLER_COPY = {
-  biz_street: 'Am Markt 1', biz_post_code: '10115', biz_city: 'Berlin', biz_country: 'DE', biz_vat_id: 'DE123456789',
-  biz_electronic_address: 'billing@studio.de', biz_iban: 'DE89370400440532013000', biz_bic: 'DEUTDEFF', biz_account_name: 'Studio GmbH',
+  biz_street: 'Am Markt 1',
+  biz_post_code: '10115',
+  biz_city: 'Berlin',
+  biz_country: 'DE',
+  biz_vat_id: 'DE123456789',
+  biz_electronic_address: 'billing@studio.de',
+  biz_iban: 'DE89370400440532013000',
+  biz_bic: 'DEUTDEFF',
+  biz_account_name: 'Studio GmbH',
 };
 const BUYER_COPY = {
-  client_street: 'ul. Piotrkowska 1', client_post_code: '90-001', client_city: 'Łódź', client_country: 'PL',
-  client_vat_id: 'PL5260001246', client_electronic_address: 'faktury@klient.pl',
+  client_street: 'ul. Piotrkowska 1',
+  client_post_code: '90-001',
+  client_city: 'Łódź',
+  client_country: 'PL',
+  client_vat_id: 'PL5260001246',
+  client_electronic_address: 'faktury@klient.pl',
 };
 const LINES = [
-  item({ name: 'Design', unit: 'hour', quantity: 10, unit_price: 80, vat_category: 'AE', vat_exemption_reason: 'Reverse charge' }),
-  item({ name: 'Hosting', unit: 'month', unit_price: 20, tax_rate: 19, vat_category: 'S', vat_exemption_reason: 'dropped' }),
+  item({
+    name: 'Design',
+    unit: 'hour',
+    quantity: 10,
+    unit_price: 80,
+    vat_category: 'AE',
+    vat_exemption_reason: 'Reverse charge',
+  }),
+  item({
+    name: 'Hosting',
+    unit: 'month',
+    unit_price: 20,
+    tax_rate: 19,
+    vat_category: 'S',
+    vat_exemption_reason: 'dropped',
+  }),
 ];
 const LINE_CODES = [
   { unit: 'hour', vat_category: 'AE', vat_exemption_reason: 'Reverse charge' },
@@ -56,13 +93,30 @@ async function accountWithDocument(docType: 'invoice' | 'quotation' = 'invoice')
 }
 
 function expectCarried(doc: InvoiceDoc, buyerReference = 'LEIT-1') {
-  expect(doc).toMatchObject({ ...SELLER_COPY, ...BUYER_COPY, buyer_reference: buyerReference, order_reference: 'PO-77' });
+  expect(doc).toMatchObject({
+    ...SELLER_COPY,
+    ...BUYER_COPY,
+    buyer_reference: buyerReference,
+    order_reference: 'PO-77',
+  });
   expect(doc.items).toMatchObject(LINE_CODES);
 }
 
 async function changeEverything(repo: DataService, clientId: string) {
-  await repo.saveSettings({ street: 'Neuer Weg 9', city: 'Hamburg', iban: 'GB82 WEST 1234 5698 7654 32', vat_id: 'DE999999999' });
-  await repo.saveClient({ id: clientId, name: 'Jan Nowak', email: 'jan@klient.pl', city: 'Warszawa', vat_id: 'PL1111111111', buyer_reference: 'LEIT-2' });
+  await repo.saveSettings({
+    street: 'Neuer Weg 9',
+    city: 'Hamburg',
+    iban: 'GB82 WEST 1234 5698 7654 32',
+    vat_id: 'DE999999999',
+  });
+  await repo.saveClient({
+    id: clientId,
+    name: 'Jan Nowak',
+    email: 'jan@klient.pl',
+    city: 'Warszawa',
+    vat_id: 'PL1111111111',
+    buyer_reference: 'LEIT-2',
+  });
 }
 
 describe('a saved document', () => {
@@ -71,16 +125,29 @@ describe('a saved document', () => {
     expectCarried(doc);
     await changeEverything(repo, client.id);
     expectCarried((await repo.getInvoice(doc.id)) as InvoiceDoc);
-    const again = await repo.saveInvoice({ ...repo.inputFrom((await repo.getInvoice(doc.id)) as InvoiceDoc), notes: 'Edited' }, doc.id);
+    const again = await repo.saveInvoice(
+      { ...repo.inputFrom((await repo.getInvoice(doc.id)) as InvoiceDoc), notes: 'Edited' },
+      doc.id,
+    );
     expectCarried(again);
     // Saving the older copy leaves the client's own newer details alone.
-    expect(await repo.getClient(client.id)).toMatchObject({ city: 'Warszawa', vat_id: 'PL1111111111', buyer_reference: 'LEIT-2', street: '' });
+    expect(await repo.getClient(client.id)).toMatchObject({
+      city: 'Warszawa',
+      vat_id: 'PL1111111111',
+      buyer_reference: 'LEIT-2',
+      street: '',
+    });
   });
 
   it('made for a new client gives that client its details and reference', async () => {
     const repo = await newAccount(server.sql);
-    const doc = await repo.saveInvoice(invoiceInput({ client_name: 'Eva Gold', ...BUYER_COPY, buyer_reference: 'REF-9' }));
-    expect(await repo.getClient(doc.client_id as string)).toMatchObject({ ...BUYER, buyer_reference: 'REF-9' });
+    const doc = await repo.saveInvoice(
+      invoiceInput({ client_name: 'Eva Gold', ...BUYER_COPY, buyer_reference: 'REF-9' }),
+    );
+    expect(await repo.getClient(doc.client_id as string)).toMatchObject({
+      ...BUYER,
+      buyer_reference: 'REF-9',
+    });
   });
 });
 
@@ -97,24 +164,44 @@ describe('documents made from documents carry the details', () => {
 
   it('a credit note', async () => {
     const { repo, doc } = await accountWithDocument();
-    const note = await repo.saveInvoice({ ...repo.inputFrom(doc), doc_type: 'credit_note', credit_of: doc.id, number: '' });
+    const note = await repo.saveInvoice({
+      ...repo.inputFrom(doc),
+      doc_type: 'credit_note',
+      credit_of: doc.id,
+      number: '',
+    });
     expectCarried(note);
   });
 
   it("a schedule's template and the invoices it makes, with the client's and business's details of the day", async () => {
     const { repo, client, doc } = await accountWithDocument();
     const schedule = await repo.scheduleFromInvoice(doc.id, {
-      frequency: 'month', interval_count: 1, next_issue_date: '2027-01-31', end_kind: 'never', made_state: 'Sent', due_days: 14,
+      frequency: 'month',
+      interval_count: 1,
+      next_issue_date: '2027-01-31',
+      end_kind: 'never',
+      made_state: 'Sent',
+      due_days: 14,
     });
-    expect(schedule).toMatchObject({ ...BUYER_COPY, buyer_reference: 'LEIT-1', order_reference: 'PO-77' });
+    expect(schedule).toMatchObject({
+      ...BUYER_COPY,
+      buyer_reference: 'LEIT-1',
+      order_reference: 'PO-77',
+    });
     expect(await repo.getScheduleItems(schedule.id)).toMatchObject(LINE_CODES);
     await changeEverything(repo, client.id);
     const run = await repo.makeDueInvoices('2027-02-01');
     const made = (await repo.getInvoice(run.made[0].invoice_id)) as InvoiceDoc;
     expect(made).toMatchObject({
-      biz_street: 'Neuer Weg 9', biz_city: 'Hamburg', biz_iban: 'GB82WEST12345698765432', biz_country: 'DE',
-      client_city: 'Warszawa', client_vat_id: 'PL1111111111', client_street: '',
-      buyer_reference: 'LEIT-1', order_reference: 'PO-77',
+      biz_street: 'Neuer Weg 9',
+      biz_city: 'Hamburg',
+      biz_iban: 'GB82WEST12345698765432',
+      biz_country: 'DE',
+      client_city: 'Warszawa',
+      client_vat_id: 'PL1111111111',
+      client_street: '',
+      buyer_reference: 'LEIT-1',
+      order_reference: 'PO-77',
     });
     expect(made.items).toMatchObject(LINE_CODES);
   });

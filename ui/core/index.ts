@@ -7,7 +7,12 @@ export * from './schema';
 export * from './auth';
 export * from './dataService';
 export * from './status';
-export type { ClientCurrencyTotal, DocumentListFilter, DocumentListRow, PaymentListRow } from './listQueries';
+export type {
+  ClientCurrencyTotal,
+  DocumentListFilter,
+  DocumentListRow,
+  PaymentListRow,
+} from './listQueries';
 export type { DataContext, Statement } from './statements';
 export type { ClientFields, ClientInput, SettingsInput, SettingsKey } from './settingsClients';
 export { SETTINGS_KEYS, LOGO_MAX_CHARS, businessFields, clientParts } from './settingsClients';
@@ -22,7 +27,13 @@ export type { SavedItemInput } from './savedItems';
 export * from './lineCodes';
 export * from './itemMatch';
 export * from './recurrence';
-export type { MadeInvoice, MadeInvoiceRow, RunFailure, RunResult, ScheduleSettingsInput } from './recurring';
+export type {
+  MadeInvoice,
+  MadeInvoiceRow,
+  RunFailure,
+  RunResult,
+  ScheduleSettingsInput,
+} from './recurring';
 export * from './reminderText';
 export * from './statement';
 export { DEFAULT_REMINDERS } from './schema';

@@ -17,7 +17,10 @@ function rank(name: string, needle: string): number | null {
   if (at < 0) return null;
   if (hay === needle) return 0;
   if (at === 0) return 1;
-  const wordStart = new RegExp(`(^|[^\\p{L}\\p{N}])${needle.replace(/[.*+?^${}()|[\]\\]/gu, '\\$&')}`, 'u');
+  const wordStart = new RegExp(
+    `(^|[^\\p{L}\\p{N}])${needle.replace(/[.*+?^${}()|[\]\\]/gu, '\\$&')}`,
+    'u',
+  );
   return wordStart.test(hay) ? 2 : 3;
 }
 
@@ -26,7 +29,11 @@ function rank(name: string, needle: string): number | null {
  * then names that start with it, then a later word that does, then the rest;
  * shorter names first within a rank, then by name. Empty text offers nothing.
  */
-export function itemSuggestions<T extends Named>(items: readonly T[], typed: string, limit = MAX_ITEM_SUGGESTIONS): T[] {
+export function itemSuggestions<T extends Named>(
+  items: readonly T[],
+  typed: string,
+  limit = MAX_ITEM_SUGGESTIONS,
+): T[] {
   const needle = typed.trim().toLowerCase();
   if (needle === '') return [];
   const ranked: { item: T; rank: number }[] = [];

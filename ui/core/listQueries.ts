@@ -42,7 +42,10 @@ export interface DocumentListFilter {
 }
 
 /** The account's documents in list order, narrowed to one kind and/or one client. */
-export async function listDocumentRows(ctx: DataContext, filter: DocumentListFilter = {}): Promise<DocumentListRow[]> {
+export async function listDocumentRows(
+  ctx: DataContext,
+  filter: DocumentListFilter = {},
+): Promise<DocumentListRow[]> {
   const where = ['user_id = ?'];
   const params: string[] = [ctx.userId];
   if (filter.docType) {
@@ -53,7 +56,10 @@ export async function listDocumentRows(ctx: DataContext, filter: DocumentListFil
     where.push('client_id = ?');
     params.push(filter.clientId);
   }
-  return ctx.db.select<DocumentListRow>(`SELECT ${COLUMNS} FROM invoices WHERE ${where.join(' AND ')} ${ORDER}`, params);
+  return ctx.db.select<DocumentListRow>(
+    `SELECT ${COLUMNS} FROM invoices WHERE ${where.join(' AND ')} ${ORDER}`,
+    params,
+  );
 }
 
 /** The numbers of the invoices the account's credit notes credit, by id. */

@@ -94,11 +94,25 @@ describe('formatting', () => {
 describe('tables', () => {
   it('lists the currencies in display order, only INR differing in print', () => {
     expect(CURRENCIES.map((c) => c.code)).toEqual([
-      'USD', 'GBP', 'EUR', 'PKR', 'INR', 'AED', 'SAR', 'CAD', 'AUD', 'BDT',
+      'USD',
+      'GBP',
+      'EUR',
+      'PKR',
+      'INR',
+      'AED',
+      'SAR',
+      'CAD',
+      'AUD',
+      'BDT',
     ]);
     expect(CURRENCIES.filter((c) => c.symbol !== c.pdfSymbol).map((c) => c.code)).toEqual(['INR']);
     // Letter symbols end in one space so the amount does not run into them.
-    expect(CURRENCIES.filter((c) => / $/.test(c.symbol)).map((c) => c.symbol)).toEqual(['Rs ', 'AED ', 'SAR ', 'Tk ']);
+    expect(CURRENCIES.filter((c) => / $/.test(c.symbol)).map((c) => c.symbol)).toEqual([
+      'Rs ',
+      'AED ',
+      'SAR ',
+      'Tk ',
+    ]);
     expect(PAYMENT_METHODS).toEqual(['Bank Transfer', 'PayPal', 'Stripe', 'Cash', 'Other']);
     expect(PAYMENT_STATUSES).toEqual(['Paid', 'Partially Paid', 'Unpaid', 'Overdue', 'Credited']);
   });
@@ -164,7 +178,10 @@ describe('reading numbers', () => {
   });
 });
 
-type LineRow = [LineInput, { gross: number; discount: number; net: number; tax: number; total: number }];
+type LineRow = [
+  LineInput,
+  { gross: number; discount: number; net: number; tax: number; total: number },
+];
 
 describe('lineTotals', () => {
   it.each<LineRow>([
@@ -236,7 +253,13 @@ describe('lineTotals', () => {
 describe('documentTotals', () => {
   it('sums rounded lines; tax is rounded per line, not on the sum', () => {
     // Each line's tax is 0.5 cent -> 1 cent; on the sum it would be 1.5 -> 2 cents.
-    const half = { quantity: 1, unit_price: 0.05, discount: 0, discount_type: 'amount', tax_rate: 10 };
+    const half = {
+      quantity: 1,
+      unit_price: 0.05,
+      discount: 0,
+      discount_type: 'amount',
+      tax_rate: 10,
+    };
     expect(documentTotals([half, half, half])).toEqual({
       subtotal: 0.15,
       discount_total: 0,
@@ -260,7 +283,12 @@ describe('documentTotals', () => {
   });
 
   it('gives zeros for no items', () => {
-    expect(documentTotals([])).toEqual({ subtotal: 0, discount_total: 0, tax_total: 0, grand_total: 0 });
+    expect(documentTotals([])).toEqual({
+      subtotal: 0,
+      discount_total: 0,
+      tax_total: 0,
+      grand_total: 0,
+    });
   });
 });
 

@@ -28,7 +28,13 @@ export const CURRENCIES: readonly CurrencyInfo[] = [
 export const PAYMENT_METHODS = ['Bank Transfer', 'PayPal', 'Stripe', 'Cash', 'Other'] as const;
 export type PaymentMethod = (typeof PAYMENT_METHODS)[number];
 
-export const PAYMENT_STATUSES = ['Paid', 'Partially Paid', 'Unpaid', 'Overdue', 'Credited'] as const;
+export const PAYMENT_STATUSES = [
+  'Paid',
+  'Partially Paid',
+  'Unpaid',
+  'Overdue',
+  'Credited',
+] as const;
 export type PaymentStatus = (typeof PAYMENT_STATUSES)[number];
 
 /** The numeric fields of a line item that the arithmetic reads; inputs may still be text. */
@@ -194,7 +200,12 @@ export function documentTotals(items: readonly LineInput[]): DocumentTotals {
     d += toCents(line.discount);
     t += toCents(line.tax);
   }
-  return { subtotal: s / 100, discount_total: d / 100, tax_total: t / 100, grand_total: (s - d + t) / 100 };
+  return {
+    subtotal: s / 100,
+    discount_total: d / 100,
+    tax_total: t / 100,
+    grand_total: (s - d + t) / 100,
+  };
 }
 
 /** Negative when more was paid than the grand total less its credit notes: money owed back. */
@@ -244,7 +255,8 @@ export function validatePaymentAmount(
         'Tick "Authorized adjustment" to record an overpayment.'
       );
     }
-    if (String(options.note ?? '').trim().length < 3) return 'Please write a reason for this adjustment.';
+    if (String(options.note ?? '').trim().length < 3)
+      return 'Please write a reason for this adjustment.';
   }
   return null;
 }

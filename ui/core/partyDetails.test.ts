@@ -1,6 +1,12 @@
 import { describe, expect, it } from 'vitest';
 import { COUNTRIES, countryName } from './countries';
-import { checkParty, compactIban, groupIban, ibanValid, storedExemptionReason } from './partyDetails';
+import {
+  checkParty,
+  compactIban,
+  groupIban,
+  ibanValid,
+  storedExemptionReason,
+} from './partyDetails';
 import { storedItem } from './documents';
 
 describe('IBAN', () => {
@@ -33,25 +39,53 @@ describe('countries', () => {
     const codes = COUNTRIES.map((c) => c.code);
     expect(new Set(codes).size).toBe(249);
     expect(codes.every((c) => /^[A-Z]{2}$/.test(c))).toBe(true);
-    expect([countryName('DE'), countryName('PL'), countryName('GR'), countryName('XX'), countryName('')]).toEqual([
-      'Germany', 'Poland', 'Greece', '', '',
-    ]);
+    expect([
+      countryName('DE'),
+      countryName('PL'),
+      countryName('GR'),
+      countryName('XX'),
+      countryName(''),
+    ]).toEqual(['Germany', 'Poland', 'Greece', '', '']);
   });
 });
 
 describe('checked details', () => {
-  const FIELDS = ['street', 'post_code', 'city', 'country', 'vat_id', 'electronic_address', 'iban', 'bic', 'account_name'] as const;
+  const FIELDS = [
+    'street',
+    'post_code',
+    'city',
+    'country',
+    'vat_id',
+    'electronic_address',
+    'iban',
+    'bic',
+    'account_name',
+  ] as const;
   const check = (record: Record<string, unknown>) => checkParty(record, FIELDS, 'Business');
 
   it('are stored in one form: codes upper case and compact, texts trimmed', () => {
     expect(
       check({
-        street: ' Hauptstraße 5 ', post_code: ' 10115', city: 'Berlin ', country: 'de', vat_id: 'de 123.456-789',
-        electronic_address: ' billing@studio.de ', iban: 'de89 3704 0044 0532 0130 00', bic: ' deutdeff ', account_name: ' Studio GmbH',
+        street: ' Hauptstraße 5 ',
+        post_code: ' 10115',
+        city: 'Berlin ',
+        country: 'de',
+        vat_id: 'de 123.456-789',
+        electronic_address: ' billing@studio.de ',
+        iban: 'de89 3704 0044 0532 0130 00',
+        bic: ' deutdeff ',
+        account_name: ' Studio GmbH',
       }),
     ).toEqual({
-      street: 'Hauptstraße 5', post_code: '10115', city: 'Berlin', country: 'DE', vat_id: 'DE123456789',
-      electronic_address: 'billing@studio.de', iban: 'DE89370400440532013000', bic: 'DEUTDEFF', account_name: 'Studio GmbH',
+      street: 'Hauptstraße 5',
+      post_code: '10115',
+      city: 'Berlin',
+      country: 'DE',
+      vat_id: 'DE123456789',
+      electronic_address: 'billing@studio.de',
+      iban: 'DE89370400440532013000',
+      bic: 'DEUTDEFF',
+      account_name: 'Studio GmbH',
     });
     expect(Object.values(check({})).every((v) => v === '')).toBe(true);
   });
@@ -61,12 +95,36 @@ describe('checked details', () => {
     [{ country: 'XX' }, 'Please choose a country from the list.', 'country'],
     // Greece's VAT numbers start with EL, which is no country code.
     [{ country: 'EL' }, 'Please choose a country from the list.', 'country'],
-    [{ vat_id: '123456789' }, "Business VAT number must start with its country's two letters, such as DE123456789.", 'vat_id'],
-    [{ vat_id: 'DE 123/456' }, "Business VAT number must start with its country's two letters, such as DE123456789.", 'vat_id'],
-    [{ vat_id: `DE${'1'.repeat(29)}` }, "Business VAT number must start with its country's two letters, such as DE123456789.", 'vat_id'],
-    [{ electronic_address: 'billing@studio' }, 'Business electronic address is not a valid e-mail address.', 'electronic_address'],
-    [{ iban: 'DE89 3704 0044 0532 0130 01' }, 'IBAN is not valid. Please check it for a typing error.', 'iban'],
-    [{ iban: `DE89370400440532013000${'0'.repeat(20)}` }, 'IBAN is not valid. Please check it for a typing error.', 'iban'],
+    [
+      { vat_id: '123456789' },
+      "Business VAT number must start with its country's two letters, such as DE123456789.",
+      'vat_id',
+    ],
+    [
+      { vat_id: 'DE 123/456' },
+      "Business VAT number must start with its country's two letters, such as DE123456789.",
+      'vat_id',
+    ],
+    [
+      { vat_id: `DE${'1'.repeat(29)}` },
+      "Business VAT number must start with its country's two letters, such as DE123456789.",
+      'vat_id',
+    ],
+    [
+      { electronic_address: 'billing@studio' },
+      'Business electronic address is not a valid e-mail address.',
+      'electronic_address',
+    ],
+    [
+      { iban: 'DE89 3704 0044 0532 0130 01' },
+      'IBAN is not valid. Please check it for a typing error.',
+      'iban',
+    ],
+    [
+      { iban: `DE89370400440532013000${'0'.repeat(20)}` },
+      'IBAN is not valid. Please check it for a typing error.',
+      'iban',
+    ],
     [{ bic: 'DEUTDEF' }, 'BIC must have 8 or 11 letters and digits, such as DEUTDEFF.', 'bic'],
     [{ bic: 'DEUTDEFF5001' }, 'BIC must have 8 or 11 letters and digits, such as DEUTDEFF.', 'bic'],
     [{ bic: '1EUTDEFF' }, 'BIC must have 8 or 11 letters and digits, such as DEUTDEFF.', 'bic'],
@@ -75,24 +133,45 @@ describe('checked details', () => {
   });
 
   it('accept the longer shapes', () => {
-    expect(check({ bic: 'DEUTDEFF500', vat_id: 'ELa094014201', iban: 'MT84 MALT 0110 0001 2345 MTLC AST0 01S' })).toMatchObject({
-      bic: 'DEUTDEFF500', vat_id: 'ELA094014201', iban: 'MT84MALT011000012345MTLCAST001S',
+    expect(
+      check({
+        bic: 'DEUTDEFF500',
+        vat_id: 'ELa094014201',
+        iban: 'MT84 MALT 0110 0001 2345 MTLC AST0 01S',
+      }),
+    ).toMatchObject({
+      bic: 'DEUTDEFF500',
+      vat_id: 'ELA094014201',
+      iban: 'MT84MALT011000012345MTLCAST001S',
     });
   });
 });
 
 describe('exemption reasons', () => {
   it.each<[string, string]>([
-    ['E', 'Medical care'], ['AE', 'Medical care'], ['K', 'Medical care'], ['G', 'Medical care'], ['O', 'Medical care'],
-    ['S', ''], ['Z', ''], ['', ''],
+    ['E', 'Medical care'],
+    ['AE', 'Medical care'],
+    ['K', 'Medical care'],
+    ['G', 'Medical care'],
+    ['O', 'Medical care'],
+    ['S', ''],
+    ['Z', ''],
+    ['', ''],
   ])('category %s keeps %j', (category, kept) => {
     expect(storedExemptionReason(category, ' Medical care ')).toBe(kept);
-    expect(storedItem({ name: 'x', vat_category: category, vat_exemption_reason: 'Medical care' }).vat_exemption_reason).toBe(kept);
+    expect(
+      storedItem({ name: 'x', vat_category: category, vat_exemption_reason: 'Medical care' })
+        .vat_exemption_reason,
+    ).toBe(kept);
   });
 
   it('leave an unknown category and unit empty', () => {
-    expect(storedItem({ name: 'x', vat_category: 'X', unit: 'year', vat_exemption_reason: 'Why' })).toMatchObject({
-      vat_category: '', unit: '', vat_exemption_reason: '',
+    expect(
+      storedItem({ name: 'x', vat_category: 'X', unit: 'year', vat_exemption_reason: 'Why' }),
+    ).toMatchObject({
+      vat_category: '',
+      unit: '',
+      vat_exemption_reason: '',
     });
   });
 });

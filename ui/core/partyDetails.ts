@@ -7,7 +7,14 @@ import { countryName, isCountryCode } from './countries';
 import { cleanText, EMAIL_PATTERN } from './text';
 
 /** Address parts kept by the business, a client and each document for both sides. */
-export const ADDRESS_PARTS = ['street', 'post_code', 'city', 'country', 'vat_id', 'electronic_address'] as const;
+export const ADDRESS_PARTS = [
+  'street',
+  'post_code',
+  'city',
+  'country',
+  'vat_id',
+  'electronic_address',
+] as const;
 export type AddressPart = (typeof ADDRESS_PARTS)[number];
 export type AddressParts = Record<AddressPart, string>;
 
@@ -16,13 +23,22 @@ export type BankPart = (typeof BANK_PARTS)[number];
 export type BankParts = Record<BankPart, string>;
 
 /** The address parts a row keeps under a prefix (`client_street`, ...), by their own names. */
-export function partsOf<T>(row: { readonly [column: string]: T }, prefix: string): Record<AddressPart, T> {
-  return Object.fromEntries(ADDRESS_PARTS.map((part) => [part, row[prefix + part]])) as Record<AddressPart, T>;
+export function partsOf<T>(
+  row: { readonly [column: string]: T },
+  prefix: string,
+): Record<AddressPart, T> {
+  return Object.fromEntries(ADDRESS_PARTS.map((part) => [part, row[prefix + part]])) as Record<
+    AddressPart,
+    T
+  >;
 }
 
 /** Every address part left blank under a prefix, as a form left empty stores them. */
 export function blankParts<P extends string>(prefix: P): Record<`${P}${AddressPart}`, string> {
-  return Object.fromEntries(ADDRESS_PARTS.map((part) => [prefix + part, ''])) as Record<`${P}${AddressPart}`, string>;
+  return Object.fromEntries(ADDRESS_PARTS.map((part) => [prefix + part, ''])) as Record<
+    `${P}${AddressPart}`,
+    string
+  >;
 }
 
 /** A document's e-invoice columns all blank: both parties and the references. */
@@ -100,19 +116,28 @@ function refusal(field: PartyField, stored: string, who: string): string | null 
     case 'country':
       return isCountryCode(stored) ? null : 'Please choose a country from the list.';
     case 'vat_id':
-      return vatIdValid(stored) ? null : `${who} VAT number must start with its country's two letters, such as DE123456789.`;
+      return vatIdValid(stored)
+        ? null
+        : `${who} VAT number must start with its country's two letters, such as DE123456789.`;
     case 'electronic_address':
-      return EMAIL_PATTERN.test(stored) ? null : `${who} electronic address is not a valid e-mail address.`;
+      return EMAIL_PATTERN.test(stored)
+        ? null
+        : `${who} electronic address is not a valid e-mail address.`;
     case 'iban':
       return ibanValid(stored) ? null : 'IBAN is not valid. Please check it for a typing error.';
     case 'bic':
-      return bicValid(stored) ? null : 'BIC must have 8 or 11 letters and digits, such as DEUTDEFF.';
+      return bicValid(stored)
+        ? null
+        : 'BIC must have 8 or 11 letters and digits, such as DEUTDEFF.';
     default:
       return null;
   }
 }
 
-function normalPart(field: PartyField | 'buyer_reference' | 'order_reference', value: unknown): string {
+function normalPart(
+  field: PartyField | 'buyer_reference' | 'order_reference',
+  value: unknown,
+): string {
   if (field === 'iban' || field === 'bic' || field === 'country') return compactIban(value);
   if (field === 'vat_id') return compactVatId(value);
   return cleanText(value, LIMITS[field]);
@@ -122,7 +147,10 @@ function normalPart(field: PartyField | 'buyer_reference' | 'order_reference', v
  * The form a field is stored in: codes upper case and compact, texts trimmed
  * and cut. For copies of details already checked, which are not checked again.
  */
-export function storedPart(field: PartyField | 'buyer_reference' | 'order_reference', value: unknown): string {
+export function storedPart(
+  field: PartyField | 'buyer_reference' | 'order_reference',
+  value: unknown,
+): string {
   return normalPart(field, value).slice(0, LIMITS[field]);
 }
 
@@ -169,8 +197,14 @@ export function storedExemptionReason(category: string, reason: unknown): string
 }
 
 /** An address as it is written on paper: street, then post code and city, then the country's name. */
-export function composedAddress(parts: Pick<AddressParts, 'street' | 'post_code' | 'city' | 'country'>): string {
-  const lines = [parts.street, [parts.post_code, parts.city].filter((p) => p).join(' '), countryName(parts.country) || parts.country];
+export function composedAddress(
+  parts: Pick<AddressParts, 'street' | 'post_code' | 'city' | 'country'>,
+): string {
+  const lines = [
+    parts.street,
+    [parts.post_code, parts.city].filter((p) => p).join(' '),
+    countryName(parts.country) || parts.country,
+  ];
   return lines.filter((line) => line).join('\n');
 }
 
@@ -179,8 +213,17 @@ export function composedAddress(parts: Pick<AddressParts, 'street' | 'post_code'
  * typed; when there is none, the structured parts under `prefix` composed as
  * an address is written.
  */
-export function shownAddress(typed: string, row: object, prefix: '' | 'biz_' | 'client_' = ''): string {
+export function shownAddress(
+  typed: string,
+  row: object,
+  prefix: '' | 'biz_' | 'client_' = '',
+): string {
   if (typed.trim() !== '') return typed;
   const part = (name: string) => String((row as Record<string, unknown>)[prefix + name] ?? '');
-  return composedAddress({ street: part('street'), post_code: part('post_code'), city: part('city'), country: part('country') });
+  return composedAddress({
+    street: part('street'),
+    post_code: part('post_code'),
+    city: part('city'),
+    country: part('country'),
+  });
 }

@@ -3,9 +3,16 @@ import { balanceDue } from './money';
 import { addDays, todayIso } from './dates';
 import { documentStatus } from './status';
 import type { PaymentInput } from './payments';
-import { countRows, failure, invoiceInput, item, newAccount, useMigratedServer } from './testSupport';
+import {
+  countRows,
+  failure,
+  invoiceInput,
+  item,
+  newAccount,
+  setUpMigratedServer,
+} from '../test/dataCore';
 
-const server = useMigratedServer();
+const server = setUpMigratedServer();
 
 const pay = (amount: unknown, extra: PaymentInput = {}): PaymentInput => ({
   amount,
@@ -18,7 +25,12 @@ const pay = (amount: unknown, extra: PaymentInput = {}): PaymentInput => ({
 async function invoiceOf(total: number, patch: Parameters<typeof invoiceInput>[0] = {}) {
   const repo = await newAccount(server.sql);
   const doc = await repo.saveInvoice(
-    invoiceInput({ issue_date: todayIso(), due_date: addDays(todayIso(), 30), items: [item({ unit_price: total })], ...patch }),
+    invoiceInput({
+      issue_date: todayIso(),
+      due_date: addDays(todayIso(), 30),
+      items: [item({ unit_price: total })],
+      ...patch,
+    }),
   );
   return { repo, doc };
 }
@@ -28,30 +40,49 @@ describe('recording payments', () => {
     const { repo, doc } = await invoiceOf(100);
     const part = await repo.addPayment(doc.id, pay(60, { reference: ' T-1 ', note: ' first ' }));
     expect([part.amount_paid, documentStatus(part)]).toEqual([60, 'Partially Paid']);
-    expect(part.payments[0]).toMatchObject({ amount: 60, reference: 'T-1', note: 'first', is_adjustment: 0 });
+    expect(part.payments[0]).toMatchObject({
+      amount: 60,
+      reference: 'T-1',
+      note: 'first',
+      is_adjustment: 0,
+    });
     const full = await repo.addPayment(doc.id, pay('40'));
     expect([full.amount_paid, balanceDue(full), documentStatus(full)]).toEqual([100, 0, 'Paid']);
   });
 
   it('shows a part-paid invoice past its due date as overdue', async () => {
-    const { repo, doc } = await invoiceOf(100, { issue_date: '2024-01-01', due_date: addDays(todayIso(), -1) });
+    const { repo, doc } = await invoiceOf(100, {
+      issue_date: '2024-01-01',
+      due_date: addDays(todayIso(), -1),
+    });
     expect(documentStatus(await repo.addPayment(doc.id, pay(40)))).toBe('Overdue');
   });
 
   it('needs an authorised adjustment with a reason above the balance', async () => {
     const { repo, doc } = await invoiceOf(100);
     expect(await failure(() => repo.addPayment(doc.id, pay(100.01)))).toEqual({
-      message: 'Amount exceeds the remaining balance (100.00). Tick "Authorized adjustment" to record an overpayment.',
+      message:
+        'Amount exceeds the remaining balance (100.00). Tick "Authorized adjustment" to record an overpayment.',
       field: 'amount',
     });
-    expect(await failure(() => repo.addPayment(doc.id, pay(100.01, { is_adjustment: true, note: 'ab ' })))).toEqual({
+    expect(
+      await failure(() =>
+        repo.addPayment(doc.id, pay(100.01, { is_adjustment: true, note: 'ab ' })),
+      ),
+    ).toEqual({
       message: 'Please write a reason for this adjustment.',
       field: 'amount',
     });
-    const after = await repo.addPayment(doc.id, pay(100.01, { is_adjustment: true, note: 'Bank fee' }));
-    expect([after.amount_paid, balanceDue(after), documentStatus(after), after.payments[0].is_adjustment]).toEqual([
-      100.01, -0.01, 'Paid', 1,
-    ]);
+    const after = await repo.addPayment(
+      doc.id,
+      pay(100.01, { is_adjustment: true, note: 'Bank fee' }),
+    );
+    expect([
+      after.amount_paid,
+      balanceDue(after),
+      documentStatus(after),
+      after.payments[0].is_adjustment,
+    ]).toEqual([100.01, -0.01, 'Paid', 1]);
   });
 
   it.each([
@@ -64,7 +95,10 @@ describe('recording payments', () => {
   ])('amount %j', async (amount, message, stored) => {
     const { repo, doc } = await invoiceOf(100);
     if (message !== null) {
-      expect(await failure(() => repo.addPayment(doc.id, pay(amount)))).toEqual({ message, field: 'amount' });
+      expect(await failure(() => repo.addPayment(doc.id, pay(amount)))).toEqual({
+        message,
+        field: 'amount',
+      });
       expect(await countRows(server.sql, 'payments', 'invoice_id = ?', [doc.id])).toBe(0);
       return;
     }
@@ -87,7 +121,10 @@ describe('recording payments', () => {
     [{ amount: 0, date: '', method: 'x' }, 'Payment amount must be greater than zero.', 'amount'],
   ])('refuses %j', async (patch, message, field) => {
     const { repo, doc } = await invoiceOf(100);
-    expect(await failure(() => repo.addPayment(doc.id, { ...pay(10), ...patch }))).toEqual({ message, field });
+    expect(await failure(() => repo.addPayment(doc.id, { ...pay(10), ...patch }))).toEqual({
+      message,
+      field,
+    });
     expect(await repo.getInvoice(doc.id)).toEqual(doc);
   });
 
@@ -97,7 +134,10 @@ describe('recording payments', () => {
       message: 'Payments can only be recorded on invoices, not quotations.',
       field: undefined,
     });
-    expect(await failure(() => repo.addPayment('missing', pay(10)))).toEqual({ message: 'Invoice not found.', field: undefined });
+    expect(await failure(() => repo.addPayment('missing', pay(10)))).toEqual({
+      message: 'Invoice not found.',
+      field: undefined,
+    });
   });
 
   it('turns a draft into an issued invoice', async () => {
@@ -110,7 +150,7 @@ describe('recording payments', () => {
     const { repo, doc } = await invoiceOf(100, { state: 'Draft' });
     // A trigger stands in for a refusal of the last write of the payment.
     await server.sql.execute(
-      'CREATE TRIGGER refuse_paid BEFORE UPDATE OF amount_paid ON invoices WHEN NEW.amount_paid > 50 BEGIN SELECT RAISE(ABORT, \'sum refused\'); END',
+      "CREATE TRIGGER refuse_paid BEFORE UPDATE OF amount_paid ON invoices WHEN NEW.amount_paid > 50 BEGIN SELECT RAISE(ABORT, 'sum refused'); END",
     );
     try {
       await expect(repo.addPayment(doc.id, pay(60))).rejects.toThrow('sum refused');
@@ -145,7 +185,7 @@ describe('deleting payments', () => {
     expect(await repo.getInvoice(doc.id)).toEqual(paid);
   });
 
-  it('touch only the account\'s own payments', async () => {
+  it("touch only the account's own payments", async () => {
     const { repo, doc } = await invoiceOf(100);
     const other = await newAccount(server.sql);
     const paid = await repo.addPayment(doc.id, pay(30));
@@ -176,14 +216,26 @@ describe('payment register', () => {
 
     const all = await repo.listPayments();
     expect(all.map((p) => p.amount)).toEqual([4, 2, 3, 1]);
-    expect(all[0]).toMatchObject({ number: doc.number, client_name: 'Reg Client', currency: 'EUR', invoice_id: doc.id });
+    expect(all[0]).toMatchObject({
+      number: doc.number,
+      client_name: 'Reg Client',
+      currency: 'EUR',
+      invoice_id: doc.id,
+    });
     expect(Object.keys(all[0]).slice(-3)).toEqual(['number', 'client_name', 'currency']);
     expect((await repo.listPayments(2)).map((p) => p.amount)).toEqual([4, 2]);
   });
 });
 
 describe('shown status', () => {
-  const base = { state: 'Sent', doc_type: 'invoice', converted_to: null, grand_total: 100, amount_paid: 0, due_date: '' } as const;
+  const base = {
+    state: 'Sent',
+    doc_type: 'invoice',
+    converted_to: null,
+    grand_total: 100,
+    amount_paid: 0,
+    due_date: '',
+  } as const;
   it.each([
     [{ state: 'Draft', amount_paid: 100 }, 'Draft'],
     [{ doc_type: 'quotation' }, 'Quotation'],

@@ -1,5 +1,12 @@
 import { AppError } from './errors';
-import { balanceDue, PAYMENT_METHODS, readNumber, roundMoney, toCents, validatePaymentAmount } from './money';
+import {
+  balanceDue,
+  PAYMENT_METHODS,
+  readNumber,
+  roundMoney,
+  toCents,
+  validatePaymentAmount,
+} from './money';
 import { nowIso } from './dates';
 import { cleanText, DATE_PATTERN, newId } from './text';
 import type { InvoiceDoc, PaymentRegisterRow, PaymentRow } from './types';
@@ -39,8 +46,10 @@ export async function recalcPaid(ctx: DataContext, documentId: string): Promise<
 async function payableInvoice(ctx: DataContext, documentId: string): Promise<InvoiceDoc> {
   const doc = await getInvoice(ctx, documentId);
   if (!doc) throw new AppError('Invoice not found.');
-  if (doc.doc_type === 'credit_note') throw new AppError('Payments are recorded on the credited invoice, not on a credit note.');
-  if (doc.doc_type !== 'invoice') throw new AppError('Payments can only be recorded on invoices, not quotations.');
+  if (doc.doc_type === 'credit_note')
+    throw new AppError('Payments are recorded on the credited invoice, not on a credit note.');
+  if (doc.doc_type !== 'invoice')
+    throw new AppError('Payments can only be recorded on invoices, not quotations.');
   return doc;
 }
 
@@ -48,7 +57,8 @@ function dateAndMethod(input: PaymentInput): { date: string; method: string } {
   const date = input.date ?? '';
   if (!DATE_PATTERN.test(date)) throw new AppError('Payment date is required.', 'date');
   const method = input.method ?? '';
-  if (!(PAYMENT_METHODS as readonly string[]).includes(method)) throw new AppError('Choose a payment method.', 'method');
+  if (!(PAYMENT_METHODS as readonly string[]).includes(method))
+    throw new AppError('Choose a payment method.', 'method');
   return { date, method };
 }
 
@@ -58,7 +68,11 @@ export function refundDue(doc: InvoiceDoc): number {
   return Math.max(0, -toCents(balanceDue(doc))) / 100;
 }
 
-export async function addPayment(ctx: DataContext, documentId: string, input: PaymentInput): Promise<InvoiceDoc> {
+export async function addPayment(
+  ctx: DataContext,
+  documentId: string,
+  input: PaymentInput,
+): Promise<InvoiceDoc> {
   const doc = await payableInvoice(ctx, documentId);
   const amount = roundMoney(readNumber(input.amount));
   const problem = validatePaymentAmount(balanceDue(doc), amount, {
@@ -101,14 +115,22 @@ export async function addPayment(ctx: DataContext, documentId: string, input: Pa
  * amount marked as a refund, so the paid sum and the balance both come back
  * to what the client is owed. The amount is entered as a positive figure.
  */
-export async function addRefund(ctx: DataContext, documentId: string, input: PaymentInput): Promise<InvoiceDoc> {
+export async function addRefund(
+  ctx: DataContext,
+  documentId: string,
+  input: PaymentInput,
+): Promise<InvoiceDoc> {
   const doc = await payableInvoice(ctx, documentId);
   const due = refundDue(doc);
   if (due === 0) throw new AppError('Nothing is owed back on this invoice.');
   const amount = roundMoney(readNumber(input.amount));
-  if (!(toCents(amount) > 0)) throw new AppError('Refund amount must be greater than zero.', 'amount');
+  if (!(toCents(amount) > 0))
+    throw new AppError('Refund amount must be greater than zero.', 'amount');
   if (toCents(amount) > toCents(due)) {
-    throw new AppError(`Refund cannot exceed the refund due (${(toCents(due) / 100).toFixed(2)}).`, 'amount');
+    throw new AppError(
+      `Refund cannot exceed the refund due (${(toCents(due) / 100).toFixed(2)}).`,
+      'amount',
+    );
   }
   const { date, method } = dateAndMethod(input);
   await ctx.db.batch([
@@ -131,10 +153,10 @@ export async function addRefund(ctx: DataContext, documentId: string, input: Pay
 }
 
 export async function deletePayment(ctx: DataContext, paymentId: string): Promise<void> {
-  const rows = await ctx.db.select<PaymentRow>('SELECT * FROM payments WHERE id = ? AND user_id = ?', [
-    paymentId,
-    ctx.userId,
-  ]);
+  const rows = await ctx.db.select<PaymentRow>(
+    'SELECT * FROM payments WHERE id = ? AND user_id = ?',
+    [paymentId, ctx.userId],
+  );
   const payment = rows[0];
   if (!payment) return;
   // A refund pays back money received; without that money it would leave the invoice paid less than nothing.

@@ -25,8 +25,18 @@ export interface ScheduleState extends Recurrence {
 export type ScheduleStatus = 'Active' | 'Paused' | 'Ended';
 
 const MONTH_NAMES = [
-  'January', 'February', 'March', 'April', 'May', 'June',
-  'July', 'August', 'September', 'October', 'November', 'December',
+  'January',
+  'February',
+  'March',
+  'April',
+  'May',
+  'June',
+  'July',
+  'August',
+  'September',
+  'October',
+  'November',
+  'December',
 ];
 
 function parts(date: string): [number, number, number] {
@@ -101,7 +111,11 @@ export function duePeriods(s: ScheduleState, today: string): string[] {
   let state = { ...s };
   while (!hasEnded(state) && state.next_issue_date <= today) {
     due.push(state.next_issue_date);
-    state = { ...state, next_issue_date: nextIssueDate(state.next_issue_date, s), made_count: state.made_count + 1 };
+    state = {
+      ...state,
+      next_issue_date: nextIssueDate(state.next_issue_date, s),
+      made_count: state.made_count + 1,
+    };
   }
   return due;
 }
@@ -112,14 +126,21 @@ function ordinal(n: number): string {
   return `${n}${['th', 'st', 'nd', 'rd'][n % 10] ?? 'th'}`;
 }
 
-const UNIT_WORDS: Record<Frequency, string> = { day: 'day', week: 'week', month: 'month', year: 'year' };
+const UNIT_WORDS: Record<Frequency, string> = {
+  day: 'day',
+  week: 'week',
+  month: 'month',
+  year: 'year',
+};
 
 /** "Every month on the 15th", "Every 2 weeks", "Every year on 29 February". */
 export function describeFrequency(r: Recurrence, nextDate: string): string {
   const n = Math.max(1, Math.trunc(r.interval_count) || 1);
-  const every = n === 1 ? `Every ${UNIT_WORDS[r.frequency]}` : `Every ${n} ${UNIT_WORDS[r.frequency]}s`;
+  const every =
+    n === 1 ? `Every ${UNIT_WORDS[r.frequency]}` : `Every ${n} ${UNIT_WORDS[r.frequency]}s`;
   if (r.frequency === 'month') return `${every} on the ${ordinal(r.anchor_day)}`;
-  if (r.frequency === 'year') return `${every} on ${r.anchor_day} ${MONTH_NAMES[parts(nextDate)[1] - 1]}`;
+  if (r.frequency === 'year')
+    return `${every} on ${r.anchor_day} ${MONTH_NAMES[parts(nextDate)[1] - 1]}`;
   return every;
 }
 
@@ -146,5 +167,8 @@ export function placeholderValues(issueDate: string, r: Recurrence): Placeholder
 
 /** Replaces `{month}`, `{year}`, `{period}` and `{next_month}`; any other braces stay as typed. */
 export function fillPlaceholders(text: string, values: PlaceholderValues): string {
-  return text.replace(/\{(month|year|period|next_month)\}/gu, (_, key: keyof PlaceholderValues) => values[key]);
+  return text.replace(
+    /\{(month|year|period|next_month)\}/gu,
+    (_, key: keyof PlaceholderValues) => values[key],
+  );
 }

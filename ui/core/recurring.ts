@@ -2,12 +2,39 @@ import { AppError } from './errors';
 import { documentTotals, readNumber } from './money';
 import { addDays, nowIso, todayIso } from './dates';
 import { cleanText, DATE_PATTERN, newId } from './text';
-import type { EndKind, Frequency, InvoiceRow, MadeRow, ScheduleItemRow, ScheduleRow } from './types';
+import type {
+  EndKind,
+  Frequency,
+  InvoiceRow,
+  MadeRow,
+  ScheduleItemRow,
+  ScheduleRow,
+} from './types';
 import { type DataContext, type Statement, insertStatement, updateStatement } from './statements';
 import { partsOf } from './partyDetails';
-import { businessFields, clientParts, findClientByNameEmail, getClient, getSettings } from './settingsClients';
-import { documentFields, type DocumentInput, getInvoice, numberTaken, storedItem, validateInvoice } from './documents';
-import { anchorDayOf, duePeriods, FREQUENCIES, fillPlaceholders, nextIssueDate, placeholderValues } from './recurrence';
+import {
+  businessFields,
+  clientParts,
+  findClientByNameEmail,
+  getClient,
+  getSettings,
+} from './settingsClients';
+import {
+  documentFields,
+  type DocumentInput,
+  getInvoice,
+  numberTaken,
+  storedItem,
+  validateInvoice,
+} from './documents';
+import {
+  anchorDayOf,
+  duePeriods,
+  FREQUENCIES,
+  fillPlaceholders,
+  nextIssueDate,
+  placeholderValues,
+} from './recurrence';
 
 /** The parts of a schedule its own form edits; the template is edited in the document editor. */
 export interface ScheduleSettingsInput {
@@ -23,7 +50,14 @@ export interface ScheduleSettingsInput {
 
 type ScheduleSettings = Pick<
   ScheduleRow,
-  'frequency' | 'interval_count' | 'next_issue_date' | 'end_kind' | 'end_count' | 'end_date' | 'made_state' | 'due_days'
+  | 'frequency'
+  | 'interval_count'
+  | 'next_issue_date'
+  | 'end_kind'
+  | 'end_count'
+  | 'end_date'
+  | 'made_state'
+  | 'due_days'
 >;
 
 export interface MadeInvoice {
@@ -59,17 +93,22 @@ function isWhole(value: unknown, least: number, most: number): boolean {
 export function validateScheduleSettings(input: ScheduleSettingsInput): ScheduleSettings {
   const frequency = String(input.frequency ?? '') as Frequency;
   if (!FREQUENCIES.includes(frequency)) throw new AppError('Please choose how often.', 'frequency');
-  if (!isWhole(input.interval_count, 1, 999)) throw new AppError('Please enter a whole number from 1 to 999.', 'interval_count');
+  if (!isWhole(input.interval_count, 1, 999))
+    throw new AppError('Please enter a whole number from 1 to 999.', 'interval_count');
   const next = String(input.next_issue_date ?? '');
-  if (!DATE_PATTERN.test(next)) throw new AppError('Next issue date is required.', 'next_issue_date');
+  if (!DATE_PATTERN.test(next))
+    throw new AppError('Next issue date is required.', 'next_issue_date');
   const endKind = String(input.end_kind ?? 'never') as EndKind;
-  if (!['never', 'count', 'date'].includes(endKind)) throw new AppError('Please choose when it ends.', 'end_kind');
+  if (!['never', 'count', 'date'].includes(endKind))
+    throw new AppError('Please choose when it ends.', 'end_kind');
   if (endKind === 'count' && !isWhole(input.end_count, 1, 9999)) {
     throw new AppError('Please enter how many invoices to make.', 'end_count');
   }
   const endDate = endKind === 'date' ? String(input.end_date ?? '') : '';
-  if (endKind === 'date' && !DATE_PATTERN.test(endDate)) throw new AppError('End date is required.', 'end_date');
-  if (!isWhole(input.due_days ?? 0, 0, 3650)) throw new AppError('Please enter a whole number.', 'due_days');
+  if (endKind === 'date' && !DATE_PATTERN.test(endDate))
+    throw new AppError('End date is required.', 'end_date');
+  if (!isWhole(input.due_days ?? 0, 0, 3650))
+    throw new AppError('Please enter a whole number.', 'due_days');
   return {
     frequency,
     interval_count: readNumber(input.interval_count),
@@ -89,12 +128,15 @@ export async function listSchedules(ctx: DataContext): Promise<ScheduleRow[]> {
   );
 }
 
-export async function getSchedule(ctx: DataContext, id: string | null | undefined): Promise<ScheduleRow | null> {
+export async function getSchedule(
+  ctx: DataContext,
+  id: string | null | undefined,
+): Promise<ScheduleRow | null> {
   if (!id) return null;
-  const rows = await ctx.db.select<ScheduleRow>('SELECT * FROM recurring_schedules WHERE id = ? AND user_id = ?', [
-    id,
-    ctx.userId,
-  ]);
+  const rows = await ctx.db.select<ScheduleRow>(
+    'SELECT * FROM recurring_schedules WHERE id = ? AND user_id = ?',
+    [id, ctx.userId],
+  );
   return rows[0] ?? null;
 }
 
@@ -186,20 +228,28 @@ export async function updateScheduleSettings(
   const record: Record<string, unknown> = { ...settings, last_error: '', updated_at: nowIso() };
   if (moved) record.anchor_day = anchorDayOf(settings.next_issue_date);
   if (moved && existing.made_count === 0) record.start_date = settings.next_issue_date;
-  const update = updateStatement('recurring_schedules', record, 'id = ? AND user_id = ?', [id, ctx.userId]);
+  const update = updateStatement('recurring_schedules', record, 'id = ? AND user_id = ?', [
+    id,
+    ctx.userId,
+  ]);
   await ctx.db.execute(update.sql, update.params);
   return (await getSchedule(ctx, id)) as ScheduleRow;
 }
 
 /** Stores the template edited in the document editor: its fields and its items together. */
-export async function saveTemplate(ctx: DataContext, id: string, input: DocumentInput): Promise<ScheduleRow> {
+export async function saveTemplate(
+  ctx: DataContext,
+  id: string,
+  input: DocumentInput,
+): Promise<ScheduleRow> {
   const existing = await getSchedule(ctx, id);
   if (!existing) throw new AppError('Schedule not found.');
   // The template is checked as the invoice it will make; dates and number come later.
   validateInvoice({ ...input, issue_date: existing.next_issue_date, due_date: '' });
   const { values, items } = templateFields(input);
   const linked = await getClient(ctx, input.client_id);
-  const client = linked ?? (await findClientByNameEmail(ctx, values.client_name, values.client_email));
+  const client =
+    linked ?? (await findClientByNameEmail(ctx, values.client_name, values.client_email));
   await ctx.db.batch([
     updateStatement(
       'recurring_schedules',
@@ -213,22 +263,30 @@ export async function saveTemplate(ctx: DataContext, id: string, input: Document
   return (await getSchedule(ctx, id)) as ScheduleRow;
 }
 
-export async function setScheduleActive(ctx: DataContext, id: string, active: boolean): Promise<void> {
-  await ctx.db.execute('UPDATE recurring_schedules SET active = ?, updated_at = ? WHERE id = ? AND user_id = ?', [
-    active ? 1 : 0,
-    nowIso(),
+export async function setScheduleActive(
+  ctx: DataContext,
+  id: string,
+  active: boolean,
+): Promise<void> {
+  await ctx.db.execute(
+    'UPDATE recurring_schedules SET active = ?, updated_at = ? WHERE id = ? AND user_id = ?',
+    [active ? 1 : 0, nowIso(), id, ctx.userId],
+  );
+}
+
+/** The invoices it made stay; only the schedule, its template and its bookkeeping go. */
+export async function deleteSchedule(ctx: DataContext, id: string): Promise<void> {
+  await ctx.db.execute('DELETE FROM recurring_schedules WHERE id = ? AND user_id = ?', [
     id,
     ctx.userId,
   ]);
 }
 
-/** The invoices it made stay; only the schedule, its template and its bookkeeping go. */
-export async function deleteSchedule(ctx: DataContext, id: string): Promise<void> {
-  await ctx.db.execute('DELETE FROM recurring_schedules WHERE id = ? AND user_id = ?', [id, ctx.userId]);
-}
-
 export type MadeInvoiceRow = MadeRow &
-  Pick<InvoiceRow, 'number' | 'client_name' | 'grand_total' | 'amount_paid' | 'currency' | 'state' | 'due_date'>;
+  Pick<
+    InvoiceRow,
+    'number' | 'client_name' | 'grand_total' | 'amount_paid' | 'currency' | 'state' | 'due_date'
+  >;
 
 const MADE_COLUMNS =
   'SELECT m.*, i.number, i.client_name, i.grand_total, i.amount_paid, i.currency, i.state, i.due_date FROM recurring_made m ';
@@ -254,7 +312,11 @@ export async function recentMade(ctx: DataContext, limit = 5): Promise<MadeInvoi
 /** The first counter value at or after the stored one whose number no document holds yet. */
 async function freeNumber(ctx: DataContext): Promise<{ number: string; counter: number }> {
   const settings = await getSettings(ctx);
-  for (let counter = settings.next_invoice_no; counter < settings.next_invoice_no + 10000; counter++) {
+  for (
+    let counter = settings.next_invoice_no;
+    counter < settings.next_invoice_no + 10000;
+    counter++
+  ) {
     const number = `${settings.invoice_prefix}${String(counter).padStart(4, '0')}`;
     if (!(await numberTaken(ctx, number))) return { number, counter };
   }
@@ -262,7 +324,11 @@ async function freeNumber(ctx: DataContext): Promise<{ number: string; counter: 
 }
 
 /** The invoice the schedule makes for the period starting on `period`, checked as any save is. */
-async function madeInput(ctx: DataContext, schedule: ScheduleRow, period: string): Promise<DocumentInput> {
+async function madeInput(
+  ctx: DataContext,
+  schedule: ScheduleRow,
+  period: string,
+): Promise<DocumentInput> {
   const items = await getScheduleItems(ctx, schedule.id);
   const settings = await getSettings(ctx);
   const client = await getClient(ctx, schedule.client_id);
@@ -287,7 +353,11 @@ async function madeInput(ctx: DataContext, schedule: ScheduleRow, period: string
     terms: fill(schedule.terms),
     template: schedule.template,
     tax_label: schedule.tax_label,
-    items: items.map((item) => ({ ...item, name: fill(item.name), description: fill(item.description) })),
+    items: items.map((item) => ({
+      ...item,
+      name: fill(item.name),
+      description: fill(item.description),
+    })),
   };
   validateInvoice(input);
   return input;
@@ -297,7 +367,11 @@ async function madeInput(ctx: DataContext, schedule: ScheduleRow, period: string
  * Makes the invoice of one period and moves the schedule on, in one batch.
  * Gives null when another run made this period first.
  */
-async function makeOne(ctx: DataContext, schedule: ScheduleRow, period: string): Promise<MadeInvoice | null> {
+async function makeOne(
+  ctx: DataContext,
+  schedule: ScheduleRow,
+  period: string,
+): Promise<MadeInvoice | null> {
   const input = await madeInput(ctx, schedule, period);
   const items = (input.items ?? []).map(storedItem);
   const next = nextIssueDate(period, schedule);
@@ -306,7 +380,12 @@ async function makeOne(ctx: DataContext, schedule: ScheduleRow, period: string):
     const id = newId();
     const now = nowIso();
     const statements: Statement[] = [
-      insertStatement('recurring_made', { schedule_id: schedule.id, period_date: period, invoice_id: id, made_at: now }),
+      insertStatement('recurring_made', {
+        schedule_id: schedule.id,
+        period_date: period,
+        invoice_id: id,
+        made_at: now,
+      }),
       insertStatement('invoices', {
         id,
         user_id: ctx.userId,
@@ -324,7 +403,10 @@ async function makeOne(ctx: DataContext, schedule: ScheduleRow, period: string):
         insertStatement('invoice_items', { id: newId(), invoice_id: id, position, ...item }),
       ),
       // Never backwards: a save in another window may have moved the counter further.
-      { sql: 'UPDATE settings SET next_invoice_no = MAX(next_invoice_no, ?) WHERE user_id = ?', params: [counter + 1, ctx.userId] },
+      {
+        sql: 'UPDATE settings SET next_invoice_no = MAX(next_invoice_no, ?) WHERE user_id = ?',
+        params: [counter + 1, ctx.userId],
+      },
       {
         sql: "UPDATE recurring_schedules SET next_issue_date = ?, made_count = made_count + 1, last_error = '', updated_at = ? WHERE id = ? AND user_id = ? AND next_issue_date = ?",
         params: [next, now, schedule.id, ctx.userId, period],
@@ -361,7 +443,10 @@ function messageOf(error: unknown): string {
  * up where that one got to. A failure stops its schedule at that period,
  * keeps the reason on the schedule, and lets the other schedules go on.
  */
-export async function makeDueInvoices(ctx: DataContext, today: string = todayIso()): Promise<RunResult> {
+export async function makeDueInvoices(
+  ctx: DataContext,
+  today: string = todayIso(),
+): Promise<RunResult> {
   const result: RunResult = { made: [], failures: [] };
   for (const listed of await listSchedules(ctx)) {
     if (duePeriods(listed, today).length === 0) continue;
@@ -374,12 +459,16 @@ export async function makeDueInvoices(ctx: DataContext, today: string = todayIso
         if (made) result.made.push(made);
       } catch (error) {
         const message = messageOf(error);
-        result.failures.push({ schedule_id: schedule.id, client_name: schedule.client_name, period_date: period, message });
-        await ctx.db.execute('UPDATE recurring_schedules SET last_error = ? WHERE id = ? AND user_id = ?', [
-          cleanText(message, 500),
-          schedule.id,
-          ctx.userId,
-        ]);
+        result.failures.push({
+          schedule_id: schedule.id,
+          client_name: schedule.client_name,
+          period_date: period,
+          message,
+        });
+        await ctx.db.execute(
+          'UPDATE recurring_schedules SET last_error = ? WHERE id = ? AND user_id = ?',
+          [cleanText(message, 500), schedule.id, ctx.userId],
+        );
         break;
       }
     }

@@ -35,7 +35,8 @@ export type Placeholder = (typeof PLACEHOLDERS)[number];
 
 const BRACED = /\{([^{}\s]*)\}/g;
 
-const known = (name: string): name is Placeholder => (PLACEHOLDERS as readonly string[]).includes(name);
+const known = (name: string): name is Placeholder =>
+  (PLACEHOLDERS as readonly string[]).includes(name);
 
 /** Each unknown placeholder once, in order of appearance, written as typed ("{amount}"). */
 export function unknownPlaceholders(text: string): string[] {
@@ -58,7 +59,10 @@ export function daysOverdue(dueDate: string, today: string): number {
 
 /** The template after the last one sent, staying on the final one once it was reached. */
 export function nextTemplate(sent: readonly { template: string }[]): ReminderTemplate {
-  const last = sent.length === 0 ? -1 : REMINDER_TEMPLATES.indexOf(sent[sent.length - 1].template as ReminderTemplate);
+  const last =
+    sent.length === 0
+      ? -1
+      : REMINDER_TEMPLATES.indexOf(sent[sent.length - 1].template as ReminderTemplate);
   return REMINDER_TEMPLATES[Math.min(last + 1, REMINDER_TEMPLATES.length - 1)];
 }
 
@@ -74,7 +78,11 @@ export interface ReminderSubject {
   biz_name: string;
 }
 
-export function reminderValues(doc: ReminderSubject, businessName: string, today: string): Record<Placeholder, string> {
+export function reminderValues(
+  doc: ReminderSubject,
+  businessName: string,
+  today: string,
+): Record<Placeholder, string> {
   return {
     client_name: doc.client_name,
     number: doc.number,

@@ -9,9 +9,9 @@ import {
   reminderValues,
   unknownPlaceholders,
 } from './reminderText';
-import { failure, invoiceInput, item, newAccount, useMigratedServer } from './testSupport';
+import { failure, invoiceInput, item, newAccount, setUpMigratedServer } from '../test/dataCore';
 
-const server = useMigratedServer();
+const server = setUpMigratedServer();
 
 const VALUES = {
   client_name: 'Ann Lee',
@@ -25,7 +25,11 @@ const VALUES = {
 
 describe('reminder texts', () => {
   it.each([
-    ['every known placeholder', PLACEHOLDERS.map((p) => `{${p}}`).join('|'), 'Ann Lee|INV-0007|$60.00|15 Mar 2025|12|01 Mar 2025|Studio'],
+    [
+      'every known placeholder',
+      PLACEHOLDERS.map((p) => `{${p}}`).join('|'),
+      'Ann Lee|INV-0007|$60.00|15 Mar 2025|12|01 Mar 2025|Studio',
+    ],
     ['a placeholder twice', '{number} and {number}', 'INV-0007 and INV-0007'],
     ['an unknown one as typed', 'Pay {amount} by {due_date}', 'Pay {amount} by 15 Mar 2025'],
     ['case matters', '{Number}', '{Number}'],
@@ -67,17 +71,33 @@ describe('reminder texts', () => {
   });
 
   it('counts no days overdue before the due date or without one', () => {
-    expect([daysOverdue('2025-03-15', '2025-03-10'), daysOverdue('', '2025-03-10'), daysOverdue('2025-03-01', '2025-03-10')]).toEqual([0, 0, 9]);
+    expect([
+      daysOverdue('2025-03-15', '2025-03-10'),
+      daysOverdue('', '2025-03-10'),
+      daysOverdue('2025-03-01', '2025-03-10'),
+    ]).toEqual([0, 0, 9]);
   });
 
   it('fills the values of a part-paid, part-credited invoice', () => {
     const doc = {
-      number: 'INV-0003', client_name: 'Ann Lee', issue_date: '2025-03-01', due_date: '2025-03-15', currency: 'EUR',
-      grand_total: 100, amount_paid: 25, credited: 15, biz_name: '',
+      number: 'INV-0003',
+      client_name: 'Ann Lee',
+      issue_date: '2025-03-01',
+      due_date: '2025-03-15',
+      currency: 'EUR',
+      grand_total: 100,
+      amount_paid: 25,
+      credited: 15,
+      biz_name: '',
     };
     expect(reminderValues(doc, 'Fallback Co', '2025-03-27')).toEqual({
-      client_name: 'Ann Lee', number: 'INV-0003', amount_due: '€60.00', due_date: '15 Mar 2025', days_overdue: '12',
-      issue_date: '01 Mar 2025', business_name: 'Fallback Co',
+      client_name: 'Ann Lee',
+      number: 'INV-0003',
+      amount_due: '€60.00',
+      due_date: '15 Mar 2025',
+      days_overdue: '12',
+      issue_date: '01 Mar 2025',
+      business_name: 'Fallback Co',
     });
   });
 });
@@ -86,7 +106,9 @@ describe('recorded reminders', () => {
   it('keeps each prepared reminder on the invoice, oldest first, and offers the next template', async () => {
     const repo = await newAccount(server.sql);
     const today = todayIso();
-    const invoice = await repo.saveInvoice(invoiceInput({ issue_date: addDays(today, -40), due_date: addDays(today, -10) }));
+    const invoice = await repo.saveInvoice(
+      invoiceInput({ issue_date: addDays(today, -40), due_date: addDays(today, -10) }),
+    );
     await repo.recordReminder(invoice.id, 'first', 'email');
     await repo.recordReminder(invoice.id, 'second', 'whatsapp');
     const doc = await repo.getInvoice(invoice.id);
@@ -97,24 +119,44 @@ describe('recorded reminders', () => {
     expect(nextTemplate(doc?.reminders ?? [])).toBe('final');
     // They go with their invoice.
     await repo.deleteInvoice(invoice.id);
-    expect((await server.sql.select('SELECT id FROM reminders WHERE user_id = ?', [repo.userId])).length).toBe(0);
+    expect(
+      (await server.sql.select('SELECT id FROM reminders WHERE user_id = ?', [repo.userId])).length,
+    ).toBe(0);
   });
 
   it.each([
-    ['an invoice not yet due', { due_date: addDays(todayIso(), 3) }, 'Only an overdue invoice can be reminded.'],
-    ['a paid-off invoice', { items: [item({ unit_price: 0 })] }, 'Only an overdue invoice can be reminded.'],
+    [
+      'an invoice not yet due',
+      { due_date: addDays(todayIso(), 3) },
+      'Only an overdue invoice can be reminded.',
+    ],
+    [
+      'a paid-off invoice',
+      { items: [item({ unit_price: 0 })] },
+      'Only an overdue invoice can be reminded.',
+    ],
     ['a draft', { state: 'Draft' }, 'Only an overdue invoice can be reminded.'],
     ['a quotation', { doc_type: 'quotation' }, 'Invoice not found.'],
   ])('refuses %s', async (_what, patch, message) => {
     const repo = await newAccount(server.sql);
-    const doc = await repo.saveInvoice(invoiceInput({ issue_date: '2024-01-01', due_date: '2024-01-15', ...patch }));
-    expect((await failure(() => repo.recordReminder(doc.id, 'first', 'email'))).message).toBe(message);
+    const doc = await repo.saveInvoice(
+      invoiceInput({ issue_date: '2024-01-01', due_date: '2024-01-15', ...patch }),
+    );
+    expect((await failure(() => repo.recordReminder(doc.id, 'first', 'email'))).message).toBe(
+      message,
+    );
   });
 
   it('refuses a template or channel it does not know', async () => {
     const repo = await newAccount(server.sql);
-    const doc = await repo.saveInvoice(invoiceInput({ issue_date: '2024-01-01', due_date: '2024-01-15' }));
-    expect((await failure(() => repo.recordReminder(doc.id, 'fourth' as 'first', 'email'))).message).toBe('Choose a reminder template.');
-    expect((await failure(() => repo.recordReminder(doc.id, 'first', 'fax' as 'email'))).message).toBe('Choose how to send the reminder.');
+    const doc = await repo.saveInvoice(
+      invoiceInput({ issue_date: '2024-01-01', due_date: '2024-01-15' }),
+    );
+    expect(
+      (await failure(() => repo.recordReminder(doc.id, 'fourth' as 'first', 'email'))).message,
+    ).toBe('Choose a reminder template.');
+    expect(
+      (await failure(() => repo.recordReminder(doc.id, 'first', 'fax' as 'email'))).message,
+    ).toBe('Choose how to send the reminder.');
   });
 });

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { newAccount, useMigratedServer } from './testSupport';
+import { newAccount, setUpMigratedServer } from '../test/dataCore';
 
-const server = useMigratedServer();
+const server = setUpMigratedServer();
 
 describe('restore of text the page cannot send as it is', () => {
   it('keeps a backup whose texts hold lone surrogates, each turned into U+FFFD', async () => {
@@ -12,6 +12,9 @@ describe('restore of text the page cannot send as it is', () => {
     file.settings.business_name = '\udc00 Co';
     await repo.importData(file);
     const after = await repo.exportData();
-    expect([after.clients.map((c) => c.name), after.settings.business_name]).toEqual([['Cut \ufffd'], '\ufffd Co']);
+    expect([after.clients.map((c) => c.name), after.settings.business_name]).toEqual([
+      ['Cut \ufffd'],
+      '\ufffd Co',
+    ]);
   });
 });

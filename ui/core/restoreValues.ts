@@ -19,7 +19,8 @@ const ROW_NAMES: Partial<Record<TableName, string>> = {
 const NUMERIC_TEXT = /^\s*[+-]?(?:\d+(?:\.\d*)?|\.\d+)(?:[eE][+-]?\d+)?\s*$/;
 
 function refuse(table: TableName, index: number, what: string): AppError {
-  const where = table === 'settings' ? 'its settings hold' : `${ROW_NAMES[table] ?? table} ${index + 1} holds`;
+  const where =
+    table === 'settings' ? 'its settings hold' : `${ROW_NAMES[table] ?? table} ${index + 1} holds`;
   return new AppError(`This backup cannot be restored: ${where} ${what}. Nothing was changed.`);
 }
 
@@ -28,16 +29,29 @@ function refuse(table: TableName, index: number, what: string): AppError {
  * list) that cannot be stored. Runs before anything reads the values as
  * text, since that alone overflows the stack on a deeply nested one.
  */
-export function checkRestoredRow(table: TableName, index: number, values: Record<string, unknown>): void {
+export function checkRestoredRow(
+  table: TableName,
+  index: number,
+  values: Record<string, unknown>,
+): void {
   const numeric = NUMBER_COLUMNS[table];
   for (const [column, value] of Object.entries(values)) {
     if (typeof value === 'object' && value !== null) {
       throw refuse(table, index, `a list or group where "${column}" should be text or a number`);
     }
     if (!numeric.includes(column)) continue;
-    const n = typeof value === 'number' ? value : typeof value === 'string' && NUMERIC_TEXT.test(value) ? Number(value) : null;
+    const n =
+      typeof value === 'number'
+        ? value
+        : typeof value === 'string' && NUMERIC_TEXT.test(value)
+          ? Number(value)
+          : null;
     if (n !== null && !isStorableNumber(n)) {
-      throw refuse(table, index, `a number too large to use ("${column}": ${String(value).trim().slice(0, 40)})`);
+      throw refuse(
+        table,
+        index,
+        `a number too large to use ("${column}": ${String(value).trim().slice(0, 40)})`,
+      );
     }
   }
 }

@@ -1,20 +1,51 @@
 import { describe, expect, it } from 'vitest';
-import { countRows, failure, invoiceInput, item, newAccount, useMigratedServer } from './testSupport';
+import {
+  countRows,
+  failure,
+  invoiceInput,
+  item,
+  newAccount,
+  setUpMigratedServer,
+} from '../test/dataCore';
 
-const server = useMigratedServer();
+const server = setUpMigratedServer();
 
 describe('saved items', () => {
   it('are added, listed by name ignoring case, changed and deleted per account', async () => {
     const repo = await newAccount(server.sql);
     const other = await newAccount(server.sql);
-    const logo = await repo.saveSavedItem({ name: '  logo design ', description: 'Three drafts', unit_price: '120.005', tax_rate: '20', currency: 'EUR' });
-    await repo.saveSavedItem({ name: 'Hosting', unit_price: 10, discount: 5, discount_type: 'amount', unit: 'month' });
+    const logo = await repo.saveSavedItem({
+      name: '  logo design ',
+      description: 'Three drafts',
+      unit_price: '120.005',
+      tax_rate: '20',
+      currency: 'EUR',
+    });
+    await repo.saveSavedItem({
+      name: 'Hosting',
+      unit_price: 10,
+      discount: 5,
+      discount_type: 'amount',
+      unit: 'month',
+    });
     await other.saveSavedItem({ name: 'Logo design' });
-    expect(logo).toMatchObject({ name: 'logo design', description: 'Three drafts', unit_price: 120.01, tax_rate: 20, currency: 'EUR', unit: '' });
+    expect(logo).toMatchObject({
+      name: 'logo design',
+      description: 'Three drafts',
+      unit_price: 120.01,
+      tax_rate: 20,
+      currency: 'EUR',
+      unit: '',
+    });
     expect((await repo.listSavedItems()).map((i) => i.name)).toEqual(['Hosting', 'logo design']);
 
     const changed = await repo.saveSavedItem({ ...logo, name: 'Logo design', unit_price: 150 });
-    expect(changed).toMatchObject({ id: logo.id, name: 'Logo design', unit_price: 150, created_at: logo.created_at });
+    expect(changed).toMatchObject({
+      id: logo.id,
+      name: 'Logo design',
+      unit_price: 150,
+      created_at: logo.created_at,
+    });
     await repo.deleteSavedItem(logo.id);
     expect((await repo.listSavedItems()).map((i) => i.name)).toEqual(['Hosting']);
     expect((await other.listSavedItems()).map((i) => i.name)).toEqual(['Logo design']);
@@ -45,12 +76,32 @@ describe('saved items', () => {
 
   const refusals: [string, Record<string, unknown>, string, string][] = [
     ['no name', { name: '  ' }, 'Item name is required.', 'name'],
-    ['a negative price', { name: 'A', unit_price: -1 }, 'Unit price cannot be negative.', 'unit_price'],
-    ['a price that is not a number', { name: 'A', unit_price: '12x' }, 'Unit price cannot be negative.', 'unit_price'],
+    [
+      'a negative price',
+      { name: 'A', unit_price: -1 },
+      'Unit price cannot be negative.',
+      'unit_price',
+    ],
+    [
+      'a price that is not a number',
+      { name: 'A', unit_price: '12x' },
+      'Unit price cannot be negative.',
+      'unit_price',
+    ],
     ['an unknown currency', { name: 'A', currency: 'XYZ' }, 'Unknown currency.', 'currency'],
     ['tax over 100', { name: 'A', tax_rate: 101 }, 'Tax must be between 0 and 100%.', 'tax_rate'],
-    ['a percent discount over 100', { name: 'A', discount: 101 }, 'Discount cannot exceed 100%.', 'discount'],
-    ['a negative discount', { name: 'A', discount: -1, discount_type: 'amount' }, 'Discount cannot be negative.', 'discount'],
+    [
+      'a percent discount over 100',
+      { name: 'A', discount: 101 },
+      'Discount cannot exceed 100%.',
+      'discount',
+    ],
+    [
+      'a negative discount',
+      { name: 'A', discount: -1, discount_type: 'amount' },
+      'Discount cannot be negative.',
+      'discount',
+    ],
     ['an unknown unit', { name: 'A', unit: 'litre' }, 'Unknown unit.', 'unit'],
   ];
   it.each(refusals)('refuse %s', async (_what, input, message, field) => {
@@ -70,7 +121,9 @@ describe('saved items', () => {
   it('leave documents alone when deleted', async () => {
     const repo = await newAccount(server.sql);
     const saved = await repo.saveSavedItem({ name: 'Retainer', unit_price: 300 });
-    const doc = await repo.saveInvoice(invoiceInput({ items: [item({ name: 'Retainer', unit_price: 300 })] }));
+    const doc = await repo.saveInvoice(
+      invoiceInput({ items: [item({ name: 'Retainer', unit_price: 300 })] }),
+    );
     await repo.deleteSavedItem(saved.id);
     expect(await repo.getInvoice(doc.id)).toEqual(doc);
   });

@@ -27,26 +27,42 @@ export interface SavedItemInput {
 
 export type SavedItemFields = Pick<
   SavedItemRow,
-  'name' | 'description' | 'unit_price' | 'currency' | 'tax_rate' | 'discount' | 'discount_type' | 'unit' | 'vat_category' | 'vat_exemption_reason'
+  | 'name'
+  | 'description'
+  | 'unit_price'
+  | 'currency'
+  | 'tax_rate'
+  | 'discount'
+  | 'discount_type'
+  | 'unit'
+  | 'vat_category'
+  | 'vat_exemption_reason'
 >;
 
 export async function listSavedItems(ctx: DataContext): Promise<SavedItemRow[]> {
-  return ctx.db.select<SavedItemRow>('SELECT * FROM saved_items WHERE user_id = ? ORDER BY name COLLATE NOCASE ASC', [
-    ctx.userId,
-  ]);
+  return ctx.db.select<SavedItemRow>(
+    'SELECT * FROM saved_items WHERE user_id = ? ORDER BY name COLLATE NOCASE ASC',
+    [ctx.userId],
+  );
 }
 
-export async function getSavedItem(ctx: DataContext, id: string | null | undefined): Promise<SavedItemRow | null> {
+export async function getSavedItem(
+  ctx: DataContext,
+  id: string | null | undefined,
+): Promise<SavedItemRow | null> {
   if (!id) return null;
-  const rows = await ctx.db.select<SavedItemRow>('SELECT * FROM saved_items WHERE id = ? AND user_id = ?', [
-    id,
-    ctx.userId,
-  ]);
+  const rows = await ctx.db.select<SavedItemRow>(
+    'SELECT * FROM saved_items WHERE id = ? AND user_id = ?',
+    [id, ctx.userId],
+  );
   return rows[0] ?? null;
 }
 
 /** The saved item of this name, case ignored in every script (the index only folds ASCII). */
-export async function findSavedItemByName(ctx: DataContext, name: string): Promise<SavedItemRow | null> {
+export async function findSavedItemByName(
+  ctx: DataContext,
+  name: string,
+): Promise<SavedItemRow | null> {
   const wanted = cleanText(name, 200);
   return (await listSavedItems(ctx)).find((item) => sameItemName(item.name, wanted)) ?? null;
 }
@@ -57,15 +73,19 @@ export function validateSavedItem(input: SavedItemInput): SavedItemFields {
   const price = readNumber(input.unit_price ?? 0);
   if (!(price >= 0)) throw new AppError('Unit price cannot be negative.', 'unit_price');
   const currency = cleanText(input.currency, 3);
-  if (currency !== '' && !CURRENCIES.some((c) => c.code === currency)) throw new AppError('Unknown currency.', 'currency');
+  if (currency !== '' && !CURRENCIES.some((c) => c.code === currency))
+    throw new AppError('Unknown currency.', 'currency');
   const rate = readNumber(input.tax_rate ?? 0);
-  if (!(rate >= 0 && rate <= 100)) throw new AppError('Tax must be between 0 and 100%.', 'tax_rate');
+  if (!(rate >= 0 && rate <= 100))
+    throw new AppError('Tax must be between 0 and 100%.', 'tax_rate');
   const discountType: DiscountType = input.discount_type === 'amount' ? 'amount' : 'percent';
   const discount = readNumber(input.discount ?? 0);
   if (!(discount >= 0)) throw new AppError('Discount cannot be negative.', 'discount');
-  if (discountType === 'percent' && discount > 100) throw new AppError('Discount cannot exceed 100%.', 'discount');
+  if (discountType === 'percent' && discount > 100)
+    throw new AppError('Discount cannot exceed 100%.', 'discount');
   const unit = cleanText(input.unit, 20);
-  if (unit !== '' && !(ITEM_UNITS as readonly string[]).includes(unit)) throw new AppError('Unknown unit.', 'unit');
+  if (unit !== '' && !(ITEM_UNITS as readonly string[]).includes(unit))
+    throw new AppError('Unknown unit.', 'unit');
   const category = cleanText(input.vat_category, 20);
   if (category !== '' && !(VAT_CATEGORIES as readonly string[]).includes(category)) {
     throw new AppError('Unknown VAT category.', 'vat_category');
@@ -85,7 +105,10 @@ export function validateSavedItem(input: SavedItemInput): SavedItemFields {
 }
 
 /** Adds an item, or changes the one `input.id` names; a name another item holds is refused. */
-export async function saveSavedItem(ctx: DataContext, input: SavedItemInput): Promise<SavedItemRow> {
+export async function saveSavedItem(
+  ctx: DataContext,
+  input: SavedItemInput,
+): Promise<SavedItemRow> {
   const fields = validateSavedItem(input);
   const existing = input.id ? await getSavedItem(ctx, input.id) : null;
   if (input.id && !existing) throw new AppError('Item not found.');
@@ -96,8 +119,17 @@ export async function saveSavedItem(ctx: DataContext, input: SavedItemInput): Pr
   const now = nowIso();
   const id = existing ? existing.id : newId();
   const statement = existing
-    ? updateStatement('saved_items', { ...fields, updated_at: now }, 'id = ? AND user_id = ?', [id, ctx.userId])
-    : insertStatement('saved_items', { id, user_id: ctx.userId, ...fields, created_at: now, updated_at: now });
+    ? updateStatement('saved_items', { ...fields, updated_at: now }, 'id = ? AND user_id = ?', [
+        id,
+        ctx.userId,
+      ])
+    : insertStatement('saved_items', {
+        id,
+        user_id: ctx.userId,
+        ...fields,
+        created_at: now,
+        updated_at: now,
+      });
   await ctx.db.execute(statement.sql, statement.params);
   return (await getSavedItem(ctx, id)) as SavedItemRow;
 }
@@ -106,7 +138,10 @@ export async function saveSavedItem(ctx: DataContext, input: SavedItemInput): Pr
  * Keeps an editor row for later: updates the item already saved under that
  * name (the screen asks first) or adds a new one.
  */
-export async function saveItemByName(ctx: DataContext, input: SavedItemInput): Promise<SavedItemRow> {
+export async function saveItemByName(
+  ctx: DataContext,
+  input: SavedItemInput,
+): Promise<SavedItemRow> {
   const holder = await findSavedItemByName(ctx, cleanText(input.name, 200));
   return saveSavedItem(ctx, { ...input, id: holder?.id ?? null });
 }

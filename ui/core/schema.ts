@@ -70,7 +70,10 @@ const TABLES = {
       ['quote_prefix', "TEXT NOT NULL DEFAULT 'QT-'"],
       ['next_invoice_no', 'INTEGER NOT NULL DEFAULT 1'],
       ['next_quote_no', 'INTEGER NOT NULL DEFAULT 1'],
-      ['payment_terms', "TEXT NOT NULL DEFAULT 'Payment is due within 7 days of the invoice date.'"],
+      [
+        'payment_terms',
+        "TEXT NOT NULL DEFAULT 'Payment is due within 7 days of the invoice date.'",
+      ],
       ['default_notes', TEXT_EMPTY],
       ['default_tax_rate', 'REAL NOT NULL DEFAULT 0'],
       ['tax_label', "TEXT NOT NULL DEFAULT 'Tax'"],
@@ -309,7 +312,11 @@ const EINVOICE_COLUMNS: AddedColumns = {
     ['order_reference', TEXT_EMPTY],
   ],
   invoice_items: LINE_EINVOICE_COLUMNS,
-  recurring_schedules: [...prefixed('client_', ADDRESS_PARTS), ['buyer_reference', TEXT_EMPTY], ['order_reference', TEXT_EMPTY]],
+  recurring_schedules: [
+    ...prefixed('client_', ADDRESS_PARTS),
+    ['buyer_reference', TEXT_EMPTY],
+    ['order_reference', TEXT_EMPTY],
+  ],
   recurring_items: LINE_EINVOICE_COLUMNS,
   saved_items: [
     ['vat_category', TEXT_EMPTY],
@@ -325,16 +332,23 @@ function declaredColumns(table: TableName): readonly (readonly [string, string])
   return [...spec.columns, ...ADDED_COLUMNS.flatMap((set) => set[table] ?? [])];
 }
 
-function columnLists(keep: (declaration: string) => boolean = () => true): Record<TableName, readonly string[]> {
+function columnLists(
+  keep: (declaration: string) => boolean = () => true,
+): Record<TableName, readonly string[]> {
   const lists = {} as Record<TableName, readonly string[]>;
   for (const table of Object.keys(TABLES) as TableName[]) {
-    lists[table] = Object.freeze(declaredColumns(table).filter(([, decl]) => keep(decl)).map(([name]) => name));
+    lists[table] = Object.freeze(
+      declaredColumns(table)
+        .filter(([, decl]) => keep(decl))
+        .map(([name]) => name),
+    );
   }
   return lists;
 }
 
 /** The columns of each table in table order; a restore keeps only these members of a row. */
-export const TABLE_COLUMNS: Readonly<Record<TableName, readonly string[]>> = Object.freeze(columnLists());
+export const TABLE_COLUMNS: Readonly<Record<TableName, readonly string[]>> =
+  Object.freeze(columnLists());
 
 /** The columns whose affinity turns numeric text into a number (so "1e309" would be stored as infinity). */
 export const NUMBER_COLUMNS: Readonly<Record<TableName, readonly string[]>> = Object.freeze(
@@ -353,23 +367,30 @@ function declaredDefault(declaration: string): string | number | null {
 }
 
 /** Each table's column defaults by column name, read from the declarations above. */
-export const COLUMN_DEFAULTS: Readonly<Record<TableName, Readonly<Record<string, string | number | null>>>> =
-  Object.freeze(
-    Object.fromEntries(
-      (Object.keys(TABLES) as TableName[]).map((table) => {
-        const defaults = Object.fromEntries(declaredColumns(table).map(([name, decl]) => [name, declaredDefault(decl)]));
-        return [table, Object.freeze(defaults)];
-      }),
-    ) as Record<TableName, Readonly<Record<string, string | number | null>>>,
-  );
+export const COLUMN_DEFAULTS: Readonly<
+  Record<TableName, Readonly<Record<string, string | number | null>>>
+> = Object.freeze(
+  Object.fromEntries(
+    (Object.keys(TABLES) as TableName[]).map((table) => {
+      const defaults = Object.fromEntries(
+        declaredColumns(table).map(([name, decl]) => [name, declaredDefault(decl)]),
+      );
+      return [table, Object.freeze(defaults)];
+    }),
+  ) as Record<TableName, Readonly<Record<string, string | number | null>>>,
+);
 
 function createTable(table: TableName): string {
   const spec: TableSpec = TABLES[table];
-  const parts = [...spec.columns.map(([name, decl]) => `${name} ${decl}`), ...(spec.constraints ?? [])];
+  const parts = [
+    ...spec.columns.map(([name, decl]) => `${name} ${decl}`),
+    ...(spec.constraints ?? []),
+  ];
   return `CREATE TABLE IF NOT EXISTS ${table} (\n  ${parts.join(',\n  ')}\n)`;
 }
 
-const createIndex = (name: string, on: string): string => `CREATE INDEX IF NOT EXISTS ${name} ON ${on}`;
+const createIndex = (name: string, on: string): string =>
+  `CREATE INDEX IF NOT EXISTS ${name} ON ${on}`;
 
 function addColumns(added: AddedColumns): string[] {
   return Object.entries(added).flatMap(([table, columns]) =>
@@ -423,7 +444,10 @@ export const MIGRATIONS: readonly (readonly string[])[] = [
   // hand them over in order, without sorting ten years of rows on each visit.
   [
     createIndex('idx_invoices_user_list', 'invoices(user_id, issue_date, created_at, id)'),
-    createIndex('idx_invoices_user_type_list', 'invoices(user_id, doc_type, issue_date, created_at, id)'),
+    createIndex(
+      'idx_invoices_user_type_list',
+      'invoices(user_id, doc_type, issue_date, created_at, id)',
+    ),
   ],
 ];
 
@@ -436,7 +460,10 @@ const ADD_COLUMN = /^ALTER TABLE (\w+) ADD COLUMN (\w+) /;
 async function alreadyDone(db: Sql, statement: string): Promise<boolean> {
   const added = ADD_COLUMN.exec(statement);
   if (!added) return false;
-  const found = await db.select('SELECT 1 FROM pragma_table_info(?) WHERE name = ?', [added[1], added[2]]);
+  const found = await db.select('SELECT 1 FROM pragma_table_info(?) WHERE name = ?', [
+    added[1],
+    added[2],
+  ]);
   return found.length > 0;
 }
 
@@ -453,7 +480,10 @@ export async function runMigrations(db: Sql): Promise<void> {
     for (const statement of MIGRATIONS[version - 1]) {
       if (!(await alreadyDone(db, statement))) await db.execute(statement);
     }
-    await db.execute('INSERT INTO _migrations (version, applied_at) VALUES (?, ?)', [version, nowIso()]);
+    await db.execute('INSERT INTO _migrations (version, applied_at) VALUES (?, ?)', [
+      version,
+      nowIso(),
+    ]);
   }
 }
 
@@ -468,7 +498,8 @@ function checkedColumns(table: TableName, record: RowValues): string[] {
   if (!Object.hasOwn(TABLE_COLUMNS, table)) throw new Error(`Unknown table: ${String(table)}`);
   const columns = Object.keys(record);
   for (const column of columns) {
-    if (!TABLE_COLUMNS[table].includes(column)) throw new Error(`Unknown column: ${table}.${column}`);
+    if (!TABLE_COLUMNS[table].includes(column))
+      throw new Error(`Unknown column: ${table}.${column}`);
   }
   return columns;
 }

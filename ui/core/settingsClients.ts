@@ -5,7 +5,14 @@ import { nowIso } from './dates';
 import type { ClientRow, SettingsRow } from './types';
 import { type RowValues, updateRows } from './schema';
 import { type DataContext, type Statement, insertStatement, updateStatement } from './statements';
-import { ADDRESS_PARTS, type AddressPart, type AddressParts, BANK_PARTS, checkParty, storedPart } from './partyDetails';
+import {
+  ADDRESS_PARTS,
+  type AddressPart,
+  type AddressParts,
+  BANK_PARTS,
+  checkParty,
+  storedPart,
+} from './partyDetails';
 
 /** The settings a caller may change, in the order they are written. */
 export const SETTINGS_KEYS = [
@@ -43,7 +50,9 @@ export const SETTINGS_KEYS = [
 export type SettingsKey = (typeof SETTINGS_KEYS)[number];
 
 /** Any subset of the accepted keys; other members (`user_id` among them) are ignored. */
-export type SettingsInput = { readonly [K in SettingsKey]?: unknown } & { readonly user_id?: unknown };
+export type SettingsInput = { readonly [K in SettingsKey]?: unknown } & {
+  readonly user_id?: unknown;
+};
 
 export const LOGO_MAX_CHARS = 1500000;
 
@@ -63,11 +72,15 @@ export interface ClientInput {
   buyer_reference?: string | null;
 }
 
-export type ClientFields = Pick<ClientRow, 'name' | 'company' | 'email' | 'address' | 'phone' | 'buyer_reference'> &
+export type ClientFields = Pick<
+  ClientRow,
+  'name' | 'company' | 'email' | 'address' | 'phone' | 'buyer_reference'
+> &
   AddressParts;
 
 export async function getSettings(ctx: DataContext): Promise<SettingsRow> {
-  const read = () => ctx.db.select<SettingsRow>('SELECT * FROM settings WHERE user_id = ?', [ctx.userId]);
+  const read = () =>
+    ctx.db.select<SettingsRow>('SELECT * FROM settings WHERE user_id = ?', [ctx.userId]);
   const rows = await read();
   if (rows[0]) return rows[0];
   // Two overlapping first reads (the automatic backup runs beside the screens)
@@ -101,14 +114,16 @@ export function checkSettings(picked: Record<string, unknown>): Record<string, u
   const has = (key: SettingsKey) => Object.prototype.hasOwnProperty.call(picked, key);
   if (has('email')) {
     const email = String(picked.email);
-    if (email !== '' && !EMAIL_PATTERN.test(email)) throw new AppError('Business email is not valid.', 'email');
+    if (email !== '' && !EMAIL_PATTERN.test(email))
+      throw new AppError('Business email is not valid.', 'email');
   }
   if (has('default_currency') && !CURRENCIES.some((c) => c.code === picked.default_currency)) {
     throw new AppError('Unknown currency.');
   }
   if (has('default_tax_rate')) {
     const rate = readNumber(picked.default_tax_rate);
-    if (!(rate >= 0 && rate <= 100)) throw new AppError('Tax rate must be between 0 and 100.', 'default_tax_rate');
+    if (!(rate >= 0 && rate <= 100))
+      throw new AppError('Tax rate must be between 0 and 100.', 'default_tax_rate');
   }
   const wholeNumbers: [SettingsKey, number][] = [
     ['next_invoice_no', 1],
@@ -124,19 +139,28 @@ export function checkSettings(picked: Record<string, unknown>): Record<string, u
   if (has('logo') && String(picked.logo).length > LOGO_MAX_CHARS) {
     throw new AppError('Logo is too large. Please use an image under 1 MB.');
   }
-  if (has('einvoice_syntax') && picked.einvoice_syntax !== 'cii' && picked.einvoice_syntax !== 'ubl') {
+  if (
+    has('einvoice_syntax') &&
+    picked.einvoice_syntax !== 'cii' &&
+    picked.einvoice_syntax !== 'ubl'
+  ) {
     throw new AppError('Unknown e-invoice format.', 'einvoice_syntax');
   }
   const given = [...ADDRESS_PARTS, ...BANK_PARTS].filter(has);
   return {
     ...picked,
     ...checkParty(picked, given, 'Business'),
-    ...(has('einvoice_in_pdf') ? { einvoice_in_pdf: picked.einvoice_in_pdf && picked.einvoice_in_pdf !== '0' ? 1 : 0 } : {}),
+    ...(has('einvoice_in_pdf')
+      ? { einvoice_in_pdf: picked.einvoice_in_pdf && picked.einvoice_in_pdf !== '0' ? 1 : 0 }
+      : {}),
   };
 }
 
 /** The one UPDATE of a checked settings change, or nothing when no key was given. */
-export function settingsUpdate(ctx: DataContext, picked: Record<string, unknown>): Statement | null {
+export function settingsUpdate(
+  ctx: DataContext,
+  picked: Record<string, unknown>,
+): Statement | null {
   if (Object.keys(picked).length === 0) return null;
   return updateStatement('settings', picked, 'user_id = ?', [ctx.userId]);
 }
@@ -171,17 +195,21 @@ export function businessFields(settings: SettingsRow) {
 }
 
 export async function listClients(ctx: DataContext): Promise<ClientRow[]> {
-  return ctx.db.select<ClientRow>('SELECT * FROM clients WHERE user_id = ? ORDER BY name COLLATE NOCASE ASC', [
-    ctx.userId,
-  ]);
+  return ctx.db.select<ClientRow>(
+    'SELECT * FROM clients WHERE user_id = ? ORDER BY name COLLATE NOCASE ASC',
+    [ctx.userId],
+  );
 }
 
-export async function getClient(ctx: DataContext, id: string | null | undefined): Promise<ClientRow | null> {
+export async function getClient(
+  ctx: DataContext,
+  id: string | null | undefined,
+): Promise<ClientRow | null> {
   if (!id) return null;
-  const rows = await ctx.db.select<ClientRow>('SELECT * FROM clients WHERE id = ? AND user_id = ?', [
-    id,
-    ctx.userId,
-  ]);
+  const rows = await ctx.db.select<ClientRow>(
+    'SELECT * FROM clients WHERE id = ? AND user_id = ?',
+    [id, ctx.userId],
+  );
   return rows[0] ?? null;
 }
 
@@ -189,7 +217,8 @@ export function validateClient(input: ClientInput): ClientFields {
   const name = cleanText(input.name, 150);
   if (name.length < 2) throw new AppError('Client name is required.', 'name');
   const email = cleanText(input.email, 200);
-  if (email !== '' && !EMAIL_PATTERN.test(email)) throw new AppError('Client email is not valid.', 'email');
+  if (email !== '' && !EMAIL_PATTERN.test(email))
+    throw new AppError('Client email is not valid.', 'email');
   return {
     name,
     company: cleanText(input.company, 150),
@@ -219,15 +248,23 @@ export async function saveClient(ctx: DataContext, input: ClientInput): Promise<
   if (input.id) {
     const existing = await getClient(ctx, input.id);
     if (!existing) throw new AppError('Client not found.');
-    const update = updateStatement('clients', { ...fields, updated_at: now }, 'id = ? AND user_id = ?', [
-      existing.id,
-      ctx.userId,
-    ]);
+    const update = updateStatement(
+      'clients',
+      { ...fields, updated_at: now },
+      'id = ? AND user_id = ?',
+      [existing.id, ctx.userId],
+    );
     await ctx.db.execute(update.sql, update.params);
     return (await getClient(ctx, existing.id)) as ClientRow;
   }
   const id = newId();
-  const insert = insertStatement('clients', { id, user_id: ctx.userId, ...fields, created_at: now, updated_at: now });
+  const insert = insertStatement('clients', {
+    id,
+    user_id: ctx.userId,
+    ...fields,
+    created_at: now,
+    updated_at: now,
+  });
   await ctx.db.execute(insert.sql, insert.params);
   return (await getClient(ctx, id)) as ClientRow;
 }
@@ -235,7 +272,10 @@ export async function saveClient(ctx: DataContext, input: ClientInput): Promise<
 /** Documents keep their own copy of the client's details; only the link goes. */
 export async function deleteClient(ctx: DataContext, id: string): Promise<void> {
   await ctx.db.batch([
-    { sql: 'UPDATE invoices SET client_id = NULL WHERE user_id = ? AND client_id = ?', params: [ctx.userId, id] },
+    {
+      sql: 'UPDATE invoices SET client_id = NULL WHERE user_id = ? AND client_id = ?',
+      params: [ctx.userId, id],
+    },
     { sql: 'DELETE FROM clients WHERE id = ? AND user_id = ?', params: [id, ctx.userId] },
   ]);
 }

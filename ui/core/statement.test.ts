@@ -3,9 +3,9 @@ import { balanceDue } from './money';
 import type { DataService } from './dataService';
 import type { InvoiceDoc } from './types';
 import { buildStatement } from './statement';
-import { invoiceInput, item, newAccount, useMigratedServer } from './testSupport';
+import { invoiceInput, item, newAccount, setUpMigratedServer } from '../test/dataCore';
 
-const server = useMigratedServer();
+const server = setUpMigratedServer();
 
 const pay = (amount: number, date: string) => ({ amount, date, method: 'Bank Transfer' });
 
@@ -24,12 +24,26 @@ async function handMadeAccount(): Promise<{ repo: DataService; clientId: string 
   const invoice = (number: string, issue: string, due: string, total: number, extra = {}) =>
     repo.saveInvoice(
       invoiceInput({
-        number, issue_date: issue, due_date: due, client_id: client.id, client_name: 'Acme Robotics',
-        client_email: 'ap@acme.example', items: [item({ unit_price: total })], ...extra,
+        number,
+        issue_date: issue,
+        due_date: due,
+        client_id: client.id,
+        client_name: 'Acme Robotics',
+        client_email: 'ap@acme.example',
+        items: [item({ unit_price: total })],
+        ...extra,
       }),
     );
   const credit = (of: InvoiceDoc, amount: number, date: string) =>
-    repo.saveInvoice({ ...repo.inputFrom(of), doc_type: 'credit_note', credit_of: of.id, number: '', issue_date: date, due_date: '', items: [item({ unit_price: amount })] });
+    repo.saveInvoice({
+      ...repo.inputFrom(of),
+      doc_type: 'credit_note',
+      credit_of: of.id,
+      number: '',
+      issue_date: date,
+      due_date: '',
+      items: [item({ unit_price: amount })],
+    });
 
   const a1 = await invoice('A-1', '2025-11-10', '2025-12-10', 500);
   await repo.addPayment(a1.id, pay(200, '2025-12-01'));
@@ -46,7 +60,15 @@ async function handMadeAccount(): Promise<{ repo: DataService; clientId: string 
   await invoice('E-1', '2026-02-01', '2026-03-01', 999, { currency: 'EUR' });
   await invoice('D-1', '2026-04-01', '2026-05-01', 70, { state: 'Draft' });
   // Another client's invoice never shows.
-  await repo.saveInvoice(invoiceInput({ number: 'Z-1', issue_date: '2026-02-02', due_date: '', client_name: 'Other Client', client_email: '' }));
+  await repo.saveInvoice(
+    invoiceInput({
+      number: 'Z-1',
+      issue_date: '2026-02-02',
+      due_date: '',
+      client_name: 'Other Client',
+      client_email: '',
+    }),
+  );
   return { repo, clientId: client.id };
 }
 
@@ -72,8 +94,20 @@ describe('client statement', () => {
     ]);
     expect(s.closing).toBe(350);
     expect(s.open).toEqual([
-      { number: 'A-2', issue_date: '2025-12-20', due_date: '2026-01-19', balance: 100, days_overdue: 162 },
-      { number: 'A-4', issue_date: '2026-05-01', due_date: '2026-07-01', balance: 250, days_overdue: 0 },
+      {
+        number: 'A-2',
+        issue_date: '2025-12-20',
+        due_date: '2026-01-19',
+        balance: 100,
+        days_overdue: 162,
+      },
+      {
+        number: 'A-4',
+        issue_date: '2026-05-01',
+        due_date: '2026-07-01',
+        balance: 250,
+        days_overdue: 0,
+      },
     ]);
   });
 
@@ -83,11 +117,18 @@ describe('client statement', () => {
     for (const currency of ['USD', 'EUR']) {
       const s = buildStatement(docs, payments, currency, '2026-01-01', '2099-12-31');
       const rows = (await repo.listInvoices()).filter(
-        (r) => r.client_id === clientId && r.doc_type === 'invoice' && r.state !== 'Draft' && r.currency === currency,
+        (r) =>
+          r.client_id === clientId &&
+          r.doc_type === 'invoice' &&
+          r.state !== 'Draft' &&
+          r.currency === currency,
       );
       const open = rows.reduce((sum, r) => sum + Math.round(balanceDue(r) * 100), 0) / 100;
       expect(s.closing, currency).toBe(open);
-      expect(s.open.reduce((sum, o) => sum + o.balance, 0), currency).toBe(open);
+      expect(
+        s.open.reduce((sum, o) => sum + o.balance, 0),
+        currency,
+      ).toBe(open);
     }
   });
 

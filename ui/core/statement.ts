@@ -70,23 +70,41 @@ interface Movement {
 }
 
 // On one day the document comes before what settles it.
-const KIND_ORDER: Record<MovementKind, number> = { Invoice: 0, 'Credit note': 1, Payment: 2, Refund: 3 };
+const KIND_ORDER: Record<MovementKind, number> = {
+  Invoice: 0,
+  'Credit note': 1,
+  Payment: 2,
+  Refund: 3,
+};
 
-function movements(docs: readonly StatementDoc[], payments: readonly StatementPayment[], currency: string): {
+function movements(
+  docs: readonly StatementDoc[],
+  payments: readonly StatementPayment[],
+  currency: string,
+): {
   list: Movement[];
   invoices: Map<string, StatementDoc>;
 } {
   const invoices = new Map<string, StatementDoc>();
   for (const d of docs) {
-    if (d.doc_type === 'invoice' && d.state !== 'Draft' && d.currency === currency) invoices.set(d.id, d);
+    if (d.doc_type === 'invoice' && d.state !== 'Draft' && d.currency === currency)
+      invoices.set(d.id, d);
   }
   const list: Movement[] = [];
   for (const inv of invoices.values()) {
     const detail = inv.due_date ? `Due ${inv.due_date}` : '';
-    list.push({ date: inv.issue_date, kind: 'Invoice', number: inv.number, detail, invoiceId: inv.id, cents: toCents(inv.grand_total) });
+    list.push({
+      date: inv.issue_date,
+      kind: 'Invoice',
+      number: inv.number,
+      detail,
+      invoiceId: inv.id,
+      cents: toCents(inv.grand_total),
+    });
   }
   for (const note of docs) {
-    const invoice = note.doc_type === 'credit_note' && note.credit_of ? invoices.get(note.credit_of) : undefined;
+    const invoice =
+      note.doc_type === 'credit_note' && note.credit_of ? invoices.get(note.credit_of) : undefined;
     if (!invoice) continue;
     list.push({
       date: note.issue_date,
@@ -110,7 +128,9 @@ function movements(docs: readonly StatementDoc[], payments: readonly StatementPa
     });
   }
   // Sort is stable, so movements of one day and kind keep the order they came in.
-  list.sort((a, b) => (a.date < b.date ? -1 : a.date > b.date ? 1 : KIND_ORDER[a.kind] - KIND_ORDER[b.kind]));
+  list.sort((a, b) =>
+    a.date < b.date ? -1 : a.date > b.date ? 1 : KIND_ORDER[a.kind] - KIND_ORDER[b.kind],
+  );
   return { list, invoices };
 }
 
@@ -135,7 +155,14 @@ export function buildStatement(
     }
     if (lines.length === 0) running = opening;
     running += m.cents;
-    lines.push({ date: m.date, kind: m.kind, number: m.number, detail: m.detail, amount: m.cents / 100, balance: running / 100 });
+    lines.push({
+      date: m.date,
+      kind: m.kind,
+      number: m.number,
+      detail: m.detail,
+      amount: m.cents / 100,
+      balance: running / 100,
+    });
   }
   const open: OpenInvoice[] = [];
   let closing = 0;
@@ -159,7 +186,8 @@ export function buildStatement(
 export function statementCurrencies(docs: readonly StatementDoc[]): string[] {
   const counts = new Map<string, number>();
   for (const d of docs) {
-    if (d.doc_type === 'invoice' && d.state !== 'Draft') counts.set(d.currency, (counts.get(d.currency) ?? 0) + 1);
+    if (d.doc_type === 'invoice' && d.state !== 'Draft')
+      counts.set(d.currency, (counts.get(d.currency) ?? 0) + 1);
   }
   return [...counts].sort((a, b) => b[1] - a[1]).map(([code]) => code);
 }
@@ -169,7 +197,8 @@ export async function statementData(
   ctx: DataContext,
   clientId: string,
 ): Promise<{ docs: StatementDoc[]; payments: StatementPayment[] }> {
-  const columns = 'id, doc_type, state, number, issue_date, due_date, currency, grand_total, credit_of';
+  const columns =
+    'id, doc_type, state, number, issue_date, due_date, currency, grand_total, credit_of';
   const docs = await ctx.db.select<StatementDoc>(
     `SELECT ${columns} FROM invoices WHERE user_id = ? AND doc_type = 'invoice' AND client_id = ? ` +
       `UNION ALL SELECT ${columns} FROM invoices WHERE user_id = ? AND doc_type = 'credit_note' AND credit_of IN ` +

@@ -12,7 +12,13 @@ const STATIC_IMPORT = /^\s*(?:import|export)\s+(?!type\s)(?:[^'";]*?\sfrom\s+)?[
 
 function resolveModule(from: string, spec: string): string | null {
   const base = resolve(dirname(from), spec);
-  for (const candidate of [base, `${base}.ts`, `${base}.tsx`, join(base, 'index.ts'), join(base, 'index.tsx')]) {
+  for (const candidate of [
+    base,
+    `${base}.ts`,
+    `${base}.tsx`,
+    join(base, 'index.ts'),
+    join(base, 'index.tsx'),
+  ]) {
     if (existsSync(candidate) && /\.tsx?$/.test(candidate)) return candidate;
   }
   return null;
@@ -47,11 +53,16 @@ describe('the PDF writer stays in its own chunk', () => {
   ])('%s do not import pdf-lib statically', (_label, entry) => {
     const { files, packages } = staticGraph(join(UI, entry));
     expect(files.size).toBeGreaterThan(0);
-    expect(packages.get('pdf-lib'), `pdf-lib imported by ${packages.get('pdf-lib')}`).toBeUndefined();
+    expect(
+      packages.get('pdf-lib'),
+      `pdf-lib imported by ${packages.get('pdf-lib')}`,
+    ).toBeUndefined();
     expect([...files].map((f) => relative(UI, f))).not.toContain('output/invoicePdf.ts');
   });
 
   it('the renderer itself is where pdf-lib comes in', () => {
-    expect(staticGraph(join(UI, 'output/invoicePdf.ts')).packages.get('pdf-lib')).toBe('output/invoicePdf.ts');
+    expect(staticGraph(join(UI, 'output/invoicePdf.ts')).packages.get('pdf-lib')).toBe(
+      'output/invoicePdf.ts',
+    );
   });
 });

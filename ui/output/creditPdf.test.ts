@@ -11,7 +11,9 @@ import { buildInvoicePdf } from './invoicePdf';
 import { statementFileName } from './pdfDocument';
 import { buildStatementPdf } from './statementPdf';
 
-const missing = ['qpdf', 'pdftotext'].filter((tool) => spawnSync('sh', ['-c', `command -v ${tool}`]).status !== 0);
+const missing = ['qpdf', 'pdftotext'].filter(
+  (tool) => spawnSync('sh', ['-c', `command -v ${tool}`]).status !== 0,
+);
 const dir = mkdtempSync(join(tmpdir(), 'tarvelo-credit-pdf-'));
 afterAll(() => rmSync(dir, { recursive: true, force: true }));
 
@@ -23,22 +25,43 @@ function judged(bytes: Uint8Array): string[] {
   writeFileSync(file, bytes);
   const check = spawnSync('qpdf', ['--check', file], { encoding: 'utf8' });
   expect(check.status, check.stdout + check.stderr).toBe(0);
-  return execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' }).split('\f').filter((p) => p.trim() !== '');
+  return execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' })
+    .split('\f')
+    .filter((p) => p.trim() !== '');
 }
 
 const squash = (text: string) => text.replace(/\s+/g, ' ');
 
 const BUSINESS = {
-  name: 'Northwind Studio', logo: '', address: '14 Harbour Road', email: 'billing@northwind.example',
-  phone: '', website: 'northwind.example', tax_id: '', template: 'classic',
+  name: 'Northwind Studio',
+  logo: '',
+  address: '14 Harbour Road',
+  email: 'billing@northwind.example',
+  phone: '',
+  website: 'northwind.example',
+  tax_id: '',
+  template: 'classic',
 };
-const CLIENT = { name: 'Acme Robotics', company: 'Acme Robotics Ltd', address: '221 Mall Road', email: 'ap@acme.example' };
+const CLIENT = {
+  name: 'Acme Robotics',
+  company: 'Acme Robotics Ltd',
+  address: '221 Mall Road',
+  email: 'ap@acme.example',
+};
 
 describe.skipIf(missing.length > 0)('credit documents checked by qpdf and pdftotext', () => {
   it('titles a credit note, names the credited invoice and shows positive credited figures without a balance', async () => {
     const doc = sampleDoc({
-      doc_type: 'credit_note', number: 'CN-0003', due_date: '', issue_date: '2025-03-20',
-      credited_invoice: { id: 'inv', number: 'INV-0007', issue_date: '2025-03-05', grand_total: 2000 },
+      doc_type: 'credit_note',
+      number: 'CN-0003',
+      due_date: '',
+      issue_date: '2025-03-20',
+      credited_invoice: {
+        id: 'inv',
+        number: 'INV-0007',
+        issue_date: '2025-03-05',
+        grand_total: 2000,
+      },
     });
     const [page] = judged(await buildInvoicePdf(doc));
     const text = squash(page);
@@ -47,13 +70,25 @@ describe.skipIf(missing.length > 0)('credit documents checked by qpdf and pdftot
     expect(text).toMatch(/Credits invoice INV-0007/);
     expect(text).toMatch(/Invoice date 05 Mar 2025/);
     expect(text).toMatch(/CREDITED TO .*CREDITED/);
-    expect(text).toMatch(new RegExp(`Total Credited \\$${doc.grand_total.toLocaleString('en-US', { minimumFractionDigits: 2 })}`));
+    expect(text).toMatch(
+      new RegExp(
+        `Total Credited \\$${doc.grand_total.toLocaleString('en-US', { minimumFractionDigits: 2 })}`,
+      ),
+    );
     expect(text).not.toMatch(/Balance Due|Amount Paid|Refund|PAID|OVERDUE/i);
   });
 
   it.each([
-    ['a partly credited invoice', { amount_paid: 0, credited: 40 }, /Amount Paid \$0\.00 Credited \$40\.00 Balance Due \$([\d,]+\.\d\d)/],
-    ['a paid invoice credited afterwards', { credited: 40 }, /Credited \$40\.00 Refund Due \$40\.00/],
+    [
+      'a partly credited invoice',
+      { amount_paid: 0, credited: 40 },
+      /Amount Paid \$0\.00 Credited \$40\.00 Balance Due \$([\d,]+\.\d\d)/,
+    ],
+    [
+      'a paid invoice credited afterwards',
+      { credited: 40 },
+      /Credited \$40\.00 Refund Due \$40\.00/,
+    ],
   ])('prints the credited line of %s', async (_what, fields, pattern) => {
     const base = sampleDoc();
     const paid = 'amount_paid' in fields ? fields.amount_paid : base.grand_total;
@@ -70,13 +105,29 @@ describe.skipIf(missing.length > 0)('credit documents checked by qpdf and pdftot
       balance += amount;
       lines.push({
         date: `2026-${String(1 + Math.floor(i / 6)).padStart(2, '0')}-${String(1 + (i % 6) * 4).padStart(2, '0')}`,
-        kind: i % 2 === 0 ? 'Invoice' : 'Payment', number: `A-${i}`, detail: i % 2 === 0 ? 'Due 2026-12-31' : 'Bank Transfer',
-        amount, balance,
+        kind: i % 2 === 0 ? 'Invoice' : 'Payment',
+        number: `A-${i}`,
+        detail: i % 2 === 0 ? 'Due 2026-12-31' : 'Bank Transfer',
+        amount,
+        balance,
       });
     }
     const statement: ClientStatement = {
-      currency: 'USD', from: '2026-01-01', to: '2026-12-15', opening: 600, lines, closing: balance,
-      open: [{ number: 'A-44', issue_date: '2026-10-21', due_date: '2026-11-20', balance: 125, days_overdue: 25 }],
+      currency: 'USD',
+      from: '2026-01-01',
+      to: '2026-12-15',
+      opening: 600,
+      lines,
+      closing: balance,
+      open: [
+        {
+          number: 'A-44',
+          issue_date: '2026-10-21',
+          due_date: '2026-11-20',
+          balance: 125,
+          days_overdue: 25,
+        },
+      ],
     };
     const pages = judged(await buildStatementPdf(statement, BUSINESS, CLIENT, '2026-12-15'));
     expect(pages.length).toBe(2);
@@ -97,16 +148,45 @@ describe.skipIf(missing.length > 0)('credit documents checked by qpdf and pdftot
   });
 
   it("composes the business's and the client's address from their parts when the typed one is empty", async () => {
-    const statement: ClientStatement = { currency: 'EUR', from: '2026-01-01', to: '2026-12-15', opening: 0, lines: [], closing: 0, open: [] };
+    const statement: ClientStatement = {
+      currency: 'EUR',
+      from: '2026-01-01',
+      to: '2026-12-15',
+      opening: 0,
+      lines: [],
+      closing: 0,
+      open: [],
+    };
     const [page] = judged(
       await buildStatementPdf(
         statement,
-        { ...BUSINESS, address: '', street: 'Am Markt 1', post_code: '10115', city: 'Berlin', country: 'DE' },
-        { ...CLIENT, address: ' ', street: 'ul. Piotrkowska 12', post_code: '90-001', city: 'Łódź', country: 'PL' },
+        {
+          ...BUSINESS,
+          address: '',
+          street: 'Am Markt 1',
+          post_code: '10115',
+          city: 'Berlin',
+          country: 'DE',
+        },
+        {
+          ...CLIENT,
+          address: ' ',
+          street: 'ul. Piotrkowska 12',
+          post_code: '90-001',
+          city: 'Łódź',
+          country: 'PL',
+        },
         '2026-12-15',
       ),
     );
-    for (const shown of ['Am Markt 1', '10115 Berlin', 'Germany', 'ul. Piotrkowska 12', '90-001 Łódź', 'Poland']) {
+    for (const shown of [
+      'Am Markt 1',
+      '10115 Berlin',
+      'Germany',
+      'ul. Piotrkowska 12',
+      '90-001 Łódź',
+      'Poland',
+    ]) {
       expect(page, shown).toContain(shown);
     }
   });

@@ -64,7 +64,12 @@ export interface CreditedInput {
 /** The credited invoice's number and date under the credit note's own, label first. */
 export function creditedInvoiceMeta(doc: CreditedInput): [string, string][] {
   const invoice = doc.doc_type === 'credit_note' ? doc.credited_invoice : null;
-  return invoice ? [['Credits invoice', invoice.number], ['Invoice date', invoice.issue_date]] : [];
+  return invoice
+    ? [
+        ['Credits invoice', invoice.number],
+        ['Invoice date', invoice.issue_date],
+      ]
+    : [];
 }
 
 export interface ClosingRow {
@@ -85,7 +90,8 @@ export function closingRows(doc: CreditedInput): ClosingRow[] {
   const credited = doc.credited ?? 0;
   if (credited > 0) rows.push({ label: 'Credited', amount: credited, strong: false });
   const balance = balanceDue(doc);
-  if (credited > 0 && balance < 0) rows.push({ label: 'Refund Due', amount: -balance, strong: true });
+  if (credited > 0 && balance < 0)
+    rows.push({ label: 'Refund Due', amount: -balance, strong: true });
   else rows.push({ label: 'Balance Due', amount: balance, strong: true });
   return rows;
 }

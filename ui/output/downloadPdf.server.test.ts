@@ -6,7 +6,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { DataService } from '../core/dataService';
-import { invoiceInput, item, newAccount, startMigratedServer } from '../core/testSupport';
+import { invoiceInput, item, newAccount, startMigratedServer } from '../test/dataCore';
 import { serverBinary, type TestServer } from '../test/server';
 import { downloadPdf } from './invoiceActions';
 
@@ -26,8 +26,12 @@ const havePdftotext = (() => {
     return false;
   }
 })();
-if (!haveServer) console.warn(`PDF download test skipped: no server binary at ${serverBinary()} (set TARVELO_SERVER)`);
-if (!havePdftotext) console.warn('PDF download test skipped: pdftotext (poppler-utils) not installed');
+if (!haveServer)
+  console.warn(
+    `PDF download test skipped: no server binary at ${serverBinary()} (set TARVELO_SERVER)`,
+  );
+if (!havePdftotext)
+  console.warn('PDF download test skipped: pdftotext (poppler-utils) not installed');
 
 describe.skipIf(!haveServer || !havePdftotext)('downloadPdf with a stored document', () => {
   let server: TestServer;
@@ -54,7 +58,14 @@ describe.skipIf(!haveServer || !havePdftotext)('downloadPdf with a stored docume
         client_name: 'Иван Petrov',
         due_date: '2099-01-01',
         items: [
-          item({ name: 'Design ₹ work', quantity: 3, unit_price: 19.99, discount: 10, discount_type: 'percent', tax_rate: 17 }),
+          item({
+            name: 'Design ₹ work',
+            quantity: 3,
+            unit_price: 19.99,
+            discount: 10,
+            discount_type: 'percent',
+            tax_rate: 17,
+          }),
           item({ name: 'Hosting', quantity: 1, unit_price: 100 }),
         ],
       }),

@@ -9,7 +9,15 @@ import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { PDFArray, PDFDict, PDFDocument, PDFName, PDFRawStream, PDFStream, decodePDFRawStream } from 'pdf-lib';
+import {
+  PDFArray,
+  PDFDict,
+  PDFDocument,
+  PDFName,
+  PDFRawStream,
+  PDFStream,
+  decodePDFRawStream,
+} from 'pdf-lib';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { einvoiceSampleDoc } from './fixtures';
 import { einvoiceFile } from './einvoice';
@@ -36,7 +44,8 @@ beforeAll(async () => {
 });
 
 function streamText(stream: PDFStream): string {
-  const bytes = stream instanceof PDFRawStream ? decodePDFRawStream(stream).decode() : stream.getContents();
+  const bytes =
+    stream instanceof PDFRawStream ? decodePDFRawStream(stream).decode() : stream.getContents();
   return new TextDecoder().decode(bytes);
 }
 
@@ -57,7 +66,9 @@ describe('Factur-X PDF', () => {
 
   it('carries the e-invoice XML as factur-x.xml', () => {
     const out = join(dir, 'detached.xml');
-    expect(execFileSync('pdfdetach', ['-list', fxFile], { encoding: 'utf8' })).toContain('factur-x.xml');
+    expect(execFileSync('pdfdetach', ['-list', fxFile], { encoding: 'utf8' })).toContain(
+      'factur-x.xml',
+    );
     execFileSync('pdfdetach', ['-save', '1', '-o', out, fxFile]);
     expect(readFileSync(out, 'utf8')).toBe(xml);
   });
@@ -91,19 +102,26 @@ describe('Factur-X PDF', () => {
     const intent = pdf.catalog.lookup(PDFName.of('OutputIntents'), PDFArray).lookup(0, PDFDict);
     expect(String(intent.get(PDFName.of('S')))).toBe('/GTS_PDFA1');
     const profile = intent.lookup(PDFName.of('DestOutputProfile'), PDFStream);
-    expect(Buffer.from(decodePDFRawStream(profile as PDFRawStream).decode())).toEqual(Buffer.from(srgbProfile()));
+    expect(Buffer.from(decodePDFRawStream(profile as PDFRawStream).decode())).toEqual(
+      Buffer.from(srgbProfile()),
+    );
     expect(pdf.context.trailerInfo.ID).toBeDefined();
   });
 
   it('shows the same page as the plain PDF', () => {
-    const words = (file: string) => execFileSync('pdftotext', ['-bbox', file, '-'], { encoding: 'utf8' }).match(/<word[^]*?<\/word>/g);
+    const words = (file: string) =>
+      execFileSync('pdftotext', ['-bbox', file, '-'], { encoding: 'utf8' }).match(
+        /<word[^]*?<\/word>/g,
+      );
     expect(words(fxFile)).toEqual(words(plainFile));
     expect(words(fxFile)?.join(' ')).toContain('Αθήνα');
   });
 });
 
 it('gives every file identifier as 32 hex digits', () => {
-  const ids = Array.from({ length: 40 }, (_, i) => fileId(`<invoice number="${i}"/>2026-01-0${i % 9}`));
+  const ids = Array.from({ length: 40 }, (_, i) =>
+    fileId(`<invoice number="${i}"/>2026-01-0${i % 9}`),
+  );
   for (const id of ids) expect(id).toMatch(/^[0-9a-f]{32}$/);
   expect(new Set(ids).size).toBe(ids.length);
 });

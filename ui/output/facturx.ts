@@ -61,7 +61,11 @@ export function facturxXmp(info: XmpInfo): string {
       description(
         { 'xmlns:dc': 'http://purl.org/dc/elements/1.1/' },
         el('dc:format', null, 'application/pdf'),
-        el('dc:title', null, el('rdf:Alt', null, el('rdf:li', { 'xml:lang': 'x-default' }, info.title))),
+        el(
+          'dc:title',
+          null,
+          el('rdf:Alt', null, el('rdf:li', { 'xml:lang': 'x-default' }, info.title)),
+        ),
         el('dc:creator', null, el('rdf:Seq', null, el('rdf:li', null, info.author))),
       ),
       description(
@@ -70,7 +74,10 @@ export function facturxXmp(info: XmpInfo): string {
         el('xmp:CreateDate', null, when),
         el('xmp:ModifyDate', null, when),
       ),
-      description({ 'xmlns:pdf': 'http://ns.adobe.com/pdf/1.3/' }, el('pdf:Producer', null, info.producer)),
+      description(
+        { 'xmlns:pdf': 'http://ns.adobe.com/pdf/1.3/' },
+        el('pdf:Producer', null, info.producer),
+      ),
       description(
         { 'xmlns:fx': FX_NS },
         el('fx:DocumentType', null, 'INVOICE'),

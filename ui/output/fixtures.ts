@@ -27,7 +27,10 @@ export function sampleItem(fields: ItemInput, position = 0): InvoiceItemRow {
 }
 
 /** A document whose stored totals agree with its items, as the data service keeps them. */
-export function sampleDoc(fields: Partial<InvoiceDoc> = {}, items: ItemInput[] = DEFAULT_ITEMS): InvoiceDoc {
+export function sampleDoc(
+  fields: Partial<InvoiceDoc> = {},
+  items: ItemInput[] = DEFAULT_ITEMS,
+): InvoiceDoc {
   const rows = items.map((item, i) => sampleItem(item, i));
   const base: InvoiceDoc = {
     id: 'doc-1',
@@ -76,7 +79,10 @@ export function sampleDoc(fields: Partial<InvoiceDoc> = {}, items: ItemInput[] =
 }
 
 /** A German seller billing a French company in euros, with everything an e-invoice needs. */
-export function einvoiceSampleDoc(fields: Partial<InvoiceDoc> = {}, items: ItemInput[] = DEFAULT_ITEMS): InvoiceDoc {
+export function einvoiceSampleDoc(
+  fields: Partial<InvoiceDoc> = {},
+  items: ItemInput[] = DEFAULT_ITEMS,
+): InvoiceDoc {
   return sampleDoc(
     {
       currency: 'EUR',
@@ -120,7 +126,8 @@ export const DEFAULT_ITEMS: ItemInput[] = [
 export function manyItems(count: number): ItemInput[] {
   return Array.from({ length: count }, (_, i) => ({
     name: `Consulting session ${i + 1}`,
-    description: i % 3 === 0 ? 'Remote workshop with the product team, notes and follow-up summary.' : '',
+    description:
+      i % 3 === 0 ? 'Remote workshop with the product team, notes and follow-up summary.' : '',
     quantity: 1 + (i % 4),
     unit_price: 75 + i,
     tax_rate: i % 2 === 0 ? 5 : 0,
@@ -130,4 +137,5 @@ export function manyItems(count: number): ItemInput[] {
 /** A 1×1 transparent PNG and a 1200×300 PNG header, enough for the logo scaling rules. */
 export const TINY_PNG =
   'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==';
-export const SMALL_JPEG = 'data:image/jpeg;base64,/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDAAYEBQYFBAYGBQYHBwYIChAKCgkJChQODwwQFxQYGBcUFhYaHSUfGhsjHBYWICwgIyYnKSopGR8tMC0oMCUoKSj/2wBDAQcHBwoIChMKChMoGhYaKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCj/wAARCAAUACgDASIAAhEBAxEB/8QAFgABAQEAAAAAAAAAAAAAAAAAAAYF/8QAGRABAAIDAAAAAAAAAAAAAAAAABVhAhNR/8QAFwEBAQEBAAAAAAAAAAAAAAAAAAcFBv/EABwRAAEDBQAAAAAAAAAAAAAAAAABElECFRZhYv/aAAwDAQACEQMRAD8A0ZCyQtISFkhbDxPk6S97K+QskLSEhZIWYnyL3sr5CxISFhifIveyY359N+fQWllME/csjfn0359AZTAcsjfn0AZTAcsn/9k=';
+export const SMALL_JPEG =
+  'data:image/jpeg;base64,/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDAAYEBQYFBAYGBQYHBwYIChAKCgkJChQODwwQFxQYGBcUFhYaHSUfGhsjHBYWICwgIyYnKSopGR8tMC0oMCUoKSj/2wBDAQcHBwoIChMKChMoGhYaKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCj/wAARCAAUACgDASIAAhEBAxEB/8QAFgABAQEAAAAAAAAAAAAAAAAAAAYF/8QAGRABAAIDAAAAAAAAAAAAAAAAABVhAhNR/8QAFwEBAQEBAAAAAAAAAAAAAAAAAAcFBv/EABwRAAEDBQAAAAAAAAAAAAAAAAABElECFRZhYv/aAAwDAQACEQMRAD8A0ZCyQtISFkhbDxPk6S97K+QskLSEhZIWYnyL3sr5CxISFhifIveyY359N+fQWllME/csjfn0359AZTAcsjfn0AZTAcsn/9k=';

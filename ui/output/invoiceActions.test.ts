@@ -53,7 +53,13 @@ const quotation = sampleDoc({
   due_date: '2025-04-04',
 });
 const unpaid = sampleDoc({ number: 'INV-0007', grand_total: 1234.5, amount_paid: 0, due_date: '' });
-const paid = sampleDoc({ number: 'INV-0008', grand_total: 300, amount_paid: 300, due_date: '2025-03-12', currency: 'PKR' });
+const paid = sampleDoc({
+  number: 'INV-0008',
+  grand_total: 300,
+  amount_paid: 300,
+  due_date: '2025-03-12',
+  currency: 'PKR',
+});
 
 describe('shareMessage', () => {
   it.each<[string, InvoiceDoc, string[]]>([
@@ -156,7 +162,9 @@ describe('link encoding', () => {
     const doc = { ...quotation, client_email: 'ali+ops@acme.example', biz_name: 'Smith & Sons' };
     const link = emailLink(doc);
     const body = encodeLinkValue(shareMessage(doc));
-    expect(link).toBe(`mailto:ali%2Bops%40acme.example?subject=Quotation%20QT-0003%20from%20Smith%20%26%20Sons&body=${body}`);
+    expect(link).toBe(
+      `mailto:ali%2Bops%40acme.example?subject=Quotation%20QT-0003%20from%20Smith%20%26%20Sons&body=${body}`,
+    );
     expect(link).not.toMatch(/\+/);
   });
 
@@ -177,14 +185,25 @@ describe('link encoding', () => {
 
 describe('toCsv', () => {
   it.each<[string, CsvCell[][], string]>([
-    ['two rows: one CR LF between, none at the end', [['a', 'b'], ['c', 'd']], 'a,b\r\nc,d'],
+    [
+      'two rows: one CR LF between, none at the end',
+      [
+        ['a', 'b'],
+        ['c', 'd'],
+      ],
+      'a,b\r\nc,d',
+    ],
     ['comma and quoted word', [['Acme, "the best" Ltd', 'x']], '"Acme, ""the best"" Ltd",x'],
     ['a quote alone', [['5" screen']], '"5"" screen"'],
     ['line feed', [['Mall Road\nLahore']], '"Mall Road\nLahore"'],
     ['only spaces stay bare', [['   ', ' a ']], '   , a '],
     ['a lone CR is quoted', [['a\rb']], '"a\rb"'],
     ['absent cells are empty', [[null, undefined, '', 'x']], ',,,x'],
-    ['number forms', [[100, 99.5, 1234.56, 0.1 + 0.2, -5, -0, 0.07]], '100,99.5,1234.56,0.30000000000000004,-5,0,0.07'],
+    [
+      'number forms',
+      [[100, 99.5, 1234.56, 0.1 + 0.2, -5, -0, 0.07]],
+      '100,99.5,1234.56,0.30000000000000004,-5,0,0.07',
+    ],
     ['a number that is no number is empty', [[Number.NaN, Number.POSITIVE_INFINITY]], ','],
     ['no rows', [], ''],
   ])('%s', (_label, rows, expected) => {
@@ -202,7 +221,8 @@ describe('toCsv', () => {
     writeFileSync(file, toCsv(rows), 'utf8');
     let parsed: string[][];
     try {
-      const script = 'import csv,json,sys; print(json.dumps(list(csv.reader(open(sys.argv[1], newline="", encoding="utf-8")))))';
+      const script =
+        'import csv,json,sys; print(json.dumps(list(csv.reader(open(sys.argv[1], newline="", encoding="utf-8")))))';
       parsed = JSON.parse(execFileSync('python3', ['-c', script, file], { encoding: 'utf8' }));
     } catch (error) {
       if ((error as NodeJS.ErrnoException).code === 'ENOENT') {
@@ -211,7 +231,9 @@ describe('toCsv', () => {
       }
       throw error;
     }
-    expect(parsed).toEqual(rows.map((row) => row.map((cell) => (cell == null ? '' : String(cell)))));
+    expect(parsed).toEqual(
+      rows.map((row) => row.map((cell) => (cell == null ? '' : String(cell)))),
+    );
   });
 });
 
@@ -220,7 +242,10 @@ describe('downloadPdf', () => {
   const repo = (found: InvoiceDoc | null) => ({ getInvoice: vi.fn().mockResolvedValue(found) });
 
   it.each<[string, string]>([
-    ['C:\\Users\\Ayesha\\Documents\\INV-0007-Acme-Trading.pdf', 'PDF saved: INV-0007-Acme-Trading.pdf'],
+    [
+      'C:\\Users\\Ayesha\\Documents\\INV-0007-Acme-Trading.pdf',
+      'PDF saved: INV-0007-Acme-Trading.pdf',
+    ],
     ['/home/ayesha/My Files/final.pdf', 'PDF saved: final.pdf'],
     ['INV-0007-Acme-Trading.pdf', 'PDF saved: INV-0007-Acme-Trading.pdf'],
   ])('saves the rendered bytes and names the file of %s', async (path, toast) => {
@@ -244,7 +269,9 @@ describe('downloadPdf', () => {
     [false, false],
   ])('renders the guest-post lines for the flag %j: %s', async (flag, shown) => {
     mocks.saveFile.mockResolvedValue(null);
-    const guestPost = sampleDoc({}, [{ name: 'Guest post', unit_price: 80, target_url: 'https://shop.example/tools' }]);
+    const guestPost = sampleDoc({}, [
+      { name: 'Guest post', unit_price: 80, target_url: 'https://shop.example/tools' },
+    ]);
     await downloadPdf(repo(guestPost), 'doc-1', flag);
     const file = join(dir, `guest-${String(flag)}.pdf`);
     writeFileSync(file, mocks.saveFile.mock.calls[0][1] as Uint8Array);
@@ -252,7 +279,8 @@ describe('downloadPdf', () => {
     try {
       text = execFileSync('pdftotext', [file, '-'], { encoding: 'utf8' });
     } catch (error) {
-      if ((error as NodeJS.ErrnoException).code === 'ENOENT') return console.warn('pdftotext not found: check skipped');
+      if ((error as NodeJS.ErrnoException).code === 'ENOENT')
+        return console.warn('pdftotext not found: check skipped');
       throw error;
     }
     expect(text.includes('Target URL: https://shop.example/tools')).toBe(shown);
@@ -267,7 +295,11 @@ describe('downloadPdf', () => {
 
   it.each<[string, () => { getInvoice: ReturnType<typeof vi.fn> }, string]>([
     ['a missing document', () => repo(null), 'Invoice not found.'],
-    ['a service failure', () => ({ getInvoice: vi.fn().mockRejectedValue(new AppError('Database is locked')) }), 'Database is locked'],
+    [
+      'a service failure',
+      () => ({ getInvoice: vi.fn().mockRejectedValue(new AppError('Database is locked')) }),
+      'Database is locked',
+    ],
   ])('reports %s without opening the dialog', async (_label, makeRepo, message) => {
     await downloadPdf(makeRepo(), 'doc-1', false);
     expect(mocks.saveFile).not.toHaveBeenCalled();
@@ -316,11 +348,17 @@ describe('e-invoice downloads', () => {
   it('embeds the e-invoice only when asked, and never in a quotation', async () => {
     mocks.saveFile.mockResolvedValue(null);
     const quote = { ...incomplete, doc_type: 'quotation' as const };
-    for (const [doc, embed] of [[complete, true], [complete, false], [quote, true]] as const) {
+    for (const [doc, embed] of [
+      [complete, true],
+      [complete, false],
+      [quote, true],
+    ] as const) {
       expect(await downloadPdf(repo(doc), 'doc-1', false, embed)).toEqual([]);
     }
     const carries = await Promise.all(
-      mocks.saveFile.mock.calls.map(async ([, bytes]) => (await PDFDocument.load(bytes as Uint8Array)).catalog.has(PDFName.of('AF'))),
+      mocks.saveFile.mock.calls.map(async ([, bytes]) =>
+        (await PDFDocument.load(bytes as Uint8Array)).catalog.has(PDFName.of('AF')),
+      ),
     );
     expect(carries).toEqual([true, false, false]);
   });

@@ -78,7 +78,10 @@ export async function downloadPdf(
       facturx = file.xml;
     }
     const { buildInvoicePdf, pdfFileName } = await loadRenderer();
-    const bytes = await buildInvoicePdf(doc, { showGuestPostFields: Boolean(showGuestPostFields), facturx });
+    const bytes = await buildInvoicePdf(doc, {
+      showGuestPostFields: Boolean(showGuestPostFields),
+      facturx,
+    });
     const path = await getPlatform().saveFile(pdfFileName(doc), bytes, PDF_FILTER);
     if (path) showToast(`PDF saved: ${lastPathSegment(path)}`);
   } catch (error) {
@@ -88,7 +91,11 @@ export async function downloadPdf(
 }
 
 /** "Download e-invoice (XML)": the same save path as the PDF; resolves as `downloadPdf` does. */
-export async function downloadEInvoice(repo: DocumentSource, id: string, syntax: EInvoiceSyntax): Promise<string[]> {
+export async function downloadEInvoice(
+  repo: DocumentSource,
+  id: string,
+  syntax: EInvoiceSyntax,
+): Promise<string[]> {
   try {
     const doc = await repo.getInvoice(id);
     if (!doc) throw new AppError('Invoice not found.');
@@ -104,7 +111,15 @@ export async function downloadEInvoice(repo: DocumentSource, id: string, syntax:
 
 type MessageDoc = Pick<
   InvoiceRow,
-  'doc_type' | 'number' | 'issue_date' | 'due_date' | 'currency' | 'grand_total' | 'amount_paid' | 'client_name' | 'biz_name'
+  | 'doc_type'
+  | 'number'
+  | 'issue_date'
+  | 'due_date'
+  | 'currency'
+  | 'grand_total'
+  | 'amount_paid'
+  | 'client_name'
+  | 'biz_name'
 >;
 
 export function shareMessage(doc: MessageDoc): string {
@@ -153,8 +168,17 @@ export function whatsAppLink(doc: MessageDoc & Pick<InvoiceRow, 'client_phone'>)
 }
 
 export function emailLink(doc: MessageDoc & Pick<InvoiceRow, 'client_email'>): string {
-  const kind = doc.doc_type === 'quotation' ? 'Quotation' : doc.doc_type === 'credit_note' ? 'Credit note' : 'Invoice';
-  return mailLink(doc.client_email, `${kind} ${doc.number} from ${doc.biz_name}`, shareMessage(doc));
+  const kind =
+    doc.doc_type === 'quotation'
+      ? 'Quotation'
+      : doc.doc_type === 'credit_note'
+        ? 'Credit note'
+        : 'Invoice';
+  return mailLink(
+    doc.client_email,
+    `${kind} ${doc.number} from ${doc.biz_name}`,
+    shareMessage(doc),
+  );
 }
 
 /** A link the system refuses to open is reported, instead of failing silently in a click handler. */

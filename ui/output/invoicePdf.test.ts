@@ -11,12 +11,14 @@ import { MAKER_URL } from '../buildSettings';
 import type { InvoiceDoc } from '../core/types';
 import { SMALL_JPEG, manyItems, sampleDoc } from './fixtures';
 import { buildInvoicePdf, wrapText, type PdfOptions } from './invoicePdf';
-import { pngDataUrl, sampleLogo } from './pngFixture';
+import { pngDataUrl, sampleLogo } from '../test/pngFixture';
 
 const TOOLS = ['qpdf', 'pdfinfo', 'pdftotext', 'pdfimages', 'pdftoppm'];
 const missing = TOOLS.filter((tool) => spawnSync('sh', ['-c', `command -v ${tool}`]).status !== 0);
 if (missing.length > 0) {
-  console.warn(`PDF checks skipped: ${missing.join(', ')} not installed (Debian packages qpdf and poppler-utils).`);
+  console.warn(
+    `PDF checks skipped: ${missing.join(', ')} not installed (Debian packages qpdf and poppler-utils).`,
+  );
 }
 
 const dir = mkdtempSync(join(tmpdir(), 'tarvelo-pdf-'));
@@ -37,7 +39,11 @@ function pdfText(file: string, page?: number): string {
 
 function pdfInfo(file: string): Record<string, string> {
   const out = execFileSync('pdfinfo', [file], { encoding: 'utf8' });
-  return Object.fromEntries(out.split('\n').map((line) => [line.slice(0, line.indexOf(':')), line.slice(line.indexOf(':') + 1).trim()]));
+  return Object.fromEntries(
+    out
+      .split('\n')
+      .map((line) => [line.slice(0, line.indexOf(':')), line.slice(line.indexOf(':') + 1).trim()]),
+  );
 }
 
 /** Filled paths ("f" operators) across the page contents, read from qpdf's uncompressed form. */
@@ -63,7 +69,12 @@ function images(file: string): ImageEntry[] {
     .slice(2)
     .map((line) => line.trim().split(/\s+/))
     .filter((cols) => cols[2] === 'image')
-    .map((cols) => ({ width: Number(cols[3]), height: Number(cols[4]), enc: cols[8], xppi: Number(cols[12]) }));
+    .map((cols) => ({
+      width: Number(cols[3]),
+      height: Number(cols[4]),
+      enc: cols[8],
+      xppi: Number(cols[12]),
+    }));
 }
 
 /**
@@ -72,7 +83,24 @@ function images(file: string): ImageEntry[] {
  */
 function firstInk(file: string, x: number, from: number, to: number): number | null {
   const scale = 4;
-  const args = ['-r', '288', '-gray', '-f', '1', '-l', '1', '-x', String(Math.round(x * scale)), '-y', '0', '-W', '1', '-H', String(Math.round(to * scale)), file];
+  const args = [
+    '-r',
+    '288',
+    '-gray',
+    '-f',
+    '1',
+    '-l',
+    '1',
+    '-x',
+    String(Math.round(x * scale)),
+    '-y',
+    '0',
+    '-W',
+    '1',
+    '-H',
+    String(Math.round(to * scale)),
+    file,
+  ];
   const pgm = execFileSync('pdftoppm', args);
   const offset = pgm.indexOf(0x0a, pgm.indexOf(0x0a, pgm.indexOf(0x0a) + 1) + 1) + 1;
   for (let row = Math.round(from * scale); row < Math.round(to * scale); row += 1) {
@@ -103,16 +131,23 @@ interface Word {
 /** Word boxes as poppler sees them (origin top-left, y downwards). */
 function words(file: string): Word[] {
   const html = execFileSync('pdftotext', ['-bbox', file, '-'], { encoding: 'utf8' });
-  return html.split('<page').slice(1).flatMap((page, index) =>
-    [...page.matchAll(/<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<\/word>/g)].map((m) => ({
-      text: m[5],
-      xMin: Number(m[1]),
-      yMin: Number(m[2]),
-      xMax: Number(m[3]),
-      yMax: Number(m[4]),
-      page: index + 1,
-    })),
-  );
+  return html
+    .split('<page')
+    .slice(1)
+    .flatMap((page, index) =>
+      [
+        ...page.matchAll(
+          /<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<\/word>/g,
+        ),
+      ].map((m) => ({
+        text: m[5],
+        xMin: Number(m[1]),
+        yMin: Number(m[2]),
+        xMax: Number(m[3]),
+        yMax: Number(m[4]),
+        page: index + 1,
+      })),
+    );
 }
 
 const makerHost = new URL(MAKER_URL).host;
@@ -163,11 +198,34 @@ describe.skipIf(missing.length > 0)('invoice PDF checked by qpdf and poppler', (
   it('shows every label and the amounts of the items and totals', async () => {
     const text = pdfText(await render(sampleDoc({ amount_paid: 500, due_date: '2099-04-04' })));
     for (const label of [
-      'INVOICE', 'Invoice No.', 'INV-0007', 'Date', '05 Mar 2025', 'Due date', '04 Apr 2099', 'PARTIALLY PAID',
-      'BILL TO', 'BALANCE DUE', 'Acme Trading (Pvt) Ltd', 'Lahore', 'accounts@acme.example',
-      'Northwind Studio', 'Karachi 75500', 'Tax ID: NTN-4412093',
-      'ITEM', 'QTY', 'PRICE', 'DISCOUNT', 'TAX', 'AMOUNT', 'Website redesign', 'Landing page',
-      'PAYMENT TERMS', 'NOTES', 'Meezan Bank', 'Thank you for your business!',
+      'INVOICE',
+      'Invoice No.',
+      'INV-0007',
+      'Date',
+      '05 Mar 2025',
+      'Due date',
+      '04 Apr 2099',
+      'PARTIALLY PAID',
+      'BILL TO',
+      'BALANCE DUE',
+      'Acme Trading (Pvt) Ltd',
+      'Lahore',
+      'accounts@acme.example',
+      'Northwind Studio',
+      'Karachi 75500',
+      'Tax ID: NTN-4412093',
+      'ITEM',
+      'QTY',
+      'PRICE',
+      'DISCOUNT',
+      'TAX',
+      'AMOUNT',
+      'Website redesign',
+      'Landing page',
+      'PAYMENT TERMS',
+      'NOTES',
+      'Meezan Bank',
+      'Thank you for your business!',
     ]) {
       expect(text, label).toContain(label);
     }
@@ -188,16 +246,19 @@ describe.skipIf(missing.length > 0)('invoice PDF checked by qpdf and poppler', (
   });
 
   it('leaves out the optional columns and rows when nothing uses them', async () => {
-    const text = pdfText(await render(sampleDoc({}, [{ name: 'Flat fee', quantity: 1, unit_price: 99 }])));
+    const text = pdfText(
+      await render(sampleDoc({}, [{ name: 'Flat fee', quantity: 1, unit_price: 99 }])),
+    );
     expect(text).toMatch(/#\s+ITEM\s+QTY\s+PRICE\s+AMOUNT/);
     expect(text).not.toMatch(/DISCOUNT|Sales Tax|Discount/);
     expect(text).toMatch(/Subtotal\s+\$99\.00/);
   });
 
   it('prints rupee amounts as "INR " and replaces what the fonts cannot show', async () => {
-    const doc = sampleDoc({ currency: 'INR', client_name: 'Иван Петров', client_address: '北京市' }, [
-      { name: 'Fee ₹500 upfront', description: 'Дизайн 😀', quantity: 1, unit_price: 1850 },
-    ]);
+    const doc = sampleDoc(
+      { currency: 'INR', client_name: 'Иван Петров', client_address: '北京市' },
+      [{ name: 'Fee ₹500 upfront', description: 'Дизайн 😀', quantity: 1, unit_price: 1850 }],
+    );
     const text = pdfText(await render(doc));
     expect(text).toContain('INR 1,850.00');
     expect(text).not.toContain('₹');
@@ -210,11 +271,27 @@ describe.skipIf(missing.length > 0)('invoice PDF checked by qpdf and poppler', (
   it('prints a quotation without payment figures', async () => {
     const file = await render(sampleDoc({ doc_type: 'quotation', number: 'QT-0003' }));
     const text = pdfText(file);
-    for (const label of ['QUOTATION', 'Quotation No.', 'Valid until', 'PREPARED FOR', 'TOTAL', 'TERMS']) {
+    for (const label of [
+      'QUOTATION',
+      'Quotation No.',
+      'Valid until',
+      'PREPARED FOR',
+      'TOTAL',
+      'TERMS',
+    ]) {
       expect(text, label).toContain(label);
     }
     expect(text).toMatch(/Total\s+\$2,478\.71/);
-    for (const absent of ['BALANCE DUE', 'Balance Due', 'Amount Paid', 'BILL TO', 'PAYMENT TERMS', 'Grand Total', 'UNPAID', 'INVOICE']) {
+    for (const absent of [
+      'BALANCE DUE',
+      'Balance Due',
+      'Amount Paid',
+      'BILL TO',
+      'PAYMENT TERMS',
+      'Grand Total',
+      'UNPAID',
+      'INVOICE',
+    ]) {
       expect(text, absent).not.toContain(absent);
     }
     expect(pdfInfo(file).Title).toBe('Quotation QT-0003');
@@ -222,7 +299,9 @@ describe.skipIf(missing.length > 0)('invoice PDF checked by qpdf and poppler', (
   });
 
   it('clamps the headline of an overpaid invoice but shows the negative balance below', async () => {
-    const doc = sampleDoc({ amount_paid: 150 }, [{ name: 'Retainer', quantity: 1, unit_price: 100 }]);
+    const doc = sampleDoc({ amount_paid: 150 }, [
+      { name: 'Retainer', quantity: 1, unit_price: 100 },
+    ]);
     const lines = pdfText(await render(doc)).split('\n');
     const head = lines.findIndex((line) => line.includes('BALANCE DUE'));
     const headline = lines.slice(head + 1, head + 4).join('\n');
@@ -238,13 +317,19 @@ describe.skipIf(missing.length > 0)('invoice PDF checked by qpdf and poppler', (
     expect(pdfText(file, 1)).toMatch(/INV-0100\s+·\s+Page 1 of 2/);
     const second = pdfText(file, 2);
     expect(second).toMatch(/INV-0100\s+·\s+Page 2 of 2/);
-    expect(second.split('\n').find((line) => line.trim() !== '')).toMatch(/#\s+ITEM\s+QTY\s+PRICE\s+TAX\s+AMOUNT/);
+    expect(second.split('\n').find((line) => line.trim() !== '')).toMatch(
+      /#\s+ITEM\s+QTY\s+PRICE\s+TAX\s+AMOUNT/,
+    );
     // The 8-point bar in the template's blue along the top edge of page 2.
     expect(pixel(file, 2, 80, 1)).toEqual([47, 79, 224]);
   });
 
   it('moves the totals whole to a new page without a table head', async () => {
-    const items = Array.from({ length: 13 }, (_, i) => ({ name: `Task ${i + 1}`, quantity: 1, unit_price: 10 }));
+    const items = Array.from({ length: 13 }, (_, i) => ({
+      name: `Task ${i + 1}`,
+      quantity: 1,
+      unit_price: 10,
+    }));
     const file = await render(sampleDoc({}, items));
     expect(pdfInfo(file).Pages).toBe('2');
     expect(pdfText(file, 1)).toContain('Task 13');
@@ -268,23 +353,42 @@ describe.skipIf(missing.length > 0)('invoice PDF checked by qpdf and poppler', (
   });
 
   it('splits an item taller than a page over pages, each under the table head', async () => {
-    const description = Array.from({ length: 80 }, (_, i) => `Step ${i + 1} of the migration`).join('\n');
-    const file = await render(sampleDoc({}, [{ name: 'Migration', description, quantity: 1, unit_price: 900 }]));
+    const description = Array.from({ length: 80 }, (_, i) => `Step ${i + 1} of the migration`).join(
+      '\n',
+    );
+    const file = await render(
+      sampleDoc({}, [{ name: 'Migration', description, quantity: 1, unit_price: 900 }]),
+    );
     const pages = Number(pdfInfo(file).Pages);
     expect(pages).toBeGreaterThan(1);
     const text = pdfText(file);
     for (const n of [1, 40, 80]) expect(text).toContain(`Step ${n} of the migration`);
     // It starts right under the head on page 1 instead of leaving that page's table empty.
     expect(pdfText(file, 1)).toMatch(/Migration[\s\S]*Step 1 of the migration/);
-    expect(pdfText(file, 2).split('\n').find((line) => line.trim() !== '')).toMatch(/#\s+ITEM/);
+    expect(
+      pdfText(file, 2)
+        .split('\n')
+        .find((line) => line.trim() !== ''),
+    ).toMatch(/#\s+ITEM/);
     // The lowest text line of page 1 stays above the footer rule (y 40 from the bottom).
-    const lowest = Math.max(...words(file).filter((w) => w.page === 1 && w.text === 'Step').map((w) => w.yMin));
+    const lowest = Math.max(
+      ...words(file)
+        .filter((w) => w.page === 1 && w.text === 'Step')
+        .map((w) => w.yMin),
+    );
     expect(841.89 - lowest).toBeGreaterThan(40 + 12);
   });
 
   it('shows the guest-post lines only when asked and only the filled ones', async () => {
     const doc = sampleDoc({}, [
-      { name: 'Guest post', quantity: 1, unit_price: 80, target_url: 'https://shop.example/tools', anchor_text: 'best tools', live_link: '' },
+      {
+        name: 'Guest post',
+        quantity: 1,
+        unit_price: 80,
+        target_url: 'https://shop.example/tools',
+        anchor_text: 'best tools',
+        live_link: '',
+      },
     ]);
     const shown = pdfText(await render(doc, { showGuestPostFields: true }));
     expect(shown).toContain('Target URL: https://shop.example/tools');
@@ -299,7 +403,12 @@ describe.skipIf(missing.length > 0)('invoice PDF checked by qpdf and poppler', (
     const word = 'Supercalifragilisticexpialidocious'.padEnd(60, 'XYZ');
     const text = pdfText(await render(sampleDoc({}, [{ name: word, quantity: 1, unit_price: 5 }])));
     const pdf = await PDFDocument.create();
-    const pieces = wrapText(word, await pdf.embedFont(StandardFonts.HelveticaBold), 9.5, 287.28 - 12);
+    const pieces = wrapText(
+      word,
+      await pdf.embedFont(StandardFonts.HelveticaBold),
+      9.5,
+      287.28 - 12,
+    );
     expect(pieces.length).toBeGreaterThan(1);
     expect(text).not.toContain(word);
     for (const piece of pieces) expect(text).toContain(piece);
@@ -312,12 +421,16 @@ describe.skipIf(missing.length > 0)('invoice PDF checked by qpdf and poppler', (
   });
 
   it('aligns right-hand texts on the right edge and centres the closing line', async () => {
-    const found = words(await render(sampleDoc({}, [{ name: 'Flat fee', quantity: 1, unit_price: 99 }])));
+    const found = words(
+      await render(sampleDoc({}, [{ name: 'Flat fee', quantity: 1, unit_price: 99 }])),
+    );
     const word = (text: string) => found.find((w) => w.text === text) as Word;
     // Widths are measured with kerning but drawn without, so allow a point or so.
     expect(word('INVOICE').xMax).toBeCloseTo(549.28, -0.5);
     expect(word('AMOUNT').xMax).toBeCloseTo(549.28 - 6, -0.5);
-    expect(found.filter((w) => w.text === '$99.00').map((w) => w.xMax)).toContainEqual(expect.closeTo(549.28 - 6, 0));
+    expect(found.filter((w) => w.text === '$99.00').map((w) => w.xMax)).toContainEqual(
+      expect.closeTo(549.28 - 6, 0),
+    );
     expect(word('Thank').xMin).toBeGreaterThan(46);
     const centre = (word('Thank').xMin + word('business!').xMax) / 2;
     expect(centre).toBeCloseTo(46 + 503.28 / 2, -0.5);
@@ -329,18 +442,33 @@ describe.skipIf(missing.length > 0)('invoice PDF checked by qpdf and poppler', (
       ['a 1200×300 logo is 37.5 points high', sampleLogo(1200, 300), 37.5 + 12],
       ['a 100×100 logo is 52 points high', pngDataUrl(100, 100, () => [200, 30, 30, 255]), 52 + 12],
     ])('%s and pushes the business name down by its height and 12', async (_label, logo, shift) => {
-      const nameTop = async (doc: InvoiceDoc) => (words(await render(doc)).find((w) => w.text === 'Northwind') as Word).yMin;
-      expect((await nameTop(sampleDoc({ biz_logo: logo }))) - (await nameTop(sampleDoc()))).toBeCloseTo(shift, 2);
+      const nameTop = async (doc: InvoiceDoc) =>
+        (words(await render(doc)).find((w) => w.text === 'Northwind') as Word).yMin;
+      expect(
+        (await nameTop(sampleDoc({ biz_logo: logo }))) - (await nameTop(sampleDoc())),
+      ).toBeCloseTo(shift, 2);
     });
 
     it.each<[string, string, Partial<ImageEntry>]>([
       // 1200×300 is drawn 150 pt wide: 1200 px / (150/72 in) = 576 ppi.
-      ['a wide PNG is scaled to 150 points', sampleLogo(1200, 300), { width: 1200, height: 300, xppi: 576 }],
+      [
+        'a wide PNG is scaled to 150 points',
+        sampleLogo(1200, 300),
+        { width: 1200, height: 300, xppi: 576 },
+      ],
       // 100×100 is drawn 52 pt: 100 / (52/72) = 138.5 ppi.
-      ['a square PNG is scaled to 52 points', pngDataUrl(100, 100, () => [200, 30, 30, 255]), { width: 100, height: 100, xppi: 138 }],
+      [
+        'a square PNG is scaled to 52 points',
+        pngDataUrl(100, 100, () => [200, 30, 30, 255]),
+        { width: 100, height: 100, xppi: 138 },
+      ],
       // Small images are never enlarged: 40 px at 40 pt is 72 ppi.
       ['a small JPEG keeps its size', SMALL_JPEG, { width: 40, height: 20, enc: 'jpeg', xppi: 72 }],
-      ['the prefix is read without regard to case', sampleLogo(400, 100).replace('data:image/png;base64', 'DATA:IMAGE/PNG;BASE64'), { width: 400 }],
+      [
+        'the prefix is read without regard to case',
+        sampleLogo(400, 100).replace('data:image/png;base64', 'DATA:IMAGE/PNG;BASE64'),
+        { width: 400 },
+      ],
     ])('%s', async (_label, logo, expected) => {
       const found = images(await render(sampleDoc({ biz_logo: logo })));
       expect(found).toHaveLength(1);
@@ -351,7 +479,10 @@ describe.skipIf(missing.length > 0)('invoice PDF checked by qpdf and poppler', (
       ['a GIF', 'data:image/gif;base64,R0lGODlhAQABAAAAACw='],
       ['a link', 'https://example.com/logo.png'],
       ['broken Base64', 'data:image/png;base64,%%%not-base64%%%'],
-      ['PNG label on other bytes', `data:image/png;base64,${Buffer.from('hello, not an image').toString('base64')}`],
+      [
+        'PNG label on other bytes',
+        `data:image/png;base64,${Buffer.from('hello, not an image').toString('base64')}`,
+      ],
       ['JPEG label on PNG bytes', sampleLogo(10, 10).replace('image/png', 'image/jpeg')],
     ])('%s is left out without an error', async (_label, logo) => {
       const file = await render(sampleDoc({ biz_logo: logo }));
@@ -373,7 +504,11 @@ describe.skipIf(missing.length > 0)('invoice PDF checked by qpdf and poppler', (
     });
 
     it('wraps a 150-character client and business name within their column', async () => {
-      const name = 'Quillfeather Brightwater Marblehead Consolidated Logistique Holdings Internationale '.repeat(2).slice(0, 150).trim();
+      const name =
+        'Quillfeather Brightwater Marblehead Consolidated Logistique Holdings Internationale '
+          .repeat(2)
+          .slice(0, 150)
+          .trim();
       const file = await render(sampleDoc({ template, client_name: name, biz_name: name }));
       const found = words(file);
       const nameWords = name.split(' ');
@@ -384,12 +519,16 @@ describe.skipIf(missing.length > 0)('invoice PDF checked by qpdf and poppler', (
       // The footer shortens the name before the page number.
       const footer = found.filter((w) => w.yMin > 800);
       const pageNo = found.find((w) => w.text === 'INV-0007' && w.yMin > 800) as Word;
-      expect(footer.filter((w) => w !== pageNo && w.xMin < pageNo.xMin && w.xMax > pageNo.xMin - 8)).toEqual([]);
+      expect(
+        footer.filter((w) => w !== pageNo && w.xMin < pageNo.xMin && w.xMax > pageNo.xMin - 8),
+      ).toEqual([]);
       // Right-aligned words may stand out a point: widths are measured with kerning, drawn without.
       expect(Math.max(...found.map((w) => w.xMax))).toBeLessThanOrEqual(549.28 + 2);
       // The balance figure and its caption stand alone on their lines.
       const balance = found.find((w) => w.text === 'BALANCE') as Word;
-      const clash = inName.filter((w) => Math.abs(w.yMin - balance.yMin) < 12 && w.xMax > balance.xMin - 6);
+      const clash = inName.filter(
+        (w) => Math.abs(w.yMin - balance.yMin) < 12 && w.xMax > balance.xMin - 6,
+      );
       expect(clash).toEqual([]);
     });
   });
@@ -398,9 +537,19 @@ describe.skipIf(missing.length > 0)('invoice PDF checked by qpdf and poppler', (
     it('compose an empty address from its parts, and show the VAT ID, references and units', async () => {
       const doc = sampleDoc(
         {
-          biz_address: '', biz_street: 'Am Markt 1', biz_post_code: '10115', biz_city: 'Berlin', biz_country: 'DE',
-          client_address: '', client_street: 'Rue de la Loi 16', client_post_code: '1000', client_city: 'Bruxelles', client_country: 'BE',
-          client_vat_id: 'BE0123456749', buyer_reference: '04011000-1234512345-06', order_reference: 'PO-77',
+          biz_address: '',
+          biz_street: 'Am Markt 1',
+          biz_post_code: '10115',
+          biz_city: 'Berlin',
+          biz_country: 'DE',
+          client_address: '',
+          client_street: 'Rue de la Loi 16',
+          client_post_code: '1000',
+          client_city: 'Bruxelles',
+          client_country: 'BE',
+          client_vat_id: 'BE0123456749',
+          buyer_reference: '04011000-1234512345-06',
+          order_reference: 'PO-77',
         },
         [
           { name: 'Design', quantity: 10, unit_price: 80, unit: 'hour' },
@@ -410,8 +559,15 @@ describe.skipIf(missing.length > 0)('invoice PDF checked by qpdf and poppler', (
       );
       const text = pdfText(await render(doc));
       for (const shown of [
-        'Am Markt 1', '10115 Berlin', 'Germany', 'Rue de la Loi 16', '1000 Bruxelles', 'Belgium', 'VAT ID: BE0123456749',
-        'Buyer reference: 04011000-1234512345-06', 'Order reference: PO-77',
+        'Am Markt 1',
+        '10115 Berlin',
+        'Germany',
+        'Rue de la Loi 16',
+        '1000 Bruxelles',
+        'Belgium',
+        'VAT ID: BE0123456749',
+        'Buyer reference: 04011000-1234512345-06',
+        'Order reference: PO-77',
       ]) {
         expect(text, shown).toContain(shown);
       }

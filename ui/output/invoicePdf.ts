@@ -12,7 +12,12 @@ import { embedPdfFonts, type PdfFaces } from './pdfFonts';
 import { embedImage } from './pdfImages';
 import { makeFacturX } from './facturx';
 import { fitLine, sanitizePdfText, wrapText } from './pdfText';
-import { closingRows, creditedInvoiceMeta, documentWords, type DocumentWords } from './documentWords';
+import {
+  closingRows,
+  creditedInvoiceMeta,
+  documentWords,
+  type DocumentWords,
+} from './documentWords';
 import {
   ADDRESS_W,
   CELL_INSET,
@@ -38,7 +43,16 @@ import {
 export { sanitizePdfText, wrapText } from './pdfText';
 export { pdfFileName, type PdfDocumentInput, type PdfOptions } from './pdfDocument';
 export { preparePdfFonts } from './pdfFonts';
-export { PAGE_SIZE, MARGIN, INK, MUTED, FAINT, RULE, PDF_TEMPLATES, STATUS_COLORS } from './pdfTheme';
+export {
+  PAGE_SIZE,
+  MARGIN,
+  INK,
+  MUTED,
+  FAINT,
+  RULE,
+  PDF_TEMPLATES,
+  STATUS_COLORS,
+} from './pdfTheme';
 
 const APP_NAME = 'Tarvelo Invoice Generator';
 
@@ -51,7 +65,10 @@ function makerSiteName(): string {
   }
 }
 
-export async function embedLogo(pdf: PDFDocument, dataUrl: string | null | undefined): Promise<PDFImage | null> {
+export async function embedLogo(
+  pdf: PDFDocument,
+  dataUrl: string | null | undefined,
+): Promise<PDFImage | null> {
   return embedImage(pdf, dataUrl);
 }
 
@@ -92,7 +109,13 @@ export class Pen {
     if (text === '') return;
     const size = style.size ?? 9.5;
     const left = style.align === 'right' ? x - face.widthOfTextAtSize(text, size) : x;
-    this.page.drawText(text, { x: left, y, size, font: face.font, color: color(style.color ?? INK) });
+    this.page.drawText(text, {
+      x: left,
+      y,
+      size,
+      font: face.font,
+      color: color(style.color ?? INK),
+    });
   }
 
   rect(x: number, y: number, width: number, height: number, fill: Rgb): void {
@@ -100,7 +123,12 @@ export class Pen {
   }
 
   line(x1: number, y1: number, x2: number, y2: number, thickness: number, stroke: Rgb): void {
-    this.page.drawLine({ start: { x: x1, y: y1 }, end: { x: x2, y: y2 }, thickness, color: color(stroke) });
+    this.page.drawLine({
+      start: { x: x1, y: y1 },
+      end: { x: x2, y: y2 },
+      thickness,
+      color: color(stroke),
+    });
   }
 }
 
@@ -153,7 +181,12 @@ function drawTableHead(pen: Pen, columns: Column[]): void {
   else pen.line(L, y - 16, R, y - 16, tpl.headRule, tpl.primary);
   for (const col of columns) {
     const x = col.align === 'left' ? col.x + CELL_INSET : col.x + col.width - CELL_INSET;
-    pen.text(col.label.toUpperCase(), x, y - 9, { font: 'bold', size: 7.5, color: tpl.headText, align: col.align });
+    pen.text(col.label.toUpperCase(), x, y - 9, {
+      font: 'bold',
+      size: 7.5,
+      color: tpl.headText,
+      align: col.align,
+    });
   }
   pen.cursor -= 26;
 }
@@ -163,7 +196,10 @@ const ITEMS_FLOOR = L + 60;
 /** Lowest baseline for terms and notes text. */
 const BLOCK_FLOOR = L + 30;
 
-export async function buildInvoicePdf(doc: PdfDocumentInput, options: PdfOptions = {}): Promise<Uint8Array> {
+export async function buildInvoicePdf(
+  doc: PdfDocumentInput,
+  options: PdfOptions = {},
+): Promise<Uint8Array> {
   const words = documentWords(doc.doc_type);
   const money = (x: number) => sanitizePdfText(formatMoney(x, doc.currency, true));
   const tpl = pdfTemplate(doc.template);
@@ -185,14 +221,20 @@ export async function buildInvoicePdf(doc: PdfDocumentInput, options: PdfOptions
 
   // 2. Title block, right column.
   let right = T;
-  pen.text(words.title, R, right - 24, { font: 'bold', size: 24, color: tpl.primary, align: 'right' });
+  pen.text(words.title, R, right - 24, {
+    font: 'bold',
+    size: 24,
+    color: tpl.primary,
+    align: 'right',
+  });
   right -= 42;
   const meta: [string, string][] = [
     [words.numberLabel, doc.number],
     ['Date', formatDate(doc.issue_date)],
   ];
   if (doc.due_date) meta.push([words.dueLabel, formatDate(doc.due_date)]);
-  for (const [label, value] of creditedInvoiceMeta(doc)) meta.push([label, label === 'Invoice date' ? formatDate(value) : value]);
+  for (const [label, value] of creditedInvoiceMeta(doc))
+    meta.push([label, label === 'Invoice date' ? formatDate(value) : value]);
   for (const [label, value] of meta) {
     pen.text(value, R, right, { font: 'bold', align: 'right' });
     pen.text(label, R - 110, right, { color: MUTED, align: 'right' });
@@ -211,10 +253,20 @@ export async function buildInvoicePdf(doc: PdfDocumentInput, options: PdfOptions
   // 3. Parties.
   pen.cursor = Math.min(left, right) - 22;
   pen.text(words.partyLabel.toUpperCase(), L, pen.cursor, { font: 'bold', size: 8, color: FAINT });
-  pen.text(words.headlineLabel.toUpperCase(), R, pen.cursor, { font: 'bold', size: 8, color: FAINT, align: 'right' });
+  pen.text(words.headlineLabel.toUpperCase(), R, pen.cursor, {
+    font: 'bold',
+    size: 8,
+    color: FAINT,
+    align: 'right',
+  });
   pen.cursor -= 15;
   const headline = words.payable ? Math.max(0, balanceDue(doc)) : doc.grand_total;
-  pen.text(money(headline), R, pen.cursor - 6, { font: 'bold', size: 18, color: tpl.primary, align: 'right' });
+  pen.text(money(headline), R, pen.cursor - 6, {
+    font: 'bold',
+    size: 18,
+    color: tpl.primary,
+    align: 'right',
+  });
   // Wrapped within the client column, clear of the balance figure on the right.
   for (const line of wrapText(doc.client_name, fonts.bold, 11, ADDRESS_W).filter((l) => l !== '')) {
     pen.text(line, L, pen.cursor, { font: 'bold', size: 11 });
@@ -226,8 +278,18 @@ export async function buildInvoicePdf(doc: PdfDocumentInput, options: PdfOptions
     doc.client_email,
     doc.client_phone,
     doc.client_vat_id ? `VAT ID: ${doc.client_vat_id}` : '',
-    ...wrapText(doc.buyer_reference ? `Buyer reference: ${doc.buyer_reference}` : '', fonts.regular, 9, ADDRESS_W),
-    ...wrapText(doc.order_reference ? `Order reference: ${doc.order_reference}` : '', fonts.regular, 9, ADDRESS_W),
+    ...wrapText(
+      doc.buyer_reference ? `Buyer reference: ${doc.buyer_reference}` : '',
+      fonts.regular,
+      9,
+      ADDRESS_W,
+    ),
+    ...wrapText(
+      doc.order_reference ? `Order reference: ${doc.order_reference}` : '',
+      fonts.regular,
+      9,
+      ADDRESS_W,
+    ),
   ];
   for (const line of clientLines) {
     if (!line || line.trim() === '') continue;
@@ -246,13 +308,18 @@ export async function buildInvoicePdf(doc: PdfDocumentInput, options: PdfOptions
   const blocks: [string, string][] = [];
   if (doc.terms) blocks.push([doc.doc_type === 'quotation' ? 'TERMS' : 'PAYMENT TERMS', doc.terms]);
   if (doc.notes) blocks.push(['NOTES', doc.notes]);
-  for (const [label, text] of blocks) drawTextBlock(pen, label, wrapText(text, fonts.regular, 9, W));
+  for (const [label, text] of blocks)
+    drawTextBlock(pen, label, wrapText(text, fonts.regular, 9, W));
 
   // 7. Closing line.
   if (pen.cursor < L + 50) pen.newPage();
   const closing = 'Thank you for your business!';
   const closingW = pen.width(closing, 'bold', 12);
-  pen.text(closing, L + (W - closingW) / 2, Math.max(pen.cursor - 16, L + 26), { font: 'bold', size: 12, color: tpl.primary });
+  pen.text(closing, L + (W - closingW) / 2, Math.max(pen.cursor - 16, L + 26), {
+    font: 'bold',
+    size: 12,
+    color: tpl.primary,
+  });
 
   // 8. Footers, once the page count is known.
   drawFooters(pen, [doc.biz_name, doc.biz_website || doc.biz_email], doc.number);
@@ -262,7 +329,12 @@ export async function buildInvoicePdf(doc: PdfDocumentInput, options: PdfOptions
 }
 
 /** A new document with its title and authorship entries, the fonts embedded and the first page begun. */
-export async function startDocument(title: string, author: string, tpl: PdfTemplate, fontKind?: PdfFontKind): Promise<Pen> {
+export async function startDocument(
+  title: string,
+  author: string,
+  tpl: PdfTemplate,
+  fontKind?: PdfFontKind,
+): Promise<Pen> {
   const pdf = await PDFDocument.create();
   pdf.setTitle(title, { showInWindowTitleBar: true });
   pdf.setAuthor(author || APP_NAME);
@@ -331,7 +403,12 @@ export function drawFooters(pen: Pen, leftParts: readonly string[], label: strin
   });
 }
 
-function drawItems(pen: Pen, doc: PdfDocumentInput, showGuestPost: boolean, money: (x: number) => string): void {
+function drawItems(
+  pen: Pen,
+  doc: PdfDocumentInput,
+  showGuestPost: boolean,
+  money: (x: number) => string,
+): void {
   const { fonts } = pen;
   const { columns, itemColumn } = tableColumns(doc.items);
   const textW = itemColumn.width - 2 * CELL_INSET;
@@ -341,10 +418,18 @@ function drawItems(pen: Pen, doc: PdfDocumentInput, showGuestPost: boolean, mone
   drawTableHead(pen, columns);
 
   doc.items.forEach((item, index) => {
-    const lines: { text: string; font: 'regular' | 'bold'; size: number; color: Rgb; step: number }[] = [];
-    for (const text of wrapText(item.name, fonts.bold, 9.5, textW)) lines.push({ text, font: 'bold', size: 9.5, color: INK, step: 12 });
+    const lines: {
+      text: string;
+      font: 'regular' | 'bold';
+      size: number;
+      color: Rgb;
+      step: number;
+    }[] = [];
+    for (const text of wrapText(item.name, fonts.bold, 9.5, textW))
+      lines.push({ text, font: 'bold', size: 9.5, color: INK, step: 12 });
     if (item.description) {
-      for (const text of wrapText(item.description, fonts.regular, 8.5, textW)) lines.push({ text, font: 'regular', size: 8.5, color: MUTED, step: 11 });
+      for (const text of wrapText(item.description, fonts.regular, 8.5, textW))
+        lines.push({ text, font: 'regular', size: 8.5, color: MUTED, step: 11 });
     }
     if (showGuestPost) {
       const extras: [string, string][] = [
@@ -354,7 +439,8 @@ function drawItems(pen: Pen, doc: PdfDocumentInput, showGuestPost: boolean, mone
       ];
       for (const [prefix, value] of extras) {
         if (!value) continue;
-        for (const text of wrapText(prefix + value, fonts.regular, 8, textW)) lines.push({ text, font: 'regular', size: 8, color: FAINT, step: 10.5 });
+        for (const text of wrapText(prefix + value, fonts.regular, 8, textW))
+          lines.push({ text, font: 'regular', size: 8, color: FAINT, step: 10.5 });
       }
     }
     const rowH = lines.reduce((sum, l) => sum + l.step, 0) + 18;
@@ -369,7 +455,9 @@ function drawItems(pen: Pen, doc: PdfDocumentInput, showGuestPost: boolean, mone
     const top = pen.cursor;
     pen.text(String(index + 1), columns[0].x + CELL_INSET, top - 8, { size: 9, color: MUTED });
     const cells = itemCells(item, columns, money);
-    cells.forEach(([x, text, bold]) => pen.text(text, x, top - 8, { font: bold ? 'bold' : 'regular', size: 9, align: 'right' }));
+    cells.forEach(([x, text, bold]) =>
+      pen.text(text, x, top - 8, { font: bold ? 'bold' : 'regular', size: 9, align: 'right' }),
+    );
 
     let y = top - 8;
     for (const line of lines) {
@@ -387,7 +475,11 @@ function drawItems(pen: Pen, doc: PdfDocumentInput, showGuestPost: boolean, mone
   });
 }
 
-function itemCells(item: PdfItem, columns: Column[], money: (x: number) => string): [number, string, boolean][] {
+function itemCells(
+  item: PdfItem,
+  columns: Column[],
+  money: (x: number) => string,
+): [number, string, boolean][] {
   const totals = lineTotals(item);
   const discount = Number(item.discount);
   const taxRate = Number(item.tax_rate);
@@ -395,7 +487,11 @@ function itemCells(item: PdfItem, columns: Column[], money: (x: number) => strin
     Qty: [quantityText(item), false],
     Price: [money(Number(item.unit_price)), false],
     Discount: [
-      discount > 0 ? (item.discount_type === 'percent' ? `${shortNumber(discount)}%` : money(totals.discount)) : '-',
+      discount > 0
+        ? item.discount_type === 'percent'
+          ? `${shortNumber(discount)}%`
+          : money(totals.discount)
+        : '-',
       false,
     ],
     Tax: [taxRate > 0 ? `${shortNumber(taxRate)}%` : '-', false],
@@ -413,14 +509,20 @@ function itemCells(item: PdfItem, columns: Column[], money: (x: number) => strin
  */
 const GRAND_CLEARANCE = 10;
 
-function drawTotals(pen: Pen, doc: PdfDocumentInput, words: DocumentWords, money: (x: number) => string): void {
+function drawTotals(
+  pen: Pen,
+  doc: PdfDocumentInput,
+  words: DocumentWords,
+  money: (x: number) => string,
+): void {
   const { tpl } = pen;
   const rows: [string, string][] = [['Subtotal', money(doc.subtotal)]];
   if (doc.discount_total > 0) rows.push(['Discount', `-${money(doc.discount_total)}`]);
   if (doc.tax_total > 0) rows.push([doc.tax_label || 'Tax', money(doc.tax_total)]);
 
   const closing = closingRows(doc);
-  const needed = 16 * rows.length + GRAND_CLEARANCE + 34 + 16 * closing.length + (closing.length > 0 ? 8 : 0);
+  const needed =
+    16 * rows.length + GRAND_CLEARANCE + 34 + 16 * closing.length + (closing.length > 0 ? 8 : 0);
   if (pen.cursor - needed < L + 40) pen.newPage();
 
   pen.cursor -= 12;
@@ -434,13 +536,21 @@ function drawTotals(pen: Pen, doc: PdfDocumentInput, words: DocumentWords, money
   else pen.line(TOTALS_X, pen.cursor + 15, R, pen.cursor + 15, 1.2, tpl.grandText);
   const grand = { font: 'bold' as const, size: 11, color: tpl.grandText };
   pen.text(words.grandLabel, TOTALS_X, pen.cursor, grand);
-  pen.text(money(doc.grand_total), tpl.grandFill ? R - 6 : R, pen.cursor, { ...grand, align: 'right' });
+  pen.text(money(doc.grand_total), tpl.grandFill ? R - 6 : R, pen.cursor, {
+    ...grand,
+    align: 'right',
+  });
   pen.cursor -= 28;
 
   for (const row of closing) {
     const style = row.strong ? { font: 'bold' as const, size: 10.5 } : { color: MUTED };
     pen.text(row.label, TOTALS_X, pen.cursor, style);
-    pen.text(money(row.amount), R, pen.cursor, row.strong ? { ...style, align: 'right' } : { align: 'right' });
+    pen.text(
+      money(row.amount),
+      R,
+      pen.cursor,
+      row.strong ? { ...style, align: 'right' } : { align: 'right' },
+    );
     pen.cursor -= 16;
   }
   pen.cursor -= 14;
@@ -452,7 +562,8 @@ function drawTextBlock(pen: Pen, label: string, lines: string[]): void {
   // A block that fits on a page moves there whole; a longer one starts here and
   // flows on over further pages rather than running off the bottom of the paper.
   const oversized = height > freshPageRoom;
-  if (oversized ? pen.cursor - 13 - 3 * 12 < BLOCK_FLOOR : pen.cursor - height < BLOCK_FLOOR) pen.newPage();
+  if (oversized ? pen.cursor - 13 - 3 * 12 < BLOCK_FLOOR : pen.cursor - height < BLOCK_FLOOR)
+    pen.newPage();
   pen.text(label, L, pen.cursor, { font: 'bold', size: 8, color: FAINT });
   pen.cursor -= 13;
   for (const line of lines) {

@@ -64,12 +64,12 @@ export type PdfDocumentInput = Pick<
       | 'order_reference'
     >
   > & {
-  items: readonly PdfItem[];
-  /** An invoice's credit notes' sum; absent reads as none. */
-  credited?: number;
-  /** On a credit note, the invoice it credits. */
-  credited_invoice?: CreditNoteRef | null;
-};
+    items: readonly PdfItem[];
+    /** An invoice's credit notes' sum; absent reads as none. */
+    credited?: number;
+    /** On a credit note, the invoice it credits. */
+    credited_invoice?: CreditNoteRef | null;
+  };
 
 /**
  * "embedded": a subset of Liberation Sans, which draws Latin, Greek and Cyrillic.
@@ -90,6 +90,7 @@ export interface PdfOptions {
 }
 
 /** Characters that no common file system accepts in a name (and path separators). */
+// eslint-disable-next-line no-control-regex -- control characters are what it finds
 const UNSAFE_FILE_CHARS = /[/\\:*?"<>|\u0000-\u001f]/g;
 
 /** Enough of a client's name to recognise the file by, far inside the 255-byte name limit of file systems. */

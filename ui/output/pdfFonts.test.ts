@@ -12,12 +12,18 @@ import { manyItems, sampleDoc } from './fixtures';
 import { buildInvoicePdf } from './invoicePdf';
 import type { PdfFontKind, PdfOptions } from './pdfDocument';
 
-const missing = ['pdftotext', 'pdffonts'].filter((tool) => spawnSync('sh', ['-c', `command -v ${tool}`]).status !== 0);
+const missing = ['pdftotext', 'pdffonts'].filter(
+  (tool) => spawnSync('sh', ['-c', `command -v ${tool}`]).status !== 0,
+);
 const dir = mkdtempSync(join(tmpdir(), 'tarvelo-pdf-fonts-'));
 afterAll(() => rmSync(dir, { recursive: true, force: true }));
 
 let fileNo = 0;
-async function render(doc: InvoiceDoc, fonts: PdfFontKind, options: PdfOptions = {}): Promise<string> {
+async function render(
+  doc: InvoiceDoc,
+  fonts: PdfFontKind,
+  options: PdfOptions = {},
+): Promise<string> {
   fileNo += 1;
   const file = join(dir, `doc-${fileNo}-${fonts}.pdf`);
   writeFileSync(file, await buildInvoicePdf(doc, { ...options, fonts }));
@@ -41,13 +47,25 @@ interface PlacedWord {
 
 function placedWords(file: string, fonts: PdfFontKind): PlacedWord[] {
   const html = execFileSync('pdftotext', ['-bbox', file, '-'], { encoding: 'utf8' });
-  return html.split('<page').slice(1).flatMap((page, index) =>
-    [...page.matchAll(/<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">([^<]*)<\/word>/g)].map((m) => {
-      const top = Number(m[2]);
-      const bottom = Number(m[3]);
-      return { text: m[4], page: index + 1, left: Number(m[1]), baseline: bottom - DESCENT_SHARE[fonts] * (bottom - top) };
-    }),
-  );
+  return html
+    .split('<page')
+    .slice(1)
+    .flatMap((page, index) =>
+      [
+        ...page.matchAll(
+          /<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">([^<]*)<\/word>/g,
+        ),
+      ].map((m) => {
+        const top = Number(m[2]);
+        const bottom = Number(m[3]);
+        return {
+          text: m[4],
+          page: index + 1,
+          left: Number(m[1]),
+          baseline: bottom - DESCENT_SHARE[fonts] * (bottom - top),
+        };
+      }),
+    );
 }
 
 function pdfText(file: string): string {
@@ -60,36 +78,64 @@ const ODD_WIDTHS = 'Rate ± 2 · 3 ÷ 4 µm ¯ end';
 describe.skipIf(missing.length > 0)('embedded fonts', () => {
   it.each<[string, InvoiceDoc, PdfOptions]>([
     ['classic, paid in part', sampleDoc({ amount_paid: 500 }), {}],
-    ['modern quotation', sampleDoc({ template: 'modern', doc_type: 'quotation', number: 'QT-0003' }), {}],
+    [
+      'modern quotation',
+      sampleDoc({ template: 'modern', doc_type: 'quotation', number: 'QT-0003' }),
+      {},
+    ],
     [
       'minimal, Windows-1252 signs and wrapped text',
-      sampleDoc({ template: 'minimal', client_name: `Zoë Ÿves ${ODD_WIDTHS}`, notes: `€ „quoted“ — ${ODD_WIDTHS} `.repeat(12) }, [
-        { name: `Œuvre ${ODD_WIDTHS}`, description: 'Wrap '.repeat(40), quantity: 1, unit_price: 10 },
-      ]),
+      sampleDoc(
+        {
+          template: 'minimal',
+          client_name: `Zoë Ÿves ${ODD_WIDTHS}`,
+          notes: `€ „quoted“ — ${ODD_WIDTHS} `.repeat(12),
+        },
+        [
+          {
+            name: `Œuvre ${ODD_WIDTHS}`,
+            description: 'Wrap '.repeat(40),
+            quantity: 1,
+            unit_price: 10,
+          },
+        ],
+      ),
       { showGuestPostFields: true },
     ],
     ['three pages', sampleDoc({}, manyItems(30)), {}],
-  ])('lays out Windows-1252 text exactly as the standard fonts did: %s', async (_label, doc, options) => {
-    const before = placedWords(await render(doc, 'standard', options), 'standard');
-    const after = placedWords(await render(doc, 'embedded', options), 'embedded');
-    // Poppler's reading order follows the boxes, which differ, so pair each word with
-    // the nearest unpaired one of the same text on the same page.
-    const unpaired = [...after];
-    const moves = before.map((w) => {
-      const candidates = unpaired.filter((a) => a.page === w.page && a.text === w.text);
-      const distance = (a: PlacedWord) => Math.max(Math.abs(a.left - w.left), Math.abs(a.baseline - w.baseline));
-      const nearest = candidates.sort((a, b) => distance(a) - distance(b))[0];
-      if (nearest) unpaired.splice(unpaired.indexOf(nearest), 1);
-      // A word with no counterpart counts as moved infinitely far.
-      return { word: w.text, page: w.page, moved: nearest ? Number(distance(nearest).toFixed(2)) : Infinity };
-    });
-    expect(unpaired.map((w) => w.text)).toEqual([]);
-    expect(moves.filter((m) => m.moved > 0.5)).toEqual([]);
-  });
+  ])(
+    'lays out Windows-1252 text exactly as the standard fonts did: %s',
+    async (_label, doc, options) => {
+      const before = placedWords(await render(doc, 'standard', options), 'standard');
+      const after = placedWords(await render(doc, 'embedded', options), 'embedded');
+      // Poppler's reading order follows the boxes, which differ, so pair each word with
+      // the nearest unpaired one of the same text on the same page.
+      const unpaired = [...after];
+      const moves = before.map((w) => {
+        const candidates = unpaired.filter((a) => a.page === w.page && a.text === w.text);
+        const distance = (a: PlacedWord) =>
+          Math.max(Math.abs(a.left - w.left), Math.abs(a.baseline - w.baseline));
+        const nearest = candidates.sort((a, b) => distance(a) - distance(b))[0];
+        if (nearest) unpaired.splice(unpaired.indexOf(nearest), 1);
+        // A word with no counterpart counts as moved infinitely far.
+        return {
+          word: w.text,
+          page: w.page,
+          moved: nearest ? Number(distance(nearest).toFixed(2)) : Infinity,
+        };
+      });
+      expect(unpaired.map((w) => w.text)).toEqual([]);
+      expect(moves.filter((m) => m.moved > 0.5)).toEqual([]);
+    },
+  );
 
   it('draws Latin, Greek and Cyrillic and replaces scripts the font lacks', async () => {
     const doc = sampleDoc(
-      { client_name: 'Łódź Αθήνα Москва İstanbul', client_address: 'ul. Piotrkowska 104\nΟδός Ερμού 12\nул. Арбат, 7', currency: 'EUR' },
+      {
+        client_name: 'Łódź Αθήνα Москва İstanbul',
+        client_address: 'ul. Piotrkowska 104\nΟδός Ερμού 12\nул. Арбат, 7',
+        currency: 'EUR',
+      },
       [
         { name: 'Ελληνικά και кириллица: ŞşĞğıİ ČŘŽ ő ű', quantity: 1, unit_price: 100 },
         // Chinese, Devanagari, an emoji; Hebrew and Arabic would print backwards unshaped.
@@ -98,14 +144,25 @@ describe.skipIf(missing.length > 0)('embedded fonts', () => {
     );
     const file = await render(doc, 'embedded');
     const text = pdfText(file);
-    for (const shown of ['Łódź Αθήνα Москва İstanbul', 'Οδός Ερμού 12', 'ул. Арбат, 7', 'Ελληνικά και кириллица: ŞşĞğıİ ČŘŽ ő ű']) {
+    for (const shown of [
+      'Łódź Αθήνα Москва İstanbul',
+      'Οδός Ερμού 12',
+      'ул. Арбат, 7',
+      'Ελληνικά και кириллица: ŞşĞğıİ ČŘŽ ő ű',
+    ]) {
       expect(text).toContain(shown);
     }
     expect(text).toContain('CJK ??? hi ?????? x ? he ???? ar ?????');
-    const fonts = execFileSync('pdffonts', [file], { encoding: 'utf8' }).split('\n').slice(2).filter((l) => l.trim() !== '');
+    const fonts = execFileSync('pdffonts', [file], { encoding: 'utf8' })
+      .split('\n')
+      .slice(2)
+      .filter((l) => l.trim() !== '');
     expect(fonts).toHaveLength(2);
     // Both subsets embedded (emb), with a map back to Unicode (uni) so the text can be copied.
-    for (const line of fonts) expect(line).toMatch(/LiberationSans(-Bold)?-\d+\s+CID TrueType\s+Identity-H\s+yes\s+no\s+yes/);
+    for (const line of fonts)
+      expect(line).toMatch(
+        /LiberationSans(-Bold)?-\d+\s+CID TrueType\s+Identity-H\s+yes\s+no\s+yes/,
+      );
   });
 
   it('keeps a one-page invoice without a logo under 100 KB', async () => {
@@ -117,7 +174,8 @@ describe.skipIf(missing.length > 0)('embedded fonts', () => {
     await buildInvoicePdf(sampleDoc());
     const create = vi.spyOn(fontkit, 'create');
     try {
-      for (const name of ['Αθήνα', 'Москва', 'Łódź']) await buildInvoicePdf(sampleDoc({ client_name: name }));
+      for (const name of ['Αθήνα', 'Москва', 'Łódź'])
+        await buildInvoicePdf(sampleDoc({ client_name: name }));
       expect(create).not.toHaveBeenCalled();
     } finally {
       create.mockRestore();

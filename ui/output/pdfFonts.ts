@@ -74,14 +74,19 @@ function helveticaWidthGlyphs(font: Font, helvetica: StandardFontEmbedder): Map<
     if (!isWinAnsi(cp) || cp === 0x178) continue;
     const glyph = font.glyphForCodePoint(cp);
     const width = helvetica.widthOfTextAtSize(String.fromCodePoint(cp), font.unitsPerEm);
-    if (Math.abs(glyph.advanceWidth - width) > 0.5) fixes.set(cp, Object.create(glyph, { advanceWidth: { value: width } }));
+    if (Math.abs(glyph.advanceWidth - width) > 0.5)
+      fixes.set(cp, Object.create(glyph, { advanceWidth: { value: width } }));
   }
   return fixes;
 }
 
 type Fontkit = typeof import('@pdf-lib/fontkit');
 
-function prepareFace(fontkit: Fontkit, base64: string, helveticaName: StandardFontName): PreparedFace {
+function prepareFace(
+  fontkit: Fontkit,
+  base64: string,
+  helveticaName: StandardFontName,
+): PreparedFace {
   const bytes = decodeBase64(base64);
   const font = fontkit.create(bytes);
   const helvetica = StandardFontEmbedder.for(helveticaName);
@@ -91,12 +96,18 @@ function prepareFace(fontkit: Fontkit, base64: string, helveticaName: StandardFo
   // widths differ from the measured ones. A plain character-to-glyph mapping keeps
   // each glyph at its own advance, which is what the layout measured.
   font.layout = (text: string) => {
-    const glyphs = font.glyphsForString(text).map((g) => (g.codePoints.length === 1 && fixes.get(g.codePoints[0])) || g);
+    const glyphs = font
+      .glyphsForString(text)
+      .map((g) => (g.codePoints.length === 1 && fixes.get(g.codePoints[0])) || g);
     return { glyphs } as unknown as ReturnType<Font['layout']>;
   };
   const unitsPerEm = font.unitsPerEm;
-  const canDraw = (cp: number) => isWinAnsi(cp) || (cp > 0xff && !isRightToLeft(cp) && font.hasGlyphForCodePoint(cp));
-  const widthOfTextAtSize = measureBeyondWinAnsi(helvetica, (cp) => font.glyphForCodePoint(cp).advanceWidth / unitsPerEm);
+  const canDraw = (cp: number) =>
+    isWinAnsi(cp) || (cp > 0xff && !isRightToLeft(cp) && font.hasGlyphForCodePoint(cp));
+  const widthOfTextAtSize = measureBeyondWinAnsi(
+    helvetica,
+    (cp) => font.glyphForCodePoint(cp).advanceWidth / unitsPerEm,
+  );
   // Touch the tables the first document needs, so their lazy parsing is done here.
   widthOfTextAtSize('Invoice 0123456789 Łódź Αθήνα Москва', 10);
   return { bytes, font, widthOfTextAtSize, canDraw };
@@ -110,10 +121,12 @@ let prepared: Promise<PreparedFaces> | null = null;
  */
 export function preparePdfFonts(): Promise<PreparedFaces> {
   if (!prepared) {
-    prepared = Promise.all([import('@pdf-lib/fontkit'), import('virtual:pdf-fonts')]).then(([{ default: fontkit }, files]) => ({
-      regular: prepareFace(fontkit, files.regular, HELVETICA.regular),
-      bold: prepareFace(fontkit, files.bold, HELVETICA.bold),
-    }));
+    prepared = Promise.all([import('@pdf-lib/fontkit'), import('virtual:pdf-fonts')]).then(
+      ([{ default: fontkit }, files]) => ({
+        regular: prepareFace(fontkit, files.regular, HELVETICA.regular),
+        bold: prepareFace(fontkit, files.bold, HELVETICA.bold),
+      }),
+    );
     // A failed chunk load must not stick: the next document retries.
     prepared.catch(() => {
       prepared = null;
@@ -126,13 +139,20 @@ export function preparePdfFonts(): Promise<PreparedFaces> {
 async function standardFaces(pdf: PDFDocument): Promise<PdfFaces> {
   const face = async (name: FaceName): Promise<PdfFace> => {
     const font = await pdf.embedFont(HELVETICA[name] as string as StandardFonts);
-    return { font, widthOfTextAtSize: (text, size) => font.widthOfTextAtSize(text, size), canDraw: isWinAnsi };
+    return {
+      font,
+      widthOfTextAtSize: (text, size) => font.widthOfTextAtSize(text, size),
+      canDraw: isWinAnsi,
+    };
   };
   return { regular: await face('regular'), bold: await face('bold') };
 }
 
 /** Embeds both faces into `pdf`; each is written as a subset of the glyphs the document draws. */
-export async function embedPdfFonts(pdf: PDFDocument, kind: PdfFontKind = 'embedded'): Promise<PdfFaces> {
+export async function embedPdfFonts(
+  pdf: PDFDocument,
+  kind: PdfFontKind = 'embedded',
+): Promise<PdfFaces> {
   if (kind === 'standard') return standardFaces(pdf);
   const faces = await preparePdfFonts();
   // pdf-lib parses the bytes it is given; hand it the font already parsed from them.

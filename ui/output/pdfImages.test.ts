@@ -8,7 +8,7 @@ import { PngEmbedder } from 'pdf-lib';
 import { afterAll, describe, expect, it, vi } from 'vitest';
 import { sampleDoc } from './fixtures';
 import { buildInvoicePdf } from './invoicePdf';
-import { pngDataUrl } from './pngFixture';
+import { pngDataUrl } from '../test/pngFixture';
 
 const missing = spawnSync('sh', ['-c', 'command -v pdfimages']).status !== 0;
 const dir = mkdtempSync(join(tmpdir(), 'tarvelo-pdf-images-'));
@@ -28,14 +28,16 @@ async function imagesOf(logo: string): Promise<string[]> {
 }
 
 // Half-transparent, so each image carries a soft mask that must travel with it.
-const logo = (width: number, height: number) => pngDataUrl(width, height, (x) => [20, 40, x % 256, 128]);
+const logo = (width: number, height: number) =>
+  pngDataUrl(width, height, (x) => [20, 40, x % 256, 128]);
 
 describe.skipIf(missing)('logo images', () => {
   it('decodes a logo once and gives every document the whole image and its mask', async () => {
     const wide = logo(300, 60);
     const decode = vi.spyOn(PngEmbedder, 'for');
     try {
-      for (let i = 0; i < 3; i += 1) expect(await imagesOf(wide)).toEqual(['image 300×60', 'smask 300×60']);
+      for (let i = 0; i < 3; i += 1)
+        expect(await imagesOf(wide)).toEqual(['image 300×60', 'smask 300×60']);
       expect(decode).toHaveBeenCalledTimes(1);
     } finally {
       decode.mockRestore();

@@ -2,7 +2,15 @@
 // Turning a PNG into PDF image streams means inflating its pixels and deflating them
 // again, which costs more than drawing a whole page; every document of a business
 // carries the same logo, so the finished streams are kept and only copied.
-import { JpegEmbedder, PDFContext, PDFImage, PDFObjectCopier, PngEmbedder, type PDFDocument, type PDFObject } from 'pdf-lib';
+import {
+  JpegEmbedder,
+  PDFContext,
+  PDFImage,
+  PDFObjectCopier,
+  PngEmbedder,
+  type PDFDocument,
+  type PDFObject,
+} from 'pdf-lib';
 import { decodeBase64 } from './pdfFonts';
 
 interface PreparedImage {
@@ -22,7 +30,10 @@ async function prepareImage(dataUrl: string): Promise<PreparedImage | null> {
   if (!match) return null;
   try {
     const bytes = decodeBase64(match[2]);
-    const embedder = match[1].toLowerCase() === 'png' ? await PngEmbedder.for(bytes) : await JpegEmbedder.for(bytes);
+    const embedder =
+      match[1].toLowerCase() === 'png'
+        ? await PngEmbedder.for(bytes)
+        : await JpegEmbedder.for(bytes);
     const source = PDFContext.create();
     const ref = await embedder.embedIntoContext(source);
     const object = source.lookup(ref);
@@ -34,7 +45,10 @@ async function prepareImage(dataUrl: string): Promise<PreparedImage | null> {
 }
 
 /** The image of a PNG or JPEG data URL embedded into `pdf`, or null for anything else. */
-export async function embedImage(pdf: PDFDocument, dataUrl: string | null | undefined): Promise<PDFImage | null> {
+export async function embedImage(
+  pdf: PDFDocument,
+  dataUrl: string | null | undefined,
+): Promise<PDFImage | null> {
   const key = String(dataUrl ?? '');
   let entry = prepared.get(key);
   if (entry) {
@@ -47,7 +61,9 @@ export async function embedImage(pdf: PDFDocument, dataUrl: string | null | unde
 
   const image = await entry;
   if (!image) return null;
-  const ref = pdf.context.register(PDFObjectCopier.for(image.source, pdf.context).copy(image.object));
+  const ref = pdf.context.register(
+    PDFObjectCopier.for(image.source, pdf.context).copy(image.object),
+  );
   // Made outside pdf.embedPng, the image is not in the document's list of images to
   // embed at save time: its streams are in the document already.
   return PDFImage.of(ref, pdf, image.embedder);

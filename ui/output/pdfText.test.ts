@@ -37,7 +37,8 @@ describe('sanitizePdfText', () => {
   it('lets through only characters the standard fonts can encode', () => {
     // The writer throws on any character outside WinAnsi; walk every BMP code point.
     let text = '';
-    for (let cp = 0; cp <= 0xffff; cp += 1) if (cp < 0xd800 || cp > 0xdfff) text += String.fromCharCode(cp);
+    for (let cp = 0; cp <= 0xffff; cp += 1)
+      if (cp < 0xd800 || cp > 0xdfff) text += String.fromCharCode(cp);
     const clean = sanitizePdfText(text);
     expect(() => helvetica.encodeText(clean)).not.toThrow();
     expect(() => helveticaBold.widthOfTextAtSize(clean, 10)).not.toThrow();
@@ -63,7 +64,12 @@ describe('wrapText', () => {
     ['runs of spaces and no-break spaces collapse', ' a \u00a0\u00a0b  c ', 10, ['a b c']],
     ['tab is a blank', 'a\tb', 10, ['a b']],
     ['a long word is cut at the width', 'abcdefghij', 4, ['abcd', 'efgh', 'ij']],
-    ['the cut word ends the line before it and its rest carries on', 'xx abcdefghij y', 4, ['xx', 'abcd', 'efgh', 'ij y']],
+    [
+      'the cut word ends the line before it and its rest carries on',
+      'xx abcdefghij y',
+      4,
+      ['xx', 'abcd', 'efgh', 'ij y'],
+    ],
     ['a character wider than the width still advances', 'WWW', 0.5, ['W', 'W', 'W']],
     ['paragraphs are sanitised', 'Иван ₹5', 10, ['???? Rs5']],
   ])('%s', (_label, text, maxWidth, expected) => {
@@ -109,14 +115,21 @@ describe('a font that draws more than Windows-1252', () => {
     expect(sanitizePdfText(input, greek)).toBe(expected);
   });
 
-  it('wraps with the font\'s own characters', () => {
-    expect(wrapText('Αθήνα Москва', { ...monospace, canDraw: greek }, 1, 6)).toEqual(['Αθήνα', '??????']);
+  it("wraps with the font's own characters", () => {
+    expect(wrapText('Αθήνα Москва', { ...monospace, canDraw: greek }, 1, 6)).toEqual([
+      'Αθήνα',
+      '??????',
+    ]);
   });
 
   // Helvetica for Windows-1252 runs (kerning within a run included), 0.5 em for anything else.
   const measure = () => measureBeyondWinAnsi(helvetica, () => 0.5);
   it.each<[string, string, (w: (t: string) => number) => number]>([
-    ['Windows-1252 text measures as Helvetica, kerning included', 'AVATAR Zoë €5', (w) => w('AVATAR Zoë €5')],
+    [
+      'Windows-1252 text measures as Helvetica, kerning included',
+      'AVATAR Zoë €5',
+      (w) => w('AVATAR Zoë €5'),
+    ],
     ['other letters add their own width', 'Αθ', () => 2 * 5],
     ['runs on both sides are measured apart', 'AV Ж AV', (w) => w('AV ') + 5 + w(' AV')],
     ['a character outside the BMP counts once', 'a😀b', (w) => w('a') + 5 + w('b')],
@@ -138,7 +151,11 @@ describe('pdfFileName', () => {
     // Separators in a number would make the save dialog look for a folder.
     ['2025/07\\A', 'Acme', '2025-07-A-Acme.pdf'],
     // A long name keeps its first 60 characters or fewer, ending on a whole word.
-    ['INV-0001', `${'Northwind Trading '.repeat(9)}`, `INV-0001-${'Northwind-Trading-'.repeat(3).slice(0, -1)}.pdf`],
+    [
+      'INV-0001',
+      `${'Northwind Trading '.repeat(9)}`,
+      `INV-0001-${'Northwind-Trading-'.repeat(3).slice(0, -1)}.pdf`,
+    ],
     ['INV-0001', 'x'.repeat(150), `INV-0001-${'x'.repeat(60)}.pdf`],
     ['INV-0001', `${'a'.repeat(60)} b`, `INV-0001-${'a'.repeat(60)}.pdf`],
   ])('%s + %s -> %s', (number, client_name, expected) => {

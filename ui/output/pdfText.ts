@@ -11,7 +11,9 @@ export interface TextMeasure {
 }
 
 // The printable characters that Windows-1252 places in 0x80..0x9F.
-const WIN1252_EXTRAS = new Set([...'€‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ'].map((ch) => ch.codePointAt(0) as number));
+const WIN1252_EXTRAS = new Set(
+  [...'€‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ'].map((ch) => ch.codePointAt(0) as number),
+);
 const RUPEE_SIGN = 0x20b9;
 
 /** The printable characters of Windows-1252, which Helvetica's metrics cover. */
@@ -19,7 +21,10 @@ export function isWinAnsi(cp: number): boolean {
   return (cp >= 32 && cp <= 126) || (cp >= 160 && cp <= 255) || WIN1252_EXTRAS.has(cp);
 }
 
-export function sanitizePdfText(text: string | null | undefined, canDraw: (codePoint: number) => boolean = isWinAnsi): string {
+export function sanitizePdfText(
+  text: string | null | undefined,
+  canDraw: (codePoint: number) => boolean = isWinAnsi,
+): string {
   const source = text == null ? '' : String(text);
   let out = '';
   // for..of walks code points, so an emoji (a surrogate pair) becomes one "?".
@@ -57,7 +62,9 @@ export function measureBeyondWinAnsi(
       i += length;
     }
     if (runStart === 0) return winAnsi.widthOfTextAtSize(text, size);
-    return runStart < text.length ? width + winAnsi.widthOfTextAtSize(text.slice(runStart), size) : width;
+    return runStart < text.length
+      ? width + winAnsi.widthOfTextAtSize(text.slice(runStart), size)
+      : width;
   };
 }
 
@@ -103,7 +110,12 @@ export function wrapText(
 }
 
 /** Length of the longest prefix of `word` within `maxWidth`; at least 1 so cutting always advances. */
-function longestFittingPrefix(word: string, font: TextMeasure, size: number, maxWidth: number): number {
+function longestFittingPrefix(
+  word: string,
+  font: TextMeasure,
+  size: number,
+  maxWidth: number,
+): number {
   let n = 1;
   while (n < word.length && font.widthOfTextAtSize(word.slice(0, n + 1), size) <= maxWidth) n += 1;
   return n;

@@ -64,7 +64,12 @@ function curveTag(): number[] {
 }
 
 function descTag(text: string): number[] {
-  const b = new Bytes().sig('desc').u32(0).u32(text.length + 1).sig(text).u8(0);
+  const b = new Bytes()
+    .sig('desc')
+    .u32(0)
+    .u32(text.length + 1)
+    .sig(text)
+    .u8(0);
   // No Unicode and no Macintosh description: counts of zero, the fixed 67-byte field empty.
   return b.u32(0).u32(0).u16(0).u8(0).zeros(67).data;
 }
@@ -93,7 +98,7 @@ export function srgbProfile(): Uint8Array {
   // curves share one copy, as the format allows.
   const table = new Bytes().u32(tags.length);
   const body = new Bytes();
-  let offset = 128 + 4 + 12 * tags.length;
+  const offset = 128 + 4 + 12 * tags.length;
   const placed = new Map<number[], number>();
   for (const [sig, data] of tags) {
     let at = placed.get(data);
@@ -113,11 +118,18 @@ export function srgbProfile(): Uint8Array {
     .sig('mntr')
     .sig('RGB ')
     .sig('XYZ ')
-    .u16(2025).u16(1).u16(1).u16(0).u16(0).u16(0) // creation date
+    .u16(2025)
+    .u16(1)
+    .u16(1)
+    .u16(0)
+    .u16(0)
+    .u16(0) // creation date
     .sig('acsp')
     .zeros(4 + 4 + 4 + 4 + 8) // platform, flags, manufacturer, model, attributes
     .u32(0) // perceptual intent
-    .s15f16(TAGS_D50.wtpt[0]).s15f16(TAGS_D50.wtpt[1]).s15f16(TAGS_D50.wtpt[2])
+    .s15f16(TAGS_D50.wtpt[0])
+    .s15f16(TAGS_D50.wtpt[1])
+    .s15f16(TAGS_D50.wtpt[2])
     .zeros(4 + 16 + 28); // creator, profile id, reserved
   cached = Uint8Array.from([...header.data, ...table.data, ...body.data]);
   return cached;

@@ -44,7 +44,11 @@ export async function downloadStatement(
       client,
       today,
     );
-    const path = await getPlatform().saveFile(statementFileName(client.name, from, to), bytes, PDF_FILTER);
+    const path = await getPlatform().saveFile(
+      statementFileName(client.name, from, to),
+      bytes,
+      PDF_FILTER,
+    );
     if (path) showToast(`PDF saved: ${lastPathSegment(path)}`);
   } catch (error) {
     showToast(errorMessage(error), 'error');

@@ -5,7 +5,13 @@ import { formatMoney } from '../core/money';
 import { formatDate } from '../core/dates';
 import { shownAddress, type AddressParts } from '../core/partyDetails';
 import type { ClientStatement } from '../core/statement';
-import { type BusinessBlock, type Pen, drawBusiness, drawFooters, startDocument } from './invoicePdf';
+import {
+  type BusinessBlock,
+  type Pen,
+  drawBusiness,
+  drawFooters,
+  startDocument,
+} from './invoicePdf';
 import { sanitizePdfText, wrapText } from './pdfText';
 import { ADDRESS_W, CELL_INSET, FAINT, L, MUTED, R, RULE, T, W, pdfTemplate } from './pdfTheme';
 
@@ -66,7 +72,12 @@ function tableHead(pen: Pen, cols: Col[], xs: number[]): void {
   cols.forEach((c, i) => {
     const right = i + 1 < xs.length ? xs[i + 1] : R;
     const x = c.align === 'left' ? xs[i] + CELL_INSET : right - CELL_INSET;
-    pen.text(c.label.toUpperCase(), x, y - 9, { font: 'bold', size: 7.5, color: tpl.headText, align: c.align });
+    pen.text(c.label.toUpperCase(), x, y - 9, {
+      font: 'bold',
+      size: 7.5,
+      color: tpl.headText,
+      align: c.align,
+    });
   });
   pen.cursor -= 26;
 }
@@ -83,7 +94,11 @@ function tableRow(pen: Pen, cols: Col[], xs: number[], cells: string[], bold = f
     const x = c.align === 'left' ? xs[i] + CELL_INSET : right - CELL_INSET;
     const room = right - xs[i] - 2 * CELL_INSET;
     const shown = wrapText(text, pen.fonts[bold ? 'bold' : 'regular'], 9, room)[0] ?? '';
-    pen.text(shown, x, pen.cursor - 4, { size: 9, font: bold ? 'bold' : 'regular', align: c.align });
+    pen.text(shown, x, pen.cursor - 4, {
+      size: 9,
+      font: bold ? 'bold' : 'regular',
+      align: c.align,
+    });
   });
   pen.cursor -= 18;
   pen.line(L, pen.cursor + 6, R, pen.cursor + 6, 0.6, RULE);
@@ -97,13 +112,25 @@ export async function buildStatementPdf(
 ): Promise<Uint8Array> {
   const money = (x: number) => sanitizePdfText(formatMoney(x, statement.currency, true));
   const tpl = pdfTemplate(business.template);
-  const pen = await startDocument(`Statement ${client.name} ${statement.from} to ${statement.to}`, business.name, tpl);
+  const pen = await startDocument(
+    `Statement ${client.name} ${statement.from} to ${statement.to}`,
+    business.name,
+    tpl,
+  );
   const { fonts } = pen;
 
   // Business, left; title and period, right.
-  const left = await drawBusiness(pen, { ...business, address: shownAddress(business.address, business) });
+  const left = await drawBusiness(pen, {
+    ...business,
+    address: shownAddress(business.address, business),
+  });
   let right = T;
-  pen.text('STATEMENT', R, right - 24, { font: 'bold', size: 24, color: tpl.primary, align: 'right' });
+  pen.text('STATEMENT', R, right - 24, {
+    font: 'bold',
+    size: 24,
+    color: tpl.primary,
+    align: 'right',
+  });
   right -= 42;
   const meta: [string, string][] = [
     ['From', formatDate(statement.from)],
@@ -120,12 +147,26 @@ export async function buildStatementPdf(
   // Client and the closing balance.
   pen.cursor = Math.min(left, right) - 22;
   pen.text('STATEMENT FOR', L, pen.cursor, { font: 'bold', size: 8, color: FAINT });
-  pen.text('CLOSING BALANCE', R, pen.cursor, { font: 'bold', size: 8, color: FAINT, align: 'right' });
+  pen.text('CLOSING BALANCE', R, pen.cursor, {
+    font: 'bold',
+    size: 8,
+    color: FAINT,
+    align: 'right',
+  });
   pen.cursor -= 15;
-  pen.text(money(statement.closing), R, pen.cursor - 6, { font: 'bold', size: 18, color: tpl.primary, align: 'right' });
+  pen.text(money(statement.closing), R, pen.cursor - 6, {
+    font: 'bold',
+    size: 18,
+    color: tpl.primary,
+    align: 'right',
+  });
   pen.text(client.name, L, pen.cursor, { font: 'bold', size: 11 });
   pen.cursor -= 14;
-  for (const line of [client.company, ...wrapText(shownAddress(client.address, client), fonts.regular, 9, ADDRESS_W), client.email]) {
+  for (const line of [
+    client.company,
+    ...wrapText(shownAddress(client.address, client), fonts.regular, 9, ADDRESS_W),
+    client.email,
+  ]) {
     if (!line || line.trim() === '') continue;
     pen.text(line, L, pen.cursor, { size: 9, color: MUTED });
     pen.cursor -= 12.5;
@@ -135,7 +176,13 @@ export async function buildStatementPdf(
   // Movements with the running balance, between the opening and closing lines.
   const xs = layout(MOVEMENT_COLS);
   tableHead(pen, MOVEMENT_COLS, xs);
-  tableRow(pen, MOVEMENT_COLS, xs, [formatDate(statement.from), '', '', 'Opening balance', '', money(statement.opening)], true);
+  tableRow(
+    pen,
+    MOVEMENT_COLS,
+    xs,
+    [formatDate(statement.from), '', '', 'Opening balance', '', money(statement.opening)],
+    true,
+  );
   for (const line of statement.lines) {
     tableRow(pen, MOVEMENT_COLS, xs, [
       formatDate(line.date),
@@ -146,7 +193,13 @@ export async function buildStatementPdf(
       money(line.balance),
     ]);
   }
-  tableRow(pen, MOVEMENT_COLS, xs, [formatDate(statement.to), '', '', 'Closing balance', '', money(statement.closing)], true);
+  tableRow(
+    pen,
+    MOVEMENT_COLS,
+    xs,
+    [formatDate(statement.to), '', '', 'Closing balance', '', money(statement.closing)],
+    true,
+  );
   pen.cursor -= 18;
 
   // The invoices still open at the end of the period.

@@ -12,7 +12,11 @@ import type { BatchOptions } from './types';
 export const PART_CHARS = 1024 * 1024;
 
 /** Items in order, grouped so each group's sizes sum to at most `limit` (a larger item goes alone). */
-export function* groupsWithin<T>(items: Iterable<T>, limit: number, size: (item: T) => number): Generator<T[]> {
+export function* groupsWithin<T>(
+  items: Iterable<T>,
+  limit: number,
+  size: (item: T) => number,
+): Generator<T[]> {
   let group: T[] = [];
   let total = 0;
   for (const item of items) {

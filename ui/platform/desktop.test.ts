@@ -36,13 +36,18 @@ class FakeHost implements HostInternals {
 }
 
 /** The host rejects with a plain string; the adapter must pass it on as it is. */
-const failWith = (text: string): Reply => () => {
-  throw text;
-};
+const failWith =
+  (text: string): Reply =>
+  () => {
+    throw text;
+  };
 
 const decodeHeaders = (call: Call) => {
   const h = call.options?.headers ?? {};
-  return { path: h.path === undefined ? undefined : decodeURIComponent(h.path), options: h.options };
+  return {
+    path: h.path === undefined ? undefined : decodeURIComponent(h.path),
+    options: h.options,
+  };
 };
 
 describe('creation', () => {
@@ -52,14 +57,22 @@ describe('creation', () => {
     expect(platform.kind).toBe('desktop');
     expect(host.calls).toEqual([
       { command: 'plugin:sql|load', args: { db: DB } },
-      { command: 'plugin:sql|execute', args: { db: DB, query: 'PRAGMA journal_mode = WAL', values: [] } },
-      { command: 'plugin:sql|execute', args: { db: DB, query: 'PRAGMA synchronous = NORMAL', values: [] } },
+      {
+        command: 'plugin:sql|execute',
+        args: { db: DB, query: 'PRAGMA journal_mode = WAL', values: [] },
+      },
+      {
+        command: 'plugin:sql|execute',
+        args: { db: DB, query: 'PRAGMA synchronous = NORMAL', values: [] },
+      },
     ]);
   });
 
   it('rejects with the host text when the database cannot be opened', async () => {
     const host = new FakeHost();
-    host.replies['plugin:sql|load'] = failWith('error returned from database: (code: 14) unable to open database file');
+    host.replies['plugin:sql|load'] = failWith(
+      'error returned from database: (code: 14) unable to open database file',
+    );
     await expect(createDesktopPlatform(host)).rejects.toBe(
       'error returned from database: (code: 14) unable to open database file',
     );
@@ -77,15 +90,26 @@ describe('sql', () => {
   });
 
   it('sends execute and select with db, query and values', async () => {
-    host.replies['plugin:sql|select'] = () => [{ id: 'a', n: 1 }, { id: 'b', n: null }];
-    await expect(platform.sql.execute('DELETE FROM clients WHERE id = ?', ['x'])).resolves.toBeUndefined();
+    host.replies['plugin:sql|select'] = () => [
+      { id: 'a', n: 1 },
+      { id: 'b', n: null },
+    ];
+    await expect(
+      platform.sql.execute('DELETE FROM clients WHERE id = ?', ['x']),
+    ).resolves.toBeUndefined();
     await expect(platform.sql.select('SELECT id, n FROM t WHERE n > ?', [0.5])).resolves.toEqual([
       { id: 'a', n: 1 },
       { id: 'b', n: null },
     ]);
     expect(host.calls).toEqual([
-      { command: 'plugin:sql|execute', args: { db: DB, query: 'DELETE FROM clients WHERE id = ?', values: ['x'] } },
-      { command: 'plugin:sql|select', args: { db: DB, query: 'SELECT id, n FROM t WHERE n > ?', values: [0.5] } },
+      {
+        command: 'plugin:sql|execute',
+        args: { db: DB, query: 'DELETE FROM clients WHERE id = ?', values: ['x'] },
+      },
+      {
+        command: 'plugin:sql|select',
+        args: { db: DB, query: 'SELECT id, n FROM t WHERE n > ?', values: [0.5] },
+      },
     ]);
   });
 
@@ -128,7 +152,8 @@ describe('sql', () => {
   it.each(['plugin:sql|execute', 'plugin:sql|select', 'plugin:sql|batch'])(
     '%s passes the host error through unchanged',
     async (command) => {
-      const text = 'error returned from database: (code: 2067) UNIQUE constraint failed: invoices.user_id, invoices.number';
+      const text =
+        'error returned from database: (code: 2067) UNIQUE constraint failed: invoices.user_id, invoices.number';
       host.replies[command] = failWith(text);
       const run =
         command === 'plugin:sql|execute'
@@ -142,7 +167,8 @@ describe('sql', () => {
 });
 
 describe('a batch larger than one message', () => {
-  const inserts = (values: (string | null)[]) => values.map((v) => ({ sql: 'INSERT INTO t VALUES (?)', params: [v] }));
+  const inserts = (values: (string | null)[]) =>
+    values.map((v) => ({ sql: 'INSERT INTO t VALUES (?)', params: [v] }));
   const forty = [...Array(40).keys()].map((n) => `row ${n}`);
   let host: FakeHost;
   let platform: Platform;
@@ -166,7 +192,9 @@ describe('a batch larger than one message', () => {
       expect(part.args).toMatchObject({ db: DB, transaction: 'tx1' });
       expect(JSON.stringify(part.args).length).toBeLessThan(400);
     }
-    const sent = parts.flatMap((p) => (p.args as { statements: { values: string[] }[] }).statements.map((s) => s.values[0]));
+    const sent = parts.flatMap((p) =>
+      (p.args as { statements: { values: string[] }[] }).statements.map((s) => s.values[0]),
+    );
     expect(sent).toEqual(forty);
     expect(progress.at(-1)).toBe(40);
     expect(progress).toEqual([...progress].sort((a, b) => a - b));
@@ -202,11 +230,16 @@ describe('files and links', () => {
     const chosen = '/home/u/My Documents/Sicherung ü/invoice-backup-2025-03-05.json';
     host.replies['plugin:dialog|save'] = () => chosen;
     const text = '{"note":"café €"}';
-    await expect(platform.saveFile('invoice-backup-2025-03-05.json', text, backup)).resolves.toBe(chosen);
+    await expect(platform.saveFile('invoice-backup-2025-03-05.json', text, backup)).resolves.toBe(
+      chosen,
+    );
 
     expect(host.commands()).toEqual(['plugin:dialog|save', 'plugin:fs|write_text_file']);
     expect(host.calls[0].args).toEqual({
-      options: { defaultPath: 'invoice-backup-2025-03-05.json', filters: [{ name: 'Backup', extensions: ['json'] }] },
+      options: {
+        defaultPath: 'invoice-backup-2025-03-05.json',
+        filters: [{ name: 'Backup', extensions: ['json'] }],
+      },
     });
     const write = host.calls[1];
     // UTF-8 without a byte-order mark, compared with Node's own encoder.
@@ -227,19 +260,25 @@ describe('files and links', () => {
 
   it.each([null, ''])('a cancelled dialog (%j) yields null and writes nothing', async (answer) => {
     host.replies['plugin:dialog|save'] = () => answer;
-    await expect(platform.saveFile('x.csv', 'a,b', { name: 'CSV', extensions: ['csv'] })).resolves.toBeNull();
+    await expect(
+      platform.saveFile('x.csv', 'a,b', { name: 'CSV', extensions: ['csv'] }),
+    ).resolves.toBeNull();
     expect(host.commands()).toEqual(['plugin:dialog|save']);
   });
 
   it('rejects with the host text when the write fails', async () => {
     host.replies['plugin:dialog|save'] = () => '/x/y.pdf';
     host.replies['plugin:fs|write_file'] = failWith('forbidden path: /x/y.pdf');
-    await expect(platform.saveFile('y.pdf', new Uint8Array([1]), pdf)).rejects.toBe('forbidden path: /x/y.pdf');
+    await expect(platform.saveFile('y.pdf', new Uint8Array([1]), pdf)).rejects.toBe(
+      'forbidden path: /x/y.pdf',
+    );
   });
 
   it('opens links through the opener with no program choice', async () => {
     await platform.openUrl('mailto:a@b.co?subject=Invoice%20INV-1');
-    expect(host.calls).toEqual([{ command: 'plugin:opener|open_url', args: { url: 'mailto:a@b.co?subject=Invoice%20INV-1' } }]);
+    expect(host.calls).toEqual([
+      { command: 'plugin:opener|open_url', args: { url: 'mailto:a@b.co?subject=Invoice%20INV-1' } },
+    ]);
   });
 
   it('writes the automatic backup into the backups folder and returns its full path', async () => {
@@ -252,7 +291,10 @@ describe('files and links', () => {
       'plugin:path|resolve_directory',
       'plugin:path|join',
     ]);
-    expect(host.calls[0].args).toEqual({ path: 'backups', options: { baseDir: 14, recursive: true } });
+    expect(host.calls[0].args).toEqual({
+      path: 'backups',
+      options: { baseDir: 14, recursive: true },
+    });
     const write = host.calls[1];
     expect(new TextDecoder().decode(write.args as Uint8Array)).toBe('{"v":1}');
     expect(decodeHeaders(write).path).toBe(`backups/${name}`);
@@ -266,15 +308,19 @@ describe('files and links', () => {
   it('keeps a backup name with separators inside the backups folder', async () => {
     const result = await platform.writeAutoBackup('backup-../../x@y.z-2025-03-05.json', '{}');
     expect(decodeHeaders(host.calls[1]).path).toBe('backups/backup-.._.._x@y.z-2025-03-05.json');
-    expect(result).toBe('/home/u/.local/share/com.tarvelo.invoicegenerator/backups/backup-.._.._x@y.z-2025-03-05.json');
+    expect(result).toBe(
+      '/home/u/.local/share/com.tarvelo.invoicegenerator/backups/backup-.._.._x@y.z-2025-03-05.json',
+    );
   });
 
-  it.each(['plugin:fs|mkdir', 'plugin:fs|write_text_file', 'plugin:path|resolve_directory', 'plugin:path|join'])(
-    'a failing %s rejects the backup with its text and stops there',
-    async (command) => {
-      host.replies[command] = failWith(`failed: ${command}`);
-      await expect(platform.writeAutoBackup('b.json', '{}')).rejects.toBe(`failed: ${command}`);
-      expect(host.commands().at(-1)).toBe(command);
-    },
-  );
+  it.each([
+    'plugin:fs|mkdir',
+    'plugin:fs|write_text_file',
+    'plugin:path|resolve_directory',
+    'plugin:path|join',
+  ])('a failing %s rejects the backup with its text and stops there', async (command) => {
+    host.replies[command] = failWith(`failed: ${command}`);
+    await expect(platform.writeAutoBackup('b.json', '{}')).rejects.toBe(`failed: ${command}`);
+    expect(host.commands().at(-1)).toBe(command);
+  });
 });

@@ -1,5 +1,14 @@
 import { PART_CHARS, groupsWithin, sendBatch } from './batchParts';
-import type { BatchOptions, FileData, FileFilter, HostInternals, Platform, Sql, SqlStatement, SqlValue } from './types';
+import type {
+  BatchOptions,
+  FileData,
+  FileFilter,
+  HostInternals,
+  Platform,
+  Sql,
+  SqlStatement,
+  SqlValue,
+} from './types';
 import { wellFormedValue } from './wellFormed';
 
 const DB = 'sqlite:invoice-generator.db';
@@ -50,7 +59,8 @@ export async function createDesktopPlatform(
   platformOptions: DesktopPlatformOptions = {},
 ): Promise<Platform> {
   const partChars = platformOptions.partChars ?? PART_CHARS;
-  const invoke: HostInternals['invoke'] = (cmd, args, options) => host.invoke(cmd, wellFormedValue(args), options);
+  const invoke: HostInternals['invoke'] = (cmd, args, options) =>
+    host.invoke(cmd, wellFormedValue(args), options);
 
   await invoke('plugin:sql|load', { db: DB });
   await invoke('plugin:sql|execute', { db: DB, query: 'PRAGMA journal_mode = WAL', values: [] });
@@ -128,7 +138,10 @@ export async function createDesktopPlatform(
 
   async function writeAutoBackup(name: string, text: string | readonly string[]) {
     const file = backupFileName(name);
-    await invoke('plugin:fs|mkdir', { path: BACKUP_DIR, options: { baseDir: APP_DATA, recursive: true } });
+    await invoke('plugin:fs|mkdir', {
+      path: BACKUP_DIR,
+      options: { baseDir: APP_DATA, recursive: true },
+    });
     await writeData(`${BACKUP_DIR}/${file}`, text, { baseDir: APP_DATA });
     const dir = (await invoke('plugin:path|resolve_directory', { directory: APP_DATA })) as string;
     return (await invoke('plugin:path|join', { paths: [dir, BACKUP_DIR, file] })) as string;

@@ -1,6 +1,16 @@
 import type { HostInternals, Platform } from './types';
 
-export type { BatchOptions, FileData, FileFilter, HostInternals, Platform, PlatformKind, Sql, SqlStatement, SqlValue } from './types';
+export type {
+  BatchOptions,
+  FileData,
+  FileFilter,
+  HostInternals,
+  Platform,
+  PlatformKind,
+  Sql,
+  SqlStatement,
+  SqlValue,
+} from './types';
 
 let current: Platform | null = null;
 

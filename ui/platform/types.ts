@@ -49,5 +49,9 @@ export interface Platform {
 
 /** The command channel the desktop host defines before any page script runs. */
 export interface HostInternals {
-  invoke(command: string, args?: unknown, options?: { headers?: Record<string, string> }): Promise<unknown>;
+  invoke(
+    command: string,
+    args?: unknown,
+    options?: { headers?: Record<string, string> },
+  ): Promise<unknown>;
 }

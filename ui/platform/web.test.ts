@@ -32,7 +32,9 @@ describe('sql against tarvelo-server', () => {
     await expect(sql.execute('INSERT INTO u (id) VALUES (?)', ['x'])).rejects.toThrow(
       /^error returned from database: \(code: \d+\) UNIQUE constraint failed: u\.id$/,
     );
-    await expect(sql.select('SELECT * FROM missing_table')).rejects.toThrow(/no such table: missing_table/);
+    await expect(sql.select('SELECT * FROM missing_table')).rejects.toThrow(
+      /no such table: missing_table/,
+    );
   });
 
   it('stores a lone surrogate as U+FFFD instead of failing the request', async () => {
@@ -40,7 +42,10 @@ describe('sql against tarvelo-server', () => {
     await sql.execute('CREATE TABLE s (v TEXT)');
     await sql.execute('INSERT INTO s (v) VALUES (?)', ['cut \ud83d']);
     await sql.batch([{ sql: 'INSERT INTO s (v) VALUES (?)', params: ['\udc00 end'] }]);
-    expect(await sql.select('SELECT v FROM s ORDER BY rowid')).toEqual([{ v: 'cut \ufffd' }, { v: '\ufffd end' }]);
+    expect(await sql.select('SELECT v FROM s ORDER BY rowid')).toEqual([
+      { v: 'cut \ufffd' },
+      { v: '\ufffd end' },
+    ]);
   });
 
   it('runs a batch all-or-nothing', async () => {
@@ -81,11 +86,16 @@ describe('a batch larger than one request', () => {
       headers.set('cookie', server.cookie);
       return fetch(input, { ...init, headers });
     };
-    return { sql: createWebPlatform({ baseUrl: server.baseUrl, fetch: send, partChars }).sql, modes };
+    return {
+      sql: createWebPlatform({ baseUrl: server.baseUrl, fetch: send, partChars }).sql,
+      modes,
+    };
   }
 
-  const inserts = (values: (number | null)[]) => values.map((n) => ({ sql: 'INSERT INTO p (n) VALUES (?)', params: [n] }));
-  const count = async () => (await server.sql.select<{ c: number }>('SELECT count(*) AS c FROM p'))[0].c;
+  const inserts = (values: (number | null)[]) =>
+    values.map((n) => ({ sql: 'INSERT INTO p (n) VALUES (?)', params: [n] }));
+  const count = async () =>
+    (await server.sql.select<{ c: number }>('SELECT count(*) AS c FROM p'))[0].c;
 
   it('goes in parts inside one transaction and reports its progress', async () => {
     await server.sql.execute('DELETE FROM p');
@@ -103,7 +113,9 @@ describe('a batch larger than one request', () => {
   it('keeps nothing when a part fails, and leaves the database free', async () => {
     await server.sql.execute('DELETE FROM p');
     const refused = partedSql(200);
-    await expect(refused.sql.batch(inserts([...Array(40).keys(), null]))).rejects.toThrow(/NOT NULL constraint failed/);
+    await expect(refused.sql.batch(inserts([...Array(40).keys(), null]))).rejects.toThrow(
+      /NOT NULL constraint failed/,
+    );
     // The part after the first never arrives: the page says so in words, and the rollback frees the database.
     let parts = 0;
     const cut = partedSql(200, (mode) => mode === 'batch' && ++parts === 2);
@@ -128,7 +140,12 @@ describe('request step against a scripted endpoint', () => {
       let body = '';
       req.on('data', (c: Buffer) => (body += c.toString('utf8')));
       req.on('end', () => {
-        seen.push({ method: req.method, url: req.url, type: req.headers['content-type'], body: JSON.parse(body) });
+        seen.push({
+          method: req.method,
+          url: req.url,
+          type: req.headers['content-type'],
+          body: JSON.parse(body),
+        });
         res.writeHead(reply.status, { 'content-type': 'application/json' });
         res.end(reply.body);
       });
@@ -148,8 +165,18 @@ describe('request step against a scripted endpoint', () => {
     await expect(sql.select('SELECT a FROM x')).resolves.toEqual([{ a: 1 }]);
     await sql.batch([{ sql: 'DELETE FROM x' }, { sql: 'INSERT INTO x VALUES (?)', params: ['v'] }]);
     expect(seen).toEqual([
-      { method: 'POST', url: '/api/sql', type: 'application/json', body: { mode: 'run', sql: 'UPDATE x SET a = ?', params: [1] } },
-      { method: 'POST', url: '/api/sql', type: 'application/json', body: { mode: 'all', sql: 'SELECT a FROM x', params: [] } },
+      {
+        method: 'POST',
+        url: '/api/sql',
+        type: 'application/json',
+        body: { mode: 'run', sql: 'UPDATE x SET a = ?', params: [1] },
+      },
+      {
+        method: 'POST',
+        url: '/api/sql',
+        type: 'application/json',
+        body: { mode: 'all', sql: 'SELECT a FROM x', params: [] },
+      },
       {
         method: 'POST',
         url: '/api/sql',
@@ -180,7 +207,9 @@ describe('request step against a scripted endpoint', () => {
   it('rejects a reply that is not JSON in words', async () => {
     reply = { status: 200, body: '<html>' };
     const { sql } = createWebPlatform({ baseUrl: base });
-    await expect(sql.select('SELECT 1')).rejects.toThrow('tarvelo-server sent an answer that could not be read (HTTP 200).');
+    await expect(sql.select('SELECT 1')).rejects.toThrow(
+      'tarvelo-server sent an answer that could not be read (HTTP 200).',
+    );
   });
 });
 
@@ -206,12 +235,21 @@ describe('browser facilities', () => {
       remove: vi.fn(),
     };
     vi.stubGlobal('document', { createElement: () => link, body: { appendChild: vi.fn() } });
-    vi.spyOn(URL, 'createObjectURL').mockImplementation((b) => (blobs.push(b as Blob), `blob:test/${blobs.length}`));
+    vi.spyOn(URL, 'createObjectURL').mockImplementation(
+      (b) => (blobs.push(b as Blob), `blob:test/${blobs.length}`),
+    );
     vi.spyOn(URL, 'revokeObjectURL').mockImplementation((h) => void revoked.push(h));
 
     const platform = createWebPlatform();
-    await expect(platform.saveFile('INV-7.pdf', new Uint8Array([37, 80, 68, 70]), { name: 'PDF', extensions: ['pdf'] })).resolves.toBe('INV-7.pdf');
-    await expect(platform.saveFile('list.csv', 'a,b', { name: 'CSV', extensions: ['csv'] })).resolves.toBe('list.csv');
+    await expect(
+      platform.saveFile('INV-7.pdf', new Uint8Array([37, 80, 68, 70]), {
+        name: 'PDF',
+        extensions: ['pdf'],
+      }),
+    ).resolves.toBe('INV-7.pdf');
+    await expect(
+      platform.saveFile('list.csv', 'a,b', { name: 'CSV', extensions: ['csv'] }),
+    ).resolves.toBe('list.csv');
 
     expect(clicked).toEqual([
       { href: 'blob:test/1', download: 'INV-7.pdf', rel: 'noopener' },

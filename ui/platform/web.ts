@@ -1,5 +1,13 @@
 import { PART_CHARS, groupsWithin, sendBatch } from './batchParts';
-import type { BatchOptions, FileData, FileFilter, Platform, Sql, SqlStatement, SqlValue } from './types';
+import type {
+  BatchOptions,
+  FileData,
+  FileFilter,
+  Platform,
+  Sql,
+  SqlStatement,
+  SqlValue,
+} from './types';
 import { wellFormedValue } from './wellFormed';
 
 export interface WebPlatformOptions {
@@ -11,7 +19,8 @@ export interface WebPlatformOptions {
   partChars?: number;
 }
 
-const UNREACHABLE = 'tarvelo-server did not answer. Check that it is still running, then try again.';
+const UNREACHABLE =
+  'tarvelo-server did not answer. Check that it is still running, then try again.';
 
 interface Reply {
   rows?: unknown;
@@ -28,7 +37,8 @@ interface Part {
 /** The statements as JSON lists of at most `limit` characters each (a longer statement goes alone). */
 function* batchParts(statements: SqlStatement[], limit: number): Generator<Part> {
   const texts = (function* () {
-    for (const s of statements) yield JSON.stringify(wellFormedValue({ sql: s.sql, params: s.params ?? [] }));
+    for (const s of statements)
+      yield JSON.stringify(wellFormedValue({ sql: s.sql, params: s.params ?? [] }));
   })();
   for (const group of groupsWithin(texts, limit, (text) => text.length + 1))
     yield { list: `[${group.join(',')}]`, count: group.length };
@@ -52,7 +62,11 @@ export function createWebPlatform(options: WebPlatformOptions = {}): Platform {
   async function post(body: string): Promise<Reply> {
     let res: Response;
     try {
-      res = await send(endpoint, { method: 'POST', headers: { 'content-type': 'application/json' }, body });
+      res = await send(endpoint, {
+        method: 'POST',
+        headers: { 'content-type': 'application/json' },
+        body,
+      });
     } catch {
       // fetch says only "fetch failed" or "Failed to fetch"; say what that means here.
       throw new Error(UNREACHABLE);
@@ -64,7 +78,10 @@ export function createWebPlatform(options: WebPlatformOptions = {}): Platform {
       throw new Error(`tarvelo-server sent an answer that could not be read (HTTP ${res.status}).`);
     }
     if (!res.ok) {
-      const text = reply && typeof reply.error === 'string' && reply.error !== '' ? reply.error : 'Database error';
+      const text =
+        reply && typeof reply.error === 'string' && reply.error !== ''
+          ? reply.error
+          : 'Database error';
       throw new Error(text);
     }
     return reply ?? {};
@@ -78,11 +95,14 @@ export function createWebPlatform(options: WebPlatformOptions = {}): Platform {
   const held = {
     async begin() {
       const { transaction } = await post('{"mode":"begin"}');
-      if (typeof transaction !== 'string') throw new Error('tarvelo-server did not open the transaction.');
+      if (typeof transaction !== 'string')
+        throw new Error('tarvelo-server did not open the transaction.');
       return transaction;
     },
     async part(transaction: string, part: Part) {
-      await post(`{"mode":"batch","transaction":${JSON.stringify(transaction)},"statements":${part.list}}`);
+      await post(
+        `{"mode":"batch","transaction":${JSON.stringify(transaction)},"statements":${part.list}}`,
+      );
     },
     async commit(transaction: string) {
       await request({ mode: 'commit', transaction });
@@ -116,7 +136,11 @@ export function createWebPlatform(options: WebPlatformOptions = {}): Platform {
   async function saveFile(name: string, data: FileData, filter: FileFilter) {
     const type = filter.extensions[0] === 'pdf' ? 'application/pdf' : 'text/plain';
     const parts: BlobPart[] =
-      typeof data === 'string' ? [data] : data instanceof Uint8Array ? [new Uint8Array(data)] : [...data];
+      typeof data === 'string'
+        ? [data]
+        : data instanceof Uint8Array
+          ? [new Uint8Array(data)]
+          : [...data];
     const href = URL.createObjectURL(new Blob(parts, { type }));
     const link = document.createElement('a');
     link.href = href;
@@ -202,12 +226,14 @@ export interface StoredBackup {
 function requestDone<T>(request: IDBRequest<T>): Promise<T> {
   return new Promise((resolve, reject) => {
     request.onsuccess = () => resolve(request.result);
-    request.onerror = () => reject(request.error ?? new Error('The browser storage refused the request.'));
+    request.onerror = () =>
+      reject(request.error ?? new Error('The browser storage refused the request.'));
   });
 }
 
 async function openBackups(): Promise<IDBDatabase> {
-  if (typeof indexedDB === 'undefined') throw new Error('This browser offers no storage for the automatic backup.');
+  if (typeof indexedDB === 'undefined')
+    throw new Error('This browser offers no storage for the automatic backup.');
   const open = indexedDB.open(BACKUP_DB, 1);
   open.onupgradeneeded = () => open.result.createObjectStore(BACKUP_STORE);
   return requestDone(open);
@@ -225,7 +251,8 @@ async function storeBackup(backup: StoredBackup): Promise<void> {
     tx.objectStore(BACKUP_STORE).put(backup, LATEST);
     await new Promise<void>((resolve, reject) => {
       tx.oncomplete = () => resolve();
-      const failed = () => reject(tx.error ?? new Error('The browser storage refused the automatic backup.'));
+      const failed = () =>
+        reject(tx.error ?? new Error('The browser storage refused the automatic backup.'));
       tx.onerror = failed;
       tx.onabort = failed;
     });
@@ -238,7 +265,9 @@ async function storeBackup(backup: StoredBackup): Promise<void> {
 export async function readStoredBackup(): Promise<StoredBackup | null> {
   const db = await openBackups();
   try {
-    const found = await requestDone(db.transaction(BACKUP_STORE).objectStore(BACKUP_STORE).get(LATEST));
+    const found = await requestDone(
+      db.transaction(BACKUP_STORE).objectStore(BACKUP_STORE).get(LATEST),
+    );
     return (found as StoredBackup | undefined) ?? null;
   } finally {
     db.close();

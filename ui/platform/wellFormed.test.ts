@@ -16,7 +16,9 @@ describe('wellFormedText', () => {
 
   it('gives the same as the fallback when the engine has its own', () => {
     const text = 'a\ud800\udc00\ud800b\udfff';
-    const fallback = wellFormedText(Object.assign(Object(text), { isWellFormed: undefined }) as string);
+    const fallback = wellFormedText(
+      Object.assign(Object(text), { isWellFormed: undefined }) as string,
+    );
     expect(fallback).toBe('a\ud800\udc00\ufffdb\ufffd');
     expect(wellFormedText(text)).toBe(fallback);
   });

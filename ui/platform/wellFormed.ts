@@ -15,7 +15,8 @@ interface WellFormedString {
 
 export function wellFormedText(text: string): string {
   const native = text as unknown as WellFormedString;
-  if (native.isWellFormed && native.toWellFormed) return native.isWellFormed() ? text : native.toWellFormed();
+  if (native.isWellFormed && native.toWellFormed)
+    return native.isWellFormed() ? text : native.toWellFormed();
   return text.replace(LONE_SURROGATE, '\ufffd');
 }
 

@@ -1,7 +1,16 @@
 import { useEffect, useMemo, useState } from 'react';
 import { balanceDue, documentStatus, formatDate, formatMoney, statementCurrencies } from '../core';
 import type { ClientRow, DocumentListRow } from '../core';
-import { ConfirmDialog, EmptyState, Icon, LoadingSpinner, StatusBadge, navigate, showToast, useApp } from '../shell';
+import {
+  ConfirmDialog,
+  EmptyState,
+  Icon,
+  LoadingSpinner,
+  StatusBadge,
+  navigate,
+  showToast,
+  useApp,
+} from '../shell';
 import { Layout } from '../shell/Layout';
 import { ClientAvatar } from './clients/ClientAvatar';
 import { ClientForm } from './clients/ClientForm';
@@ -83,7 +92,7 @@ export function ClientProfile({ id }: ClientProfileProps) {
         <Icon name="edit" />
         Edit
       </button>
-      <span title={statementChoices.length === 0 ? "No issued invoice yet" : undefined}>
+      <span title={statementChoices.length === 0 ? 'No issued invoice yet' : undefined}>
         <button
           type="button"
           className="btn"
@@ -94,7 +103,11 @@ export function ClientProfile({ id }: ClientProfileProps) {
           Statement
         </button>
       </span>
-      <button type="button" className="btn btn-primary" onClick={() => navigate(`/invoices/new?client=${encodeURIComponent(client.id)}`)}>
+      <button
+        type="button"
+        className="btn btn-primary"
+        onClick={() => navigate(`/invoices/new?client=${encodeURIComponent(client.id)}`)}
+      >
         <Icon name="plus" />
         New invoice
       </button>
@@ -104,7 +117,11 @@ export function ClientProfile({ id }: ClientProfileProps) {
   return (
     <Layout path="/clients" title={client.name} actions={actions}>
       <div className="page-head profile-head">
-        <button type="button" className="btn btn-ghost btn-sm back-link" onClick={() => navigate('/clients')}>
+        <button
+          type="button"
+          className="btn btn-ghost btn-sm back-link"
+          onClick={() => navigate('/clients')}
+        >
           <Icon name="arrowLeft" />
           Clients
         </button>
@@ -123,15 +140,26 @@ export function ClientProfile({ id }: ClientProfileProps) {
             </div>
           ) : null}
         </div>
-        <button type="button" className="btn btn-sm btn-danger-soft" onClick={() => setDeleting(true)}>
+        <button
+          type="button"
+          className="btn btn-sm btn-danger-soft"
+          onClick={() => setDeleting(true)}
+        >
           <Icon name="trash" />
           Delete client
         </button>
       </section>
 
       <div className="stats-row client-stats">
-        <ClientStatCard label="Total invoiced" lines={totals.map((t) => ({ currency: t.currency, amount: t.invoiced }))} />
-        <ClientStatCard label="Total payments" dot="green" lines={totals.map((t) => ({ currency: t.currency, amount: t.paid }))} />
+        <ClientStatCard
+          label="Total invoiced"
+          lines={totals.map((t) => ({ currency: t.currency, amount: t.invoiced }))}
+        />
+        <ClientStatCard
+          label="Total payments"
+          dot="green"
+          lines={totals.map((t) => ({ currency: t.currency, amount: t.paid }))}
+        />
         <ClientStatCard
           label="Outstanding balance"
           dot="amber"
@@ -176,7 +204,11 @@ export function ClientProfile({ id }: ClientProfileProps) {
                     </td>
                     <td className="table-money">{formatMoney(doc.grand_total, doc.currency)}</td>
                     <td className="table-money">
-                      {doc.doc_type === 'invoice' ? formatMoney(balanceDue(doc), doc.currency) : <span className="faint">—</span>}
+                      {doc.doc_type === 'invoice' ? (
+                        formatMoney(balanceDue(doc), doc.currency)
+                      ) : (
+                        <span className="faint">—</span>
+                      )}
                     </td>
                   </tr>
                 ))}
@@ -198,7 +230,11 @@ export function ClientProfile({ id }: ClientProfileProps) {
         />
       ) : null}
       {statement ? (
-        <StatementModal client={client} currencies={statementChoices} onClose={() => setStatement(false)} />
+        <StatementModal
+          client={client}
+          currencies={statementChoices}
+          onClose={() => setStatement(false)}
+        />
       ) : null}
       {deleting ? (
         <ConfirmDialog

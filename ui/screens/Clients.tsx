@@ -49,7 +49,10 @@ export function Clients() {
   }, [repo, version]);
 
   const summaries = useMemo(() => summariesFromTotals(data?.totals ?? []), [data]);
-  const shown = useMemo(() => (data?.clients ?? []).filter((c) => clientMatches(c, term)), [data, term]);
+  const shown = useMemo(
+    () => (data?.clients ?? []).filter((c) => clientMatches(c, term)),
+    [data, term],
+  );
   const view = useRowWindow(shown.length);
 
   async function remove(client: ClientRow) {
@@ -137,11 +140,19 @@ export function Clients() {
                       className="btn btn-icon"
                       title="New invoice"
                       aria-label="New invoice"
-                      onClick={() => navigate(`/invoices/new?client=${encodeURIComponent(client.id)}`)}
+                      onClick={() =>
+                        navigate(`/invoices/new?client=${encodeURIComponent(client.id)}`)
+                      }
                     >
                       <Icon name="plus" />
                     </button>
-                    <button type="button" className="btn btn-icon" title="Edit" aria-label="Edit" onClick={() => setEditing(client)}>
+                    <button
+                      type="button"
+                      className="btn btn-icon"
+                      title="Edit"
+                      aria-label="Edit"
+                      onClick={() => setEditing(client)}
+                    >
                       <Icon name="edit" />
                     </button>
                     <button
@@ -174,7 +185,12 @@ export function Clients() {
       </div>
       <div className="card">
         <div className="toolbar">
-          <SearchBox value={search} placeholder="Search clients…" label="Search clients" onChange={setSearch} />
+          <SearchBox
+            value={search}
+            placeholder="Search clients…"
+            label="Search clients"
+            onChange={setSearch}
+          />
         </div>
         {body()}
       </div>

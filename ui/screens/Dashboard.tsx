@@ -62,13 +62,20 @@ export function Dashboard() {
   }, [repo, version, defaultCurrency]);
 
   const today = todayIso();
-  const figures = useMemo(() => (data ? computeFigures(data.rows, currency, today) : null), [data, currency, today]);
+  const figures = useMemo(
+    () => (data ? computeFigures(data.rows, currency, today) : null),
+    [data, currency, today],
+  );
   const months = useMemo(
     () => (data ? monthlySeries(data.rows, data.charted, currency, new Date()) : []),
     // The month window moves with the calendar date.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
     [data, currency, today],
   );
-  const overdue = useMemo(() => (data ? overdueInvoices(data.rows, currency, today) : []), [data, currency, today]);
+  const overdue = useMemo(
+    () => (data ? overdueInvoices(data.rows, currency, today) : []),
+    [data, currency, today],
+  );
   const choices = data ? currencyChoices(data.rows, defaultCurrency) : [defaultCurrency];
   const firstName = user.name.split(' ')[0];
 

@@ -1,7 +1,16 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { documentTotals, roundMoney, sameItemName } from '../core';
 import type { ClientRow, DocType, InvoiceDoc, SavedItemRow } from '../core';
-import { ConfirmDialog, Icon, LoadFailure, LoadingSpinner, errorMessage, navigate, showToast, useApp } from '../shell';
+import {
+  ConfirmDialog,
+  Icon,
+  LoadFailure,
+  LoadingSpinner,
+  errorMessage,
+  navigate,
+  showToast,
+  useApp,
+} from '../shell';
 import { Layout } from '../shell/Layout';
 import { BusinessCard } from './editor/BusinessCard';
 import { ClientCard } from './editor/ClientCard';
@@ -114,7 +123,8 @@ export function InvoiceEditor({ id, docType, clientId, scheduleId, creditOf }: I
           navigate('/invoices');
           return;
         }
-        const invoice = stored.doc_type === 'credit_note' ? await repo.getInvoice(stored.credit_of ?? '') : null;
+        const invoice =
+          stored.doc_type === 'credit_note' ? await repo.getInvoice(stored.credit_of ?? '') : null;
         next = {
           doc: documentFromStored(stored),
           items: itemsFromStored(stored.items),
@@ -127,7 +137,9 @@ export function InvoiceEditor({ id, docType, clientId, scheduleId, creditOf }: I
           },
           guestPost: Boolean(Number(s.guest_post_fields)) || hasGuestPostValues(stored.items),
           bizOpen: false,
-          credit: invoice ? { invoiceNumber: invoice.number, left: creditLeft(invoice, stored.grand_total) } : null,
+          credit: invoice
+            ? { invoiceNumber: invoice.number, left: creditLeft(invoice, stored.grand_total) }
+            : null,
         };
       } else if (creditOf) {
         const invoice = await repo.getInvoice(creditOf);
@@ -194,7 +206,10 @@ export function InvoiceEditor({ id, docType, clientId, scheduleId, creditOf }: I
   }, []);
   const onMoveUp = useCallback((key: number) => setItems((list) => moveUp(list, key)), []);
   const onRemove = useCallback((key: number) => setItems((list) => removeItem(list, key)), []);
-  const onAdd = useCallback(() => setItems((list) => [...list, newItem(settingsRef.current.default_tax_rate)]), []);
+  const onAdd = useCallback(
+    () => setItems((list) => [...list, newItem(settingsRef.current.default_tax_rate)]),
+    [],
+  );
 
   const currency = doc?.currency ?? '';
   const onPickSaved = useCallback(
@@ -202,7 +217,10 @@ export function InvoiceEditor({ id, docType, clientId, scheduleId, creditOf }: I
       const { patch, priceKept } = savedItemPatch(saved, currency);
       setItems((list) => updateItem(list, key, patch));
       if (priceKept) {
-        showToast(`${saved.name} is priced in ${saved.currency}; enter its price in ${currency}.`, 'error');
+        showToast(
+          `${saved.name} is priced in ${saved.currency}; enter its price in ${currency}.`,
+          'error',
+        );
       }
     },
     [currency],
@@ -251,7 +269,9 @@ export function InvoiceEditor({ id, docType, clientId, scheduleId, creditOf }: I
       const stored = await repo.saveInvoice(input, id);
       if (guestPost && !Number(settingsRef.current.guest_post_fields)) {
         // The document is already stored; a failure here must not invite a second save.
-        await repo.saveSettings({ guest_post_fields: 1 }).catch((e: unknown) => showToast(errorMessage(e), 'error'));
+        await repo
+          .saveSettings({ guest_post_fields: 1 })
+          .catch((e: unknown) => showToast(errorMessage(e), 'error'));
       }
       showToast(`${stored.number} saved`);
       bump();
@@ -296,13 +316,24 @@ export function InvoiceEditor({ id, docType, clientId, scheduleId, creditOf }: I
       : isNew
         ? `New ${word}`
         : `Edit ${word} ${doc.number}`;
-  const listPath = scheduleId ? '/recurring' : credit ? '/credit-notes' : quote ? '/quotations' : '/invoices';
+  const listPath = scheduleId
+    ? '/recurring'
+    : credit
+      ? '/credit-notes'
+      : quote
+        ? '/quotations'
+        : '/invoices';
   const actions = scheduleId ? (
     <>
       <button type="button" className="btn btn-ghost" onClick={() => window.history.back()}>
         Cancel
       </button>
-      <button type="button" className="btn btn-primary" disabled={saving} onClick={() => void save(doc.state === 'Draft' ? 'Draft' : 'Sent')}>
+      <button
+        type="button"
+        className="btn btn-primary"
+        disabled={saving}
+        onClick={() => void save(doc.state === 'Draft' ? 'Draft' : 'Sent')}
+      >
         <Icon name="check" size={16} />
         {saving ? 'Saving…' : 'Save template'}
       </button>
@@ -318,7 +349,12 @@ export function InvoiceEditor({ id, docType, clientId, scheduleId, creditOf }: I
           Save draft
         </button>
       )}
-      <button type="button" className="btn btn-primary" disabled={saving} onClick={() => void save('Sent')}>
+      <button
+        type="button"
+        className="btn btn-primary"
+        disabled={saving}
+        onClick={() => void save('Sent')}
+      >
         <Icon name="check" size={16} />
         {saving ? 'Saving…' : `Save ${word}`}
       </button>
@@ -337,9 +373,9 @@ export function InvoiceEditor({ id, docType, clientId, scheduleId, creditOf }: I
           <p>
             {scheduleId
               ? 'In item names, descriptions, notes and terms, {month}, {year}, {period} and {next_month} are filled in for each invoice made.'
-            : credit
-              ? 'Remove items or lower quantities or prices to credit part of the invoice.'
-              : 'Totals update automatically as you type. Client details are saved for next time.'}
+              : credit
+                ? 'Remove items or lower quantities or prices to credit part of the invoice.'
+                : 'Totals update automatically as you type. Client details are saved for next time.'}
           </p>
         </div>
       </div>

@@ -49,7 +49,9 @@ export function InvoiceView({ id }: InvoiceViewProps) {
   const [problems, setProblems] = useState<string[]>([]);
   // Shown at once when changed; the settings keep them for the next time.
   const [embedChoice, setEmbedChoice] = useState(Number(settings.einvoice_in_pdf) === 1);
-  const [syntax, setSyntax] = useState<EInvoiceSyntax>(settings.einvoice_syntax === 'ubl' ? 'ubl' : 'cii');
+  const [syntax, setSyntax] = useState<EInvoiceSyntax>(
+    settings.einvoice_syntax === 'ubl' ? 'ubl' : 'cii',
+  );
   const [loadError, setLoadError] = useState('');
   const [attempt, setAttempt] = useState(0);
 
@@ -170,7 +172,10 @@ export function InvoiceView({ id }: InvoiceViewProps) {
     }
   };
 
-  const remember = async (change: { einvoice_in_pdf?: number; einvoice_syntax?: EInvoiceSyntax }) => {
+  const remember = async (change: {
+    einvoice_in_pdf?: number;
+    einvoice_syntax?: EInvoiceSyntax;
+  }) => {
     try {
       await repo.saveSettings(change);
       await reloadSettings();
@@ -189,7 +194,11 @@ export function InvoiceView({ id }: InvoiceViewProps) {
         <Icon name="printer" size={16} />
         Print
       </button>
-      <button type="button" className="btn btn-primary" disabled={downloading} onClick={() => void download(() => downloadPdf(repo, doc.id, guestPost, embed))}
+      <button
+        type="button"
+        className="btn btn-primary"
+        disabled={downloading}
+        onClick={() => void download(() => downloadPdf(repo, doc.id, guestPost, embed))}
       >
         <Icon name="download" size={16} />
         Download PDF
@@ -245,7 +254,11 @@ export function InvoiceView({ id }: InvoiceViewProps) {
             />
           )}
           {invoice && (
-            <PaymentHistory payments={doc.payments} currency={doc.currency} onDelete={setPaymentToDelete} />
+            <PaymentHistory
+              payments={doc.payments}
+              currency={doc.currency}
+              onDelete={setPaymentToDelete}
+            />
           )}
           {invoice && (
             <CreditNotesCard
@@ -266,12 +279,18 @@ export function InvoiceView({ id }: InvoiceViewProps) {
         </aside>
       </div>
 
-      {problems.length > 0 && <EInvoiceProblems problems={problems} onClose={() => setProblems([])} />}
+      {problems.length > 0 && (
+        <EInvoiceProblems problems={problems} onClose={() => setProblems([])} />
+      )}
 
       {recurring && <MakeRecurringDialog doc={doc} onClose={() => setRecurring(false)} />}
 
-      {paying && <RecordPaymentModal doc={doc} onClose={() => setPaying(false)} onRecorded={refresh} />}
-      {refunding && <RecordRefundModal doc={doc} onClose={() => setRefunding(false)} onRecorded={refresh} />}
+      {paying && (
+        <RecordPaymentModal doc={doc} onClose={() => setPaying(false)} onRecorded={refresh} />
+      )}
+      {refunding && (
+        <RecordRefundModal doc={doc} onClose={() => setRefunding(false)} onRecorded={refresh} />
+      )}
       {reminding && (
         <ReminderModal
           doc={doc}

@@ -80,7 +80,8 @@ const WORDS: Record<DocType, Words> = {
 };
 
 function deleteMessage(row: DocumentListRow): string {
-  if (row.doc_type === 'quotation') return 'This permanently deletes the quotation. This cannot be undone.';
+  if (row.doc_type === 'quotation')
+    return 'This permanently deletes the quotation. This cannot be undone.';
   if (row.doc_type === 'credit_note') {
     return 'This permanently deletes the credit note; the invoice it credits owes its amount again.';
   }
@@ -200,7 +201,11 @@ export function Invoices({ docType }: InvoicesProps) {
           <LoadingSpinner />
         ) : filtered.length === 0 ? (
           hasDocumentFilters(filters) ? (
-            <EmptyState icon="search" title="No matches" text="Try a different search or clear the filters." />
+            <EmptyState
+              icon="search"
+              title="No matches"
+              text="Try a different search or clear the filters."
+            />
           ) : (
             <EmptyState
               icon={words.emptyIcon}
@@ -226,7 +231,11 @@ export function Invoices({ docType }: InvoicesProps) {
             />
             {filtered.length > shown ? (
               <div className="list-more">
-                <button type="button" className="btn btn-sm" onClick={() => setShown((n) => n + PAGE)}>
+                <button
+                  type="button"
+                  className="btn btn-sm"
+                  onClick={() => setShown((n) => n + PAGE)}
+                >
                   Show more ({filtered.length - shown} left)
                 </button>
               </div>

@@ -1,7 +1,16 @@
 import { useMemo, useState } from 'react';
 import { formatAmount, formatMoney } from '../core';
 import type { SavedItemRow } from '../core';
-import { ConfirmDialog, EmptyState, Icon, LoadingSpinner, showToast, useApp, useDebounced, useLoad } from '../shell';
+import {
+  ConfirmDialog,
+  EmptyState,
+  Icon,
+  LoadingSpinner,
+  showToast,
+  useApp,
+  useDebounced,
+  useLoad,
+} from '../shell';
 import { Layout } from '../shell/Layout';
 import { SearchBox } from './lists/SearchBox';
 import { saveCsv } from './lists/csvExport';
@@ -15,7 +24,9 @@ import './items/items.css';
 type Editing = SavedItemRow | null | undefined;
 
 function price(item: SavedItemRow): string {
-  return item.currency ? formatMoney(item.unit_price, item.currency) : formatAmount(item.unit_price);
+  return item.currency
+    ? formatMoney(item.unit_price, item.currency)
+    : formatAmount(item.unit_price);
 }
 
 export function Items() {
@@ -70,14 +81,21 @@ export function Items() {
           </thead>
           <tbody>
             {shown.map((item) => (
-              <tr key={item.id} data-testid="item-row" className="clickable" onClick={() => setEditing(item)}>
+              <tr
+                key={item.id}
+                data-testid="item-row"
+                className="clickable"
+                onClick={() => setEditing(item)}
+              >
                 <td className="cell-strong">{item.name}</td>
                 <td className="hide-narrow muted items-desc">{item.description}</td>
                 <td className="table-money">
                   {price(item)}
                   {item.currency ? null : <span className="cell-sub">Any currency</span>}
                 </td>
-                <td className="table-money">{item.tax_rate ? `${item.tax_rate}%` : <span className="faint">—</span>}</td>
+                <td className="table-money">
+                  {item.tax_rate ? `${item.tax_rate}%` : <span className="faint">—</span>}
+                </td>
                 <td className="cell-actions">
                   <RowAction icon="edit" label="Edit" onClick={() => setEditing(item)} />
                   <RowAction icon="trash" label="Delete" danger onClick={() => setDeleting(item)} />
@@ -98,7 +116,12 @@ export function Items() {
           <p>Services and products you bill often, ready to pick while you type an invoice.</p>
         </div>
         <div className="page-head-actions">
-          <button type="button" className="btn" disabled={shown.length === 0} onClick={() => saveCsv('items', itemCsvRows(shown))}>
+          <button
+            type="button"
+            className="btn"
+            disabled={shown.length === 0}
+            onClick={() => saveCsv('items', itemCsvRows(shown))}
+          >
             <Icon name="download" />
             Export CSV
           </button>
@@ -106,12 +129,21 @@ export function Items() {
       </div>
       <div className="card">
         <div className="toolbar">
-          <SearchBox value={search} placeholder="Search items…" label="Search items" onChange={setSearch} />
+          <SearchBox
+            value={search}
+            placeholder="Search items…"
+            label="Search items"
+            onChange={setSearch}
+          />
         </div>
         {body()}
       </div>
       {editing !== undefined ? (
-        <SavedItemForm item={editing} onClose={() => setEditing(undefined)} onSaved={() => bump()} />
+        <SavedItemForm
+          item={editing}
+          onClose={() => setEditing(undefined)}
+          onSaved={() => bump()}
+        />
       ) : null}
       {deleting ? (
         <ConfirmDialog

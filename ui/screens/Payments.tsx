@@ -1,12 +1,25 @@
 import { useEffect, useMemo, useState } from 'react';
 import { formatMoney } from '../core';
 import type { PaymentListRow } from '../core';
-import { EmptyState, Icon, LoadingSpinner, errorMessage, showToast, useApp, useDebounced } from '../shell';
+import {
+  EmptyState,
+  Icon,
+  LoadingSpinner,
+  errorMessage,
+  showToast,
+  useApp,
+  useDebounced,
+} from '../shell';
 import { Layout } from '../shell/Layout';
 import { saveCsv } from './lists/csvExport';
 import { PaymentsTable } from './payments/PaymentsTable';
 import { PaymentsToolbar } from './payments/PaymentsToolbar';
-import { filterPayments, paymentCsvRows, receivedPerCurrency, type PaymentFilters } from './payments/paymentFilter';
+import {
+  filterPayments,
+  paymentCsvRows,
+  receivedPerCurrency,
+  type PaymentFilters,
+} from './payments/paymentFilter';
 import './lists/lists.css';
 
 /** The register reads (almost) everything; filtering and sums run in memory. */
@@ -36,7 +49,10 @@ export function Payments() {
     };
   }, [repo, version]);
 
-  const filtered = useMemo(() => (rows ? filterPayments(rows, { ...filters, search }) : []), [rows, filters, search]);
+  const filtered = useMemo(
+    () => (rows ? filterPayments(rows, { ...filters, search }) : []),
+    [rows, filters, search],
+  );
   const received = useMemo(() => receivedPerCurrency(filtered), [filtered]);
 
   // The register's rows leave the notes out; the export reads the whole rows when asked.
@@ -81,7 +97,11 @@ export function Payments() {
         {rows === null ? (
           <LoadingSpinner />
         ) : filtered.length === 0 ? (
-          <EmptyState icon="wallet" title="No payments found" text="Record payments from an invoice page." />
+          <EmptyState
+            icon="wallet"
+            title="No payments found"
+            text="Record payments from an invoice page."
+          />
         ) : (
           <PaymentsTable rows={filtered.slice(0, DRAWN_ROWS)} />
         )}

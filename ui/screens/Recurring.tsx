@@ -1,7 +1,18 @@
 import { useState } from 'react';
 import { describeFrequency, formatDate, formatMoney, scheduleStatus } from '../core';
 import type { ScheduleRow } from '../core';
-import { ConfirmDialog, EmptyState, Icon, LoadingSpinner, StatusBadge, errorMessage, navigate, showToast, useApp, useLoad } from '../shell';
+import {
+  ConfirmDialog,
+  EmptyState,
+  Icon,
+  LoadingSpinner,
+  StatusBadge,
+  errorMessage,
+  navigate,
+  showToast,
+  useApp,
+  useLoad,
+} from '../shell';
 import { Layout } from '../shell/Layout';
 import { runDueInvoices } from '../shell/dueInvoices';
 import { RowAction } from './lists/RowAction';
@@ -51,7 +62,9 @@ export function Recurring() {
         <EmptyState
           icon="repeat"
           title="No recurring invoices yet"
-          text={'Open an invoice you send regularly and choose "Make recurring". Its copies are made on schedule, also for the periods the program was closed.'}
+          text={
+            'Open an invoice you send regularly and choose "Make recurring". Its copies are made on schedule, also for the periods the program was closed.'
+          }
           action={
             <button type="button" className="btn" onClick={() => navigate('/invoices')}>
               <Icon name="invoice" />
@@ -81,11 +94,19 @@ export function Recurring() {
                 <tr key={s.id} data-testid="schedule-row">
                   <td>
                     <span className="cell-strong">{s.client_name}</span>
-                    <span className="cell-sub">{s.made_count === 1 ? '1 invoice made' : `${s.made_count} invoices made`}</span>
+                    <span className="cell-sub">
+                      {s.made_count === 1 ? '1 invoice made' : `${s.made_count} invoices made`}
+                    </span>
                   </td>
                   <td className="table-money">{formatMoney(s.grand_total, s.currency)}</td>
                   <td className="hide-narrow">{describeFrequency(s, s.next_issue_date)}</td>
-                  <td>{status === 'Ended' ? <span className="faint">—</span> : formatDate(s.next_issue_date)}</td>
+                  <td>
+                    {status === 'Ended' ? (
+                      <span className="faint">—</span>
+                    ) : (
+                      formatDate(s.next_issue_date)
+                    )}
+                  </td>
                   <td>
                     <StatusBadge status={status} />
                     {s.last_error ? (
@@ -97,7 +118,11 @@ export function Recurring() {
                   <td className="cell-actions">
                     <RowAction icon="invoice" label="Invoices made" onClick={() => setShowing(s)} />
                     <RowAction icon="edit" label="Edit schedule" onClick={() => setEditing(s)} />
-                    <RowAction icon="copy" label="Edit template" onClick={() => navigate(`/recurring/${s.id}/template`)} />
+                    <RowAction
+                      icon="copy"
+                      label="Edit template"
+                      onClick={() => navigate(`/recurring/${s.id}/template`)}
+                    />
                     <RowAction
                       icon={Number(s.active) ? 'pause' : 'play'}
                       label={Number(s.active) ? 'Pause' : 'Resume'}
@@ -119,7 +144,12 @@ export function Recurring() {
       path="/recurring"
       title="Recurring"
       actions={
-        <button type="button" className="btn btn-primary" disabled={running} onClick={() => void makeNow()}>
+        <button
+          type="button"
+          className="btn btn-primary"
+          disabled={running}
+          onClick={() => void makeNow()}
+        >
           <Icon name="repeat" />
           {running ? 'Making…' : 'Make due invoices now'}
         </button>

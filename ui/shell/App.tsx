@@ -7,7 +7,8 @@ import { UserGate } from './UserGate';
 import { ToastArea } from './ToastArea';
 import { errorMessage } from './toast';
 
-type BootState = { kind: 'booting' } | { kind: 'failed'; message: string } | { kind: 'ready'; result: BootResult };
+type BootState =
+  { kind: 'booting' } | { kind: 'failed'; message: string } | { kind: 'ready'; result: BootResult };
 
 export function App() {
   const [state, setState] = useState<BootState>({ kind: 'booting' });

@@ -9,7 +9,14 @@ export interface AppLogoProps {
 export function AppLogo({ size = 30 }: AppLogoProps) {
   const gradientId = `app-logo-${useId().replace(/:/g, '')}`;
   return (
-    <svg width={size} height={size} viewBox="0 0 512 512" aria-hidden="true" focusable="false" className="app-logo">
+    <svg
+      width={size}
+      height={size}
+      viewBox="0 0 512 512"
+      aria-hidden="true"
+      focusable="false"
+      className="app-logo"
+    >
       <defs>
         <linearGradient id={gradientId} x1="0" y1="0" x2="1" y2="1">
           <stop offset="0" stopColor="#2BE37A" />

@@ -1,12 +1,25 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { DataService, backupChunks, nowIso, todayIso, type AuthService, type SettingsRow, type UserRow } from '../core';
+import {
+  DataService,
+  backupChunks,
+  nowIso,
+  todayIso,
+  type AuthService,
+  type SettingsRow,
+  type UserRow,
+} from '../core';
 import { getPlatform } from '../platform';
 import { autoBackupFileName, backedUpToday } from './autoBackup';
 import { runDueInvoices } from './dueInvoices';
 import { LoadingSpinner } from './LoadingSpinner';
 import { navigate } from './route';
 import { AppContext, type AppSession } from './session';
-import { readAutoBackupFailure, recordAutoBackupFailure, rememberUser, type AutoBackupFailure } from './storage';
+import {
+  readAutoBackupFailure,
+  recordAutoBackupFailure,
+  rememberUser,
+  type AutoBackupFailure,
+} from './storage';
 import { errorMessage } from './toast';
 
 export const AUTO_BACKUP_DELAY_MS = 2500;

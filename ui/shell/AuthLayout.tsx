@@ -24,7 +24,9 @@ export function AuthLayout({ children }: AuthLayoutProps) {
           <span>{PRODUCT_NAME}</span>
         </div>
         <div>
-          <h2 className="auth-headline">Professional invoices and payment tracking for agencies and freelancers.</h2>
+          <h2 className="auth-headline">
+            Professional invoices and payment tracking for agencies and freelancers.
+          </h2>
           <ul className="auth-points">
             {SELLING_POINTS.map((point) => (
               <li key={point}>
@@ -41,9 +43,7 @@ export function AuthLayout({ children }: AuthLayoutProps) {
           </a>
         </div>
       </section>
-      <section className="auth-side">
-        {children}
-      </section>
+      <section className="auth-side">{children}</section>
     </div>
   );
 }

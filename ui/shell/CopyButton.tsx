@@ -37,9 +37,18 @@ export function CopyButton({ text, label }: CopyButtonProps) {
     }
   }
 
-  const shown = outcome === 'copied' ? 'Copied' : outcome === 'failed' ? 'Could not copy: write it down' : label;
+  const shown =
+    outcome === 'copied'
+      ? 'Copied'
+      : outcome === 'failed'
+        ? 'Could not copy: write it down'
+        : label;
   return (
-    <button type="button" className={outcome === 'copied' ? 'btn btn-copied' : 'btn'} onClick={() => void copy()}>
+    <button
+      type="button"
+      className={outcome === 'copied' ? 'btn btn-copied' : 'btn'}
+      onClick={() => void copy()}
+    >
       <Icon name={outcome === 'copied' ? 'check' : 'copy'} />
       <span aria-live="polite">{shown}</span>
     </button>

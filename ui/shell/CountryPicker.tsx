@@ -16,7 +16,13 @@ function matching(typed: string): readonly Country[] {
   const needle = typed.trim().toLowerCase();
   if (!needle) return COUNTRIES;
   return COUNTRIES.filter(
-    (c) => c.code.toLowerCase() === needle || c.name.toLowerCase().split(/[\s(]+/).some((word) => word.startsWith(needle)) || c.name.toLowerCase().startsWith(needle),
+    (c) =>
+      c.code.toLowerCase() === needle ||
+      c.name
+        .toLowerCase()
+        .split(/[\s(]+/)
+        .some((word) => word.startsWith(needle)) ||
+      c.name.toLowerCase().startsWith(needle),
   );
 }
 
@@ -52,7 +58,9 @@ export function CountryPicker({ id, value, onChange, ...rest }: CountryPickerPro
           combo.inputProps.onBlur();
           // A whole name or code typed out counts as picked.
           const whole = typed?.trim().toLowerCase();
-          const named = whole ? options.find((c) => c.name.toLowerCase() === whole || c.code.toLowerCase() === whole) : undefined;
+          const named = whole
+            ? options.find((c) => c.name.toLowerCase() === whole || c.code.toLowerCase() === whole)
+            : undefined;
           if (named) onChange(named.code);
           setTyped(null);
         }}

@@ -22,7 +22,13 @@ export function Disclosure({ title, hint, open, onToggle, children }: Disclosure
   };
   return (
     <div className="disclosure">
-      <button type="button" className="disclosure-head" aria-expanded={shown} aria-controls={bodyId} onClick={toggle}>
+      <button
+        type="button"
+        className="disclosure-head"
+        aria-expanded={shown}
+        aria-controls={bodyId}
+        onClick={toggle}
+      >
         <Icon name="chevron" size={16} />
         {title}
         {hint && <span className="disclosure-hint">{hint}</span>}

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { MAKER_LINK_TEXT, MAKER_URL, PRODUCT_NAME } from '../buildSettings';
 import { AppLogo } from './AppLogo';
 import { Icon } from './Icon';
@@ -39,10 +39,13 @@ export function Layout({ path, title, actions, children }: LayoutProps) {
   // A screen's loading frame and the screen itself are two Layouts in turn: a
   // drawer opened while the screen was on its way stays open when it arrives.
   const [drawerOpen, setDrawerOpenState] = useState(() => drawerOpenOn === routePath);
-  const setDrawerOpen = (open: boolean) => {
-    drawerOpenOn = open ? routePath : null;
-    setDrawerOpenState(open);
-  };
+  const setDrawerOpen = useCallback(
+    (open: boolean) => {
+      drawerOpenOn = open ? routePath : null;
+      setDrawerOpenState(open);
+    },
+    [routePath],
+  );
 
   // Going to another screen closes it.
   useEffect(() => {
@@ -61,7 +64,7 @@ export function Layout({ path, title, actions, children }: LayoutProps) {
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
-  }, [drawerOpen]);
+  }, [drawerOpen, setDrawerOpen]);
 
   const businessName = settings.business_name || PRODUCT_NAME;
   const year = new Date().getFullYear();
@@ -70,12 +73,20 @@ export function Layout({ path, title, actions, children }: LayoutProps) {
     <div className={drawerOpen ? 'app drawer-open' : 'app'}>
       <aside className="sidebar" aria-label="Main menu">
         <div className="brand">
-          {settings.logo ? <img className="brand-logo" src={settings.logo} alt="" /> : <AppLogo size={30} />}
+          {settings.logo ? (
+            <img className="brand-logo" src={settings.logo} alt="" />
+          ) : (
+            <AppLogo size={30} />
+          )}
           <span className="brand-name" title={businessName}>
             {businessName}
           </span>
         </div>
-        <button type="button" className="btn btn-primary btn-new" onClick={() => navigate('/invoices/new')}>
+        <button
+          type="button"
+          className="btn btn-primary btn-new"
+          onClick={() => navigate('/invoices/new')}
+        >
           <Icon name="plus" />
           New invoice
         </button>

@@ -5,7 +5,11 @@ export interface LoadingSpinnerProps {
 
 export function LoadingSpinner({ fullWindow = false }: LoadingSpinnerProps) {
   return (
-    <div className={fullWindow ? 'spinner-window' : 'spinner-block'} role="progressbar" aria-label="Loading">
+    <div
+      className={fullWindow ? 'spinner-window' : 'spinner-block'}
+      role="progressbar"
+      aria-label="Loading"
+    >
       <div className="spinner" />
     </div>
   );

@@ -12,10 +12,13 @@ export interface ModalProps {
 
 const FOCUSABLE =
   'a[href], button:not([disabled]), input:not([disabled]):not([type="hidden"]), select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"])';
-const FIELDS = 'input:not([disabled]):not([type="hidden"]), select:not([disabled]), textarea:not([disabled])';
+const FIELDS =
+  'input:not([disabled]):not([type="hidden"]), select:not([disabled]), textarea:not([disabled])';
 
 function focusables(dialog: HTMLElement): HTMLElement[] {
-  return Array.from(dialog.querySelectorAll<HTMLElement>(FOCUSABLE)).filter((el) => el.getClientRects().length > 0);
+  return Array.from(dialog.querySelectorAll<HTMLElement>(FOCUSABLE)).filter(
+    (el) => el.getClientRects().length > 0,
+  );
 }
 
 /** A marked control (a confirmation's safe button), else the first field, else the first control past the close button. */
@@ -71,7 +74,9 @@ export function Modal({ title, onClose, children, footer, width }: ModalProps) {
   // as it closes, so a keyboard user neither acts on the page behind nor loses
   // their place. A field the dialog focused itself (autoFocus) is left alone.
   // Read while rendering, before a field of the dialog takes the focus.
-  const [opener] = useState(() => (document.activeElement instanceof HTMLElement ? document.activeElement : null));
+  const [opener] = useState(() =>
+    document.activeElement instanceof HTMLElement ? document.activeElement : null,
+  );
   useEffect(() => {
     const dialog = box.current;
     if (dialog && !dialog.contains(document.activeElement)) firstFocus(dialog)?.focus();
@@ -87,14 +92,28 @@ export function Modal({ title, onClose, children, footer, width }: ModalProps) {
         pressStartedOnBackdrop.current = event.target === event.currentTarget;
       }}
       onClick={(event) => {
-        if (pressStartedOnBackdrop.current && event.target === event.currentTarget) closeRef.current();
+        if (pressStartedOnBackdrop.current && event.target === event.currentTarget)
+          closeRef.current();
         pressStartedOnBackdrop.current = false;
       }}
     >
-      <div ref={box} className="modal" role="dialog" aria-modal="true" aria-label={typeof title === 'string' ? title : undefined} style={width ? { maxWidth: width } : undefined}>
+      <div
+        ref={box}
+        className="modal"
+        role="dialog"
+        aria-modal="true"
+        aria-label={typeof title === 'string' ? title : undefined}
+        style={width ? { maxWidth: width } : undefined}
+      >
         <div className="modal-head">
           <h2>{title}</h2>
-          <button type="button" className="btn btn-icon" aria-label="Close" title="Close" onClick={() => closeRef.current()}>
+          <button
+            type="button"
+            className="btn btn-icon"
+            aria-label="Close"
+            title="Close"
+            onClick={() => closeRef.current()}
+          >
             <Icon name="x" />
           </button>
         </div>

@@ -33,18 +33,27 @@ export function RecoveryKeyCard({ user, recoveryKey, onContinue }: RecoveryKeyCa
     <div className="auth-card">
       <h1>Save your recovery key</h1>
       <p className="muted">
-        This key is the only way to reset your password if you forget it. Write it down or save it somewhere safe. It
-        will not be shown again.
+        This key is the only way to reset your password if you forget it. Write it down or save it
+        somewhere safe. It will not be shown again.
       </p>
-      <div className="recovery-key" data-testid="recovery-key" onClick={(e) => selectAll(e.currentTarget)}>
+      <div
+        className="recovery-key"
+        data-testid="recovery-key"
+        onClick={(e) => selectAll(e.currentTarget)}
+      >
         {recoveryKey}
       </div>
       <CopyButton text={recoveryKey} label="Copy key" />
       <label className="check">
-        <input type="checkbox" checked={saved} onChange={(e) => setSaved(e.target.checked)} />
-        I have saved my recovery key
+        <input type="checkbox" checked={saved} onChange={(e) => setSaved(e.target.checked)} />I have
+        saved my recovery key
       </label>
-      <button type="button" className="btn btn-primary btn-block" disabled={!saved} onClick={proceed}>
+      <button
+        type="button"
+        className="btn btn-primary btn-block"
+        disabled={!saved}
+        onClick={proceed}
+      >
         Continue to set up my business
       </button>
     </div>

@@ -40,7 +40,11 @@ export function Register({ auth, onSignedIn }: RegisterProps) {
   if (created) {
     return (
       <AuthLayout>
-        <RecoveryKeyCard user={created.user} recoveryKey={created.recoveryKey} onContinue={onSignedIn} />
+        <RecoveryKeyCard
+          user={created.user}
+          recoveryKey={created.recoveryKey}
+          onContinue={onSignedIn}
+        />
       </AuthLayout>
     );
   }
@@ -50,18 +54,46 @@ export function Register({ auth, onSignedIn }: RegisterProps) {
       <form className="auth-card" noValidate onSubmit={submit}>
         <h1>Create your account</h1>
         <p className="auth-sub">Start sending professional invoices today.</p>
-        {error ? <div className="form-error" role="alert">{error}</div> : null}
+        {error ? (
+          <div className="form-error" role="alert">
+            {error}
+          </div>
+        ) : null}
         <Field label="Full name">
-          <input className="input" autoComplete="name" autoFocus value={name} onChange={(e) => setName(e.target.value)} />
+          <input
+            className="input"
+            autoComplete="name"
+            autoFocus
+            value={name}
+            onChange={(e) => setName(e.target.value)}
+          />
         </Field>
         <Field label="Email">
-          <input className="input" type="email" autoComplete="email" value={email} onChange={(e) => setEmail(e.target.value)} />
+          <input
+            className="input"
+            type="email"
+            autoComplete="email"
+            value={email}
+            onChange={(e) => setEmail(e.target.value)}
+          />
         </Field>
         <Field label="Password" hint="At least 8 characters with letters and numbers.">
-          <input className="input" type="password" autoComplete="new-password" value={password} onChange={(e) => setPassword(e.target.value)} />
+          <input
+            className="input"
+            type="password"
+            autoComplete="new-password"
+            value={password}
+            onChange={(e) => setPassword(e.target.value)}
+          />
         </Field>
         <Field label="Confirm password">
-          <input className="input" type="password" autoComplete="new-password" value={confirm} onChange={(e) => setConfirm(e.target.value)} />
+          <input
+            className="input"
+            type="password"
+            autoComplete="new-password"
+            value={confirm}
+            onChange={(e) => setConfirm(e.target.value)}
+          />
         </Field>
         <button type="submit" className="btn btn-primary btn-block" disabled={busy}>
           {busy ? 'Creating…' : 'Create account'}

@@ -54,24 +54,56 @@ export function ResetPassword({ auth }: ResetPasswordProps) {
       <form className="auth-card" noValidate onSubmit={submit}>
         <h1>Reset password</h1>
         <p className="auth-sub">Use the recovery key you saved when you created your account.</p>
-        {error ? <div className="form-error" role="alert">{error}</div> : null}
+        {error ? (
+          <div className="form-error" role="alert">
+            {error}
+          </div>
+        ) : null}
         <Field label="Email">
-          <input className="input" type="email" autoComplete="username" autoFocus value={email} onChange={(e) => setEmail(e.target.value)} />
+          <input
+            className="input"
+            type="email"
+            autoComplete="username"
+            autoFocus
+            value={email}
+            onChange={(e) => setEmail(e.target.value)}
+          />
         </Field>
         <Field label="Recovery key">
-          <input className="input mono" autoComplete="off" spellCheck={false} placeholder="XXXX-XXXX-XXXX-XXXX-XXXX" value={key} onChange={(e) => setKey(e.target.value)} />
+          <input
+            className="input mono"
+            autoComplete="off"
+            spellCheck={false}
+            placeholder="XXXX-XXXX-XXXX-XXXX-XXXX"
+            value={key}
+            onChange={(e) => setKey(e.target.value)}
+          />
         </Field>
         <Field label="New password">
-          <input className="input" type="password" autoComplete="new-password" value={password} onChange={(e) => setPassword(e.target.value)} />
+          <input
+            className="input"
+            type="password"
+            autoComplete="new-password"
+            value={password}
+            onChange={(e) => setPassword(e.target.value)}
+          />
         </Field>
         <Field label="Confirm new password">
-          <input className="input" type="password" autoComplete="new-password" value={confirm} onChange={(e) => setConfirm(e.target.value)} />
+          <input
+            className="input"
+            type="password"
+            autoComplete="new-password"
+            value={confirm}
+            onChange={(e) => setConfirm(e.target.value)}
+          />
         </Field>
         <button type="submit" className="btn btn-primary btn-block" disabled={busy}>
           {busy ? 'Saving…' : 'Reset password'}
         </button>
         <p className="auth-alt">
-          <a className="muted" href="#/login">Back to sign in</a>
+          <a className="muted" href="#/login">
+            Back to sign in
+          </a>
         </p>
       </form>
     </AuthLayout>

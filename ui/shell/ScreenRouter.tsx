@@ -10,10 +10,12 @@ import { pathSegments, useRoute, type Route } from './route';
 const loaders = {
   Dashboard: () => import('../screens/Dashboard').then((m) => ({ default: m.Dashboard })),
   Invoices: () => import('../screens/Invoices').then((m) => ({ default: m.Invoices })),
-  InvoiceEditor: () => import('../screens/InvoiceEditor').then((m) => ({ default: m.InvoiceEditor })),
+  InvoiceEditor: () =>
+    import('../screens/InvoiceEditor').then((m) => ({ default: m.InvoiceEditor })),
   InvoiceView: () => import('../screens/InvoiceView').then((m) => ({ default: m.InvoiceView })),
   Clients: () => import('../screens/Clients').then((m) => ({ default: m.Clients })),
-  ClientProfile: () => import('../screens/ClientProfile').then((m) => ({ default: m.ClientProfile })),
+  ClientProfile: () =>
+    import('../screens/ClientProfile').then((m) => ({ default: m.ClientProfile })),
   Payments: () => import('../screens/Payments').then((m) => ({ default: m.Payments })),
   Settings: () => import('../screens/Settings').then((m) => ({ default: m.Settings })),
   Items: () => import('../screens/Items').then((m) => ({ default: m.Items })),
@@ -48,7 +50,9 @@ export function screenFor(route: Route): ReactElement {
   if (path === '/invoices/new') {
     const docType: DocType = query.get('type') === 'quotation' ? 'quotation' : 'invoice';
     const clientId = query.get('client') ?? undefined;
-    return <InvoiceEditor key={`new-${query.get('type') ?? ''}`} docType={docType} clientId={clientId} />;
+    return (
+      <InvoiceEditor key={`new-${query.get('type') ?? ''}`} docType={docType} clientId={clientId} />
+    );
   }
   if (seg[0] === 'invoices' && seg[2] === 'credit') {
     return <InvoiceEditor key={`credit-${seg[1]}`} creditOf={seg[1]} docType="credit_note" />;
@@ -56,9 +60,11 @@ export function screenFor(route: Route): ReactElement {
   if (seg[0] === 'invoices' && seg[2] === 'edit') {
     return <InvoiceEditor key={`edit-${seg[1]}`} id={seg[1]} docType="invoice" />;
   }
-  if (seg[0] === 'invoices' && seg.length >= 2) return <InvoiceView key={`view-${seg[1]}`} id={seg[1]} />;
+  if (seg[0] === 'invoices' && seg.length >= 2)
+    return <InvoiceView key={`view-${seg[1]}`} id={seg[1]} />;
   if (path === '/clients') return <Clients key="clients" />;
-  if (seg[0] === 'clients' && seg.length >= 2) return <ClientProfile key={`client-${seg[1]}`} id={seg[1]} />;
+  if (seg[0] === 'clients' && seg.length >= 2)
+    return <ClientProfile key={`client-${seg[1]}`} id={seg[1]} />;
   if (path === '/payments') return <Payments key="payments" />;
   if (path === '/items') return <Items key="items" />;
   if (path === '/recurring') return <Recurring key="recurring" />;
@@ -73,7 +79,8 @@ export function screenFor(route: Route): ReactElement {
 export function sectionOf(route: Route): string {
   const first = pathSegments(route.path)[0];
   if (first === undefined) return '/';
-  if (route.path === '/invoices/new' && route.query.get('type') === 'quotation') return '/quotations';
+  if (route.path === '/invoices/new' && route.query.get('type') === 'quotation')
+    return '/quotations';
   return `/${first}`;
 }
 

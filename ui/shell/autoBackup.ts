@@ -6,7 +6,10 @@ export function autoBackupFileName(email: string, today: string): string {
 }
 
 /** Whether `last_backup_at` falls on today's local date; empty or unreadable never does. */
-export function backedUpToday(lastBackupAt: string | null | undefined, now: Date = new Date()): boolean {
+export function backedUpToday(
+  lastBackupAt: string | null | undefined,
+  now: Date = new Date(),
+): boolean {
   if (!lastBackupAt) return false;
   const at = new Date(lastBackupAt);
   if (Number.isNaN(at.getTime())) return false;

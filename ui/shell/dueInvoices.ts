@@ -10,7 +10,9 @@ export function madeText(result: RunResult): string | null {
 
 /** One line per schedule that stopped, naming its client and the reason. */
 export function failureTexts(result: RunResult): string[] {
-  return result.failures.map((f) => `Recurring invoice for ${f.client_name || 'a client'} not made: ${f.message}`);
+  return result.failures.map(
+    (f) => `Recurring invoice for ${f.client_name || 'a client'} not made: ${f.message}`,
+  );
 }
 
 /**

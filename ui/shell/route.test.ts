@@ -35,7 +35,11 @@ describe('route table', () => {
     ['#/invoices', 'invoices', { docType: 'invoice' }],
     ['#/quotations', 'quotations', { docType: 'quotation' }],
     ['#/invoices/new', 'new-', { docType: 'invoice' }],
-    ['#/invoices/new?type=quotation&client=c1', 'new-quotation', { docType: 'quotation', clientId: 'c1' }],
+    [
+      '#/invoices/new?type=quotation&client=c1',
+      'new-quotation',
+      { docType: 'quotation', clientId: 'c1' },
+    ],
     ['#/invoices/new?type=other', 'new-other', { docType: 'invoice' }],
     ['#/invoices/abc/edit', 'edit-abc', { id: 'abc', docType: 'invoice' }],
     ['#/invoices/abc', 'view-abc', { id: 'abc' }],

@@ -40,9 +40,14 @@ export interface AutoBackupFailure {
  */
 export function readAutoBackupFailure(userId: string): AutoBackupFailure | null {
   try {
-    const all = JSON.parse(readStored(AUTO_BACKUP_FAILURE_KEY) ?? '{}') as Record<string, AutoBackupFailure>;
+    const all = JSON.parse(readStored(AUTO_BACKUP_FAILURE_KEY) ?? '{}') as Record<
+      string,
+      AutoBackupFailure
+    >;
     const found = all[userId];
-    return found && typeof found.date === 'string' && typeof found.message === 'string' ? found : null;
+    return found && typeof found.date === 'string' && typeof found.message === 'string'
+      ? found
+      : null;
   } catch {
     return null;
   }
@@ -51,7 +56,10 @@ export function readAutoBackupFailure(userId: string): AutoBackupFailure | null 
 export function recordAutoBackupFailure(userId: string, failure: AutoBackupFailure | null): void {
   let all: Record<string, AutoBackupFailure> = {};
   try {
-    all = JSON.parse(readStored(AUTO_BACKUP_FAILURE_KEY) ?? '{}') as Record<string, AutoBackupFailure>;
+    all = JSON.parse(readStored(AUTO_BACKUP_FAILURE_KEY) ?? '{}') as Record<
+      string,
+      AutoBackupFailure
+    >;
   } catch {
     // a damaged record is replaced
   }

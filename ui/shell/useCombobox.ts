@@ -33,7 +33,8 @@ export function useCombobox<T>({ options, onPick, describe }: ComboboxSettings<T
   const optionId = (index: number) => `${listId}-option-${index}`;
 
   useEffect(() => {
-    if (expanded && active >= 0) document.getElementById(`${listId}-option-${active}`)?.scrollIntoView({ block: 'nearest' });
+    if (expanded && active >= 0)
+      document.getElementById(`${listId}-option-${active}`)?.scrollIntoView({ block: 'nearest' });
   }, [expanded, active, listId]);
 
   const close = () => {

@@ -18,7 +18,9 @@ export function useLoad<T>(load: () => Promise<T>, deps: DependencyList): T | nu
     return () => {
       alive = false;
     };
-    // The caller names what the load depends on, as with useEffect.
+    // The caller names what the load depends on, as with useEffect (a
+    // version number among them asks for a fresh load).
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, deps);
   return value;
 }

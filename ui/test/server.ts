@@ -30,7 +30,11 @@ function firstLine(child: ChildProcess, stderr: () => string): Promise<string> {
   return new Promise((resolveLine, reject) => {
     const lines = createInterface({ input: child.stdout! });
     const onExit = (code: number | null, signal: string | null) =>
-      reject(new Error(`tarvelo-server ended before printing its address (${signal ?? code}): ${stderr()}`));
+      reject(
+        new Error(
+          `tarvelo-server ended before printing its address (${signal ?? code}): ${stderr()}`,
+        ),
+      );
     child.once('error', reject);
     child.once('exit', onExit);
     lines.once('line', (line) => {
@@ -89,6 +93,9 @@ export async function startTestServer(): Promise<TestServer> {
   } catch (e) {
     await stop();
     const reason = e instanceof Error ? e.message : String(e);
-    throw new Error(`cannot start ${binary} (set TARVELO_SERVER to a built tarvelo-server): ${reason}`);
+    throw new Error(
+      `cannot start ${binary} (set TARVELO_SERVER to a built tarvelo-server): ${reason}`,
+      { cause: e },
+    );
   }
 }

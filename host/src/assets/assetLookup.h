@@ -6,12 +6,12 @@
 // names no file is answered with the start page; the four-step order also lets
 // "/about" find "/about.html" or "/about/index.html" when such pages exist.
 
-#include "assets/assetTable.h"
-
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "assets/assetTable.h"
 
 namespace tarvelo {
 

@@ -5,28 +5,43 @@
 namespace tarvelo::ipc {
 
 Error missing_key(std::string_view operation, std::string_view key) {
-    return make_error("command " + std::string(operation) + " missing required key " + std::string(key));
+    return make_error("command " + std::string(operation) + " missing required key " +
+                      std::string(key));
 }
 
 Error invalid_args(std::string_view operation, std::string_view key, std::string_view reason) {
-    return make_error("invalid args `" + std::string(key) + "` for command `" + std::string(operation) +
-                      "`: " + std::string(reason));
+    return make_error("invalid args `" + std::string(key) + "` for command `" +
+                      std::string(operation) + "`: " + std::string(reason));
 }
 
 std::string type_mismatch(const Json& value, std::string_view expected) {
     std::string what;
     switch (value.type()) {
-        case Json::value_t::null: what = "null"; break;
-        case Json::value_t::boolean: what = std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`"; break;
+        case Json::value_t::null:
+            what = "null";
+            break;
+        case Json::value_t::boolean:
+            what = std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
+            break;
         case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned: what = "integer `" + value.dump() + "`"; break;
-        case Json::value_t::number_float: what = "floating point `" + value.dump() + "`"; break;
+        case Json::value_t::number_unsigned:
+            what = "integer `" + value.dump() + "`";
+            break;
+        case Json::value_t::number_float:
+            what = "floating point `" + value.dump() + "`";
+            break;
         case Json::value_t::string:
             what = "string " + value.dump(-1, ' ', false, Json::error_handler_t::replace);
             break;
-        case Json::value_t::array: what = "sequence"; break;
-        case Json::value_t::object: what = "map"; break;
-        default: what = "value"; break;
+        case Json::value_t::array:
+            what = "sequence";
+            break;
+        case Json::value_t::object:
+            what = "map";
+            break;
+        default:
+            what = "value";
+            break;
     }
     return "invalid type: " + what + ", expected " + std::string(expected);
 }
@@ -66,7 +81,8 @@ Result<std::optional<std::string>> ArgReader::optional_string(std::string_view k
 Result<std::int64_t> ArgReader::integer(std::string_view key) const {
     const Json* value = find(key);
     if (!value) {
-        if (present_but_null(m_args, key)) return invalid(key, type_mismatch(nullptr, "an integer"));
+        if (present_but_null(m_args, key))
+            return invalid(key, type_mismatch(nullptr, "an integer"));
         return missing_key(m_operation, key);
     }
     if (value->is_number_integer()) return value->get<std::int64_t>();
@@ -76,7 +92,8 @@ Result<std::int64_t> ArgReader::integer(std::string_view key) const {
     }
     if (value->is_number_float()) {
         double d = value->get<double>();
-        if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < 9.0e15) return static_cast<std::int64_t>(d);
+        if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < 9.0e15)
+            return static_cast<std::int64_t>(d);
     }
     return invalid(key, type_mismatch(*value, "an integer"));
 }
@@ -84,7 +101,8 @@ Result<std::int64_t> ArgReader::integer(std::string_view key) const {
 Result<Json> ArgReader::array(std::string_view key) const {
     const Json* value = find(key);
     if (!value) {
-        if (present_but_null(m_args, key)) return invalid(key, type_mismatch(nullptr, "a sequence"));
+        if (present_but_null(m_args, key))
+            return invalid(key, type_mismatch(nullptr, "a sequence"));
         return missing_key(m_operation, key);
     }
     if (!value->is_array()) return invalid(key, type_mismatch(*value, "a sequence"));

@@ -23,7 +23,8 @@ std::string type_mismatch(const Json& value, std::string_view expected);
 
 class ArgReader {
 public:
-    explicit ArgReader(const CommandInput& input) : m_args(input.args), m_operation(input.operation) {}
+    explicit ArgReader(const CommandInput& input)
+        : m_args(input.args), m_operation(input.operation) {}
 
     Result<std::string> string(std::string_view key) const;
     Result<std::optional<std::string>> optional_string(std::string_view key) const;

@@ -23,8 +23,9 @@ std::optional<CommandName> split_command(std::string_view command) {
 }
 }  // namespace
 
-Dispatcher::Dispatcher(std::string key, std::string own_origin, std::span<const std::string_view> permissions,
-                       WorkerPool& pool, PostToMain post_to_main)
+Dispatcher::Dispatcher(std::string key, std::string own_origin,
+                       std::span<const std::string_view> permissions, WorkerPool& pool,
+                       PostToMain post_to_main)
     : m_key(std::move(key)),
       m_origin(std::move(own_origin)),
       m_permissions(permissions),
@@ -40,7 +41,9 @@ const Plugin* Dispatcher::find_plugin(std::string_view name) const {
 }
 
 void Dispatcher::answer(ReplyFn reply, Reply outcome) {
-    m_post([reply = std::move(reply), outcome = std::move(outcome)]() mutable { reply(std::move(outcome)); });
+    m_post([reply = std::move(reply), outcome = std::move(outcome)]() mutable {
+        reply(std::move(outcome));
+    });
 }
 
 Dispatched Dispatcher::dispatch(Invocation invocation, ReplyFn reply) {
@@ -58,12 +61,14 @@ Dispatched Dispatcher::dispatch(Invocation invocation, ReplyFn reply) {
     auto name = split_command(command);
     const Plugin* plugin = name ? find_plugin(name->service) : nullptr;
     if (!plugin) {
-        answer(std::move(reply), make_error("plugin " + std::string(name ? name->service : command) + " not found"));
+        answer(std::move(reply),
+               make_error("plugin " + std::string(name ? name->service : command) + " not found"));
         return Dispatched::Refused;
     }
     auto op = plugin->operations.find(name->operation);
     if (op == plugin->operations.end()) {
-        answer(std::move(reply), make_error("Command " + std::string(name->operation) + " not found"));
+        answer(std::move(reply),
+               make_error("Command " + std::string(name->operation) + " not found"));
         return Dispatched::Refused;
     }
 
@@ -74,7 +79,8 @@ Dispatched Dispatcher::dispatch(Invocation invocation, ReplyFn reply) {
     }
 
     // Shared so that a refused submit still has the reply to answer with.
-    auto job = std::make_shared<std::pair<Invocation, ReplyFn>>(std::move(invocation), std::move(reply));
+    auto job =
+        std::make_shared<std::pair<Invocation, ReplyFn>>(std::move(invocation), std::move(reply));
     const Operation* operation = &op->second;
     std::string operation_name(name->operation);
     bool queued = m_pool.submit([this, job, operation, operation_name] {

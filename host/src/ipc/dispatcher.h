@@ -46,8 +46,9 @@ enum class Dispatched { Dropped, Refused, Queued };
 
 class Dispatcher {
 public:
-    Dispatcher(std::string key, std::string own_origin, std::span<const std::string_view> permissions,
-               WorkerPool& pool, PostToMain post_to_main);
+    Dispatcher(std::string key, std::string own_origin,
+               std::span<const std::string_view> permissions, WorkerPool& pool,
+               PostToMain post_to_main);
 
     void add_plugin(Plugin plugin);
 

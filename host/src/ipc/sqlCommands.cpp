@@ -1,10 +1,10 @@
 #include "ipc/sqlCommands.h"
 
-#include "ipc/args.h"
-#include "services/sql/sqlService.h"
-
 #include <memory>
 #include <mutex>
+
+#include "ipc/args.h"
+#include "services/sql/sqlService.h"
 
 namespace tarvelo::ipc {
 
@@ -13,7 +13,8 @@ namespace {
 // load so that every later command on it is counted by outside().
 class HeldTransactions {
 public:
-    HeldTransactions(sql::SqlService& service, sql::HeldLimits limits) : m_service(service), m_limits(limits) {}
+    HeldTransactions(sql::SqlService& service, sql::HeldLimits limits)
+        : m_service(service), m_limits(limits) {}
 
     sql::HeldTransaction* find(const std::string& db) {
         std::lock_guard lock(m_mutex);
@@ -23,7 +24,8 @@ public:
 
     void add(const std::string& db) {
         std::lock_guard lock(m_mutex);
-        if (!m_held.contains(db)) m_held[db] = std::make_unique<sql::HeldTransaction>(m_service, db, m_limits);
+        if (!m_held.contains(db))
+            m_held[db] = std::make_unique<sql::HeldTransaction>(m_service, db, m_limits);
     }
 
     // Runs a command that is not part of a held transaction once none is open.
@@ -63,7 +65,8 @@ Result<StatementArgs> read_statement(const CommandInput& in) {
     if (!query) return query.error();
     auto values = args.array("values");
     if (!values) return values.error();
-    return StatementArgs{std::move(db.value()), std::move(query.value()), std::move(values.value())};
+    return StatementArgs{std::move(db.value()), std::move(query.value()),
+                         std::move(values.value())};
 }
 
 Result<std::vector<sql::Statement>> read_statements(const ArgReader& args) {
@@ -78,7 +81,9 @@ Result<std::vector<sql::Statement>> read_statements(const ArgReader& args) {
             return args.invalid("statements", "every statement needs a `query` string");
         sql::Statement statement{query->get<std::string>(), Json::array()};
         if (auto values = item.find("values"); values != item.end() && !values->is_null()) {
-            if (!values->is_array()) return args.invalid("statements", "`values`: " + type_mismatch(*values, "a sequence"));
+            if (!values->is_array())
+                return args.invalid("statements",
+                                    "`values`: " + type_mismatch(*values, "a sequence"));
             statement.values = *values;
         }
         statements.push_back(std::move(statement));
@@ -131,9 +136,10 @@ Plugin make_sql_plugin(sql::SqlService& service, sql::HeldLimits limits) {
                 if (open) open->leave_outside();
                 done(pass_through(std::move(reply)));
             };
-            const bool started = answer == Answer::Rows
-                                     ? service.select_async(db, std::move(query), std::move(values), finish)
-                                     : service.execute_async(db, std::move(query), std::move(values), finish);
+            const bool started =
+                answer == Answer::Rows
+                    ? service.select_async(db, std::move(query), std::move(values), finish)
+                    : service.execute_async(db, std::move(query), std::move(values), finish);
             if (!started && open) open->leave_outside();
             return started;
         };
@@ -155,7 +161,9 @@ Plugin make_sql_plugin(sql::SqlService& service, sql::HeldLimits limits) {
             if (!open) return make_error("database " + db.value() + " not loaded");
             return pass_through(open->run(*transaction.value(), statements.value()));
         }
-        return held->outside(db.value(), [&] { return pass_through(service.batch(db.value(), statements.value())); });
+        return held->outside(db.value(), [&] {
+            return pass_through(service.batch(db.value(), statements.value()));
+        });
     };
     plugin.operations["begin"] = [held](const CommandInput& in) -> Result<JsonText> {
         auto db = ArgReader(in).string("db");

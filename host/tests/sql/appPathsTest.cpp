@@ -1,5 +1,3 @@
-#include "core/appPaths.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,6 +5,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "core/appPaths.h"
 
 namespace tarvelo {
 namespace {
@@ -47,19 +47,42 @@ TEST(AppPaths, FollowXdgVariablesThenHome) {
     const std::string id = "com.tarvelo.invoicegenerator";
     const std::vector<PathCase> cases = {
         {{{"HOME", "/home/ann"}},
-         "/home/ann/.local/share/" + id, "/home/ann/.config/" + id, "/home/ann/.cache/" + id,
-         "/home/ann/.local/state/" + id, "/home/ann/.local/state/" + id + "/webview"},
-        {{{"HOME", "/home/ann"}, {"XDG_DATA_HOME", "/d"}, {"XDG_CONFIG_HOME", "/c"},
-          {"XDG_CACHE_HOME", "/k"}, {"XDG_STATE_HOME", "/s"}},
-         "/d/" + id, "/c/" + id, "/k/" + id, "/s/" + id, "/s/" + id + "/webview"},
+         "/home/ann/.local/share/" + id,
+         "/home/ann/.config/" + id,
+         "/home/ann/.cache/" + id,
+         "/home/ann/.local/state/" + id,
+         "/home/ann/.local/state/" + id + "/webview"},
+        {{{"HOME", "/home/ann"},
+          {"XDG_DATA_HOME", "/d"},
+          {"XDG_CONFIG_HOME", "/c"},
+          {"XDG_CACHE_HOME", "/k"},
+          {"XDG_STATE_HOME", "/s"}},
+         "/d/" + id,
+         "/c/" + id,
+         "/k/" + id,
+         "/s/" + id,
+         "/s/" + id + "/webview"},
         // Empty or relative XDG values are ignored, as the base-directory rules say.
         {{{"HOME", "/h"}, {"XDG_DATA_HOME", ""}, {"XDG_STATE_HOME", "relative/state"}},
-         "/h/.local/share/" + id, "/h/.config/" + id, "/h/.cache/" + id, "/h/.local/state/" + id,
+         "/h/.local/share/" + id,
+         "/h/.config/" + id,
+         "/h/.cache/" + id,
+         "/h/.local/state/" + id,
          "/h/.local/state/" + id + "/webview"},
         // Without HOME only the set XDG variables give a folder.
-        {{{"XDG_DATA_HOME", "/d"}}, "/d/" + id, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {{{"XDG_DATA_HOME", "/d"}},
+         "/d/" + id,
+         std::nullopt,
+         std::nullopt,
+         std::nullopt,
+         std::nullopt},
         {{}, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
-        {{{"HOME", "not/absolute"}}, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {{{"HOME", "not/absolute"}},
+         std::nullopt,
+         std::nullopt,
+         std::nullopt,
+         std::nullopt,
+         std::nullopt},
     };
     for (const auto& item : cases) {
         Environment environment(item.environment);

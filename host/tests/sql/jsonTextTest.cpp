@@ -1,10 +1,10 @@
-#include "services/sql/jsonText.h"
-
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <string>
+
+#include "services/sql/jsonText.h"
 
 namespace tarvelo::sql {
 namespace {
@@ -22,7 +22,8 @@ TEST(JsonText, StringsAreEscapedAndInvalidUtf8Replaced) {
         {"\b\f\n\r\t", R"("\b\f\n\r\t")"},
         {std::string("nul\0x", 5), R"("nul\u0000x")"},
         {"\x01\x1f\x7f", "\"\\u0001\\u001f\x7f\""},
-        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\""},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
+         "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\""},
         // Lone continuation byte, truncated sequences, overlong form, surrogate,
         // beyond U+10FFFF: each maximal invalid subpart becomes one U+FFFD.
         {"a\x80z", "\"a\xEF\xBF\xBDz\""},
@@ -42,7 +43,14 @@ TEST(JsonText, StringsAreEscapedAndInvalidUtf8Replaced) {
 }
 
 TEST(JsonText, NumbersReadBackExactly) {
-    const double doubles[] = {0.0, -0.0, 2.0, 2.5, 0.1, 1e300, -1e-300, 123456.789,
+    const double doubles[] = {0.0,
+                              -0.0,
+                              2.0,
+                              2.5,
+                              0.1,
+                              1e300,
+                              -1e-300,
+                              123456.789,
                               std::numeric_limits<double>::max(),
                               std::numeric_limits<double>::denorm_min()};
     for (double value : doubles) {
@@ -54,9 +62,9 @@ TEST(JsonText, NumbersReadBackExactly) {
     append_json_double(whole, 2.0);
     EXPECT_EQ(whole, "2");
 
-    for (double value : {std::numeric_limits<double>::infinity(),
-                         -std::numeric_limits<double>::infinity(),
-                         std::numeric_limits<double>::quiet_NaN()}) {
+    for (double value :
+         {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+          std::numeric_limits<double>::quiet_NaN()}) {
         std::string out;
         append_json_double(out, value);
         EXPECT_EQ(out, "null");

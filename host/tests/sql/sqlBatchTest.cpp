@@ -1,5 +1,3 @@
-#include "sqlTestSupport.h"
-
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -7,6 +5,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "sqlTestSupport.h"
 
 namespace tarvelo::sql::test {
 namespace {
@@ -16,7 +16,8 @@ protected:
     void SetUp() override {
         SqlServiceTest::SetUp();
         run("CREATE TABLE doc (id TEXT PRIMARY KEY, number TEXT NOT NULL UNIQUE)");
-        run("CREATE TABLE item (id TEXT PRIMARY KEY, doc_id TEXT NOT NULL REFERENCES doc(id), qty REAL)");
+        run("CREATE TABLE item (id TEXT PRIMARY KEY, doc_id TEXT NOT NULL REFERENCES doc(id), qty "
+            "REAL)");
     }
 };
 
@@ -27,7 +28,8 @@ TEST_F(SqlBatchTest, AllStatementsTakeEffectTogether) {
         {"INSERT INTO item (id, doc_id, qty) VALUES (?, ?, ?)", Json::array({"i2", "d1", 0.5})},
     };
     EXPECT_EQ(ok(m_service->batch(main_db, statements)), "null");
-    EXPECT_EQ(rows("SELECT id, qty FROM item ORDER BY id"), R"([{"id":"i1","qty":2},{"id":"i2","qty":0.5}])");
+    EXPECT_EQ(rows("SELECT id, qty FROM item ORDER BY id"),
+              R"([{"id":"i1","qty":2},{"id":"i2","qty":0.5}])");
 }
 
 TEST_F(SqlBatchTest, AFailingStatementUndoesEveryEarlierOne) {
@@ -44,7 +46,8 @@ TEST_F(SqlBatchTest, AFailingStatementUndoesEveryEarlierOne) {
         {{{"DELETE FROM doc WHERE id = 'd0'", Json::array()},
           {"INSERT INTO item (id, doc_id) VALUES ('i1', 'missing')", Json::array()}},
          "error returned from database: (code: 787) FOREIGN KEY constraint failed"},
-        {{{"INSERT INTO doc (id, number) VALUES ('d3', 'INV-3')", Json::array()}, {"SELEC 1", Json::array()}},
+        {{{"INSERT INTO doc (id, number) VALUES ('d3', 'INV-3')", Json::array()},
+          {"SELEC 1", Json::array()}},
          R"(error returned from database: (code: 1) near "SELEC": syntax error)"},
         {{{"INSERT INTO doc (id, number) VALUES ('d4', 'INV-4')", Json::array()},
           {"INSERT INTO doc (id, number) VALUES ('d5', 'INV-5')", Json::object()}},
@@ -57,7 +60,8 @@ TEST_F(SqlBatchTest, AFailingStatementUndoesEveryEarlierOne) {
     }
     // No transaction was left open: single statements and new batches still work.
     EXPECT_EQ(run("INSERT INTO doc (id, number) VALUES ('d9', 'INV-9')"), "[1,2]");
-    EXPECT_EQ(ok(m_service->batch(main_db, {{"DELETE FROM doc WHERE id = 'd9'", Json::array()}})), "null");
+    EXPECT_EQ(ok(m_service->batch(main_db, {{"DELETE FROM doc WHERE id = 'd9'", Json::array()}})),
+              "null");
     EXPECT_EQ(ok(m_service->batch(main_db, {})), "null");
 }
 
@@ -73,9 +77,10 @@ TEST_F(SqlServiceTest, CallsFromManyThreadsAreAllAnswered) {
     for (int t = 0; t < threads; ++t) {
         workers.emplace_back([&, t] {
             for (int n = 0; n < calls; ++n) {
-                auto inserted = m_service->execute(main_db, "INSERT INTO hits VALUES (?, ?)", Json::array({t, n}));
-                auto counted = m_service->select(main_db, "SELECT count(*) AS c FROM hits WHERE thread = ?",
-                                                 Json::array({t}));
+                auto inserted = m_service->execute(main_db, "INSERT INTO hits VALUES (?, ?)",
+                                                   Json::array({t, n}));
+                auto counted = m_service->select(
+                    main_db, "SELECT count(*) AS c FROM hits WHERE thread = ?", Json::array({t}));
                 const std::string expected = "[{\"c\":" + std::to_string(n + 1) + "}]";
                 if (!inserted.ok() || !counted.ok() || counted.value() != expected) ++failures;
             }
@@ -83,7 +88,8 @@ TEST_F(SqlServiceTest, CallsFromManyThreadsAreAllAnswered) {
     }
     for (auto& worker : workers) worker.join();
     EXPECT_EQ(failures.load(), 0);
-    EXPECT_EQ(rows("SELECT count(*) AS c FROM hits"), "[{\"c\":" + std::to_string(threads * calls) + "}]");
+    EXPECT_EQ(rows("SELECT count(*) AS c FROM hits"),
+              "[{\"c\":" + std::to_string(threads * calls) + "}]");
 }
 
 // Another process holds the file locked. The request that reaches the
@@ -102,17 +108,21 @@ TEST(SqlContention, LockedDatabaseAndBusyConnectionReportTheirTexts) {
     std::vector<std::string> texts(3);
     std::vector<std::thread> callers;
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        callers.emplace_back([&, i] { texts[i] = failure(service.select(main_db, "SELECT * FROM t", Json::array())); });
+        callers.emplace_back([&, i] {
+            texts[i] = failure(service.select(main_db, "SELECT * FROM t", Json::array()));
+        });
     }
     for (auto& caller : callers) caller.join();
     sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(other);
 
     std::sort(texts.begin(), texts.end());
-    EXPECT_EQ(texts, (std::vector<std::string>{"error returned from database: (code: 5) database is locked",
-                                               "pool timed out while waiting for an open connection",
-                                               "pool timed out while waiting for an open connection"}));
-    EXPECT_EQ(ok(service.select(main_db, "SELECT count(*) AS n FROM t", Json::array())), R"([{"n":0}])");
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "error returned from database: (code: 5) database is locked",
+                         "pool timed out while waiting for an open connection",
+                         "pool timed out while waiting for an open connection"}));
+    EXPECT_EQ(ok(service.select(main_db, "SELECT count(*) AS n FROM t", Json::array())),
+              R"([{"n":0}])");
 }
 
 }  // namespace

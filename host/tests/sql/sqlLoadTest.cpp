@@ -1,8 +1,8 @@
-#include "sqlTestSupport.h"
-
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "sqlTestSupport.h"
 
 namespace tarvelo::sql::test {
 namespace {
@@ -16,14 +16,20 @@ TEST(SqlLoad, FirstStartCreatesFolderAndDatabaseFile) {
     EXPECT_EQ(ok(service.load(main_db)), "\"sqlite:invoice-generator.db\"");
     EXPECT_TRUE(fs::is_regular_file(folder / "invoice-generator.db"));
     EXPECT_EQ(ok(service.execute(main_db, "CREATE TABLE t (a TEXT)", Json::array())), "[0,0]");
-    EXPECT_EQ(ok(service.execute(main_db, "INSERT INTO t VALUES (?)", Json::array({"x"}))), "[1,1]");
+    EXPECT_EQ(ok(service.execute(main_db, "INSERT INTO t VALUES (?)", Json::array({"x"}))),
+              "[1,1]");
 }
 
 TEST(SqlLoad, RefusesNamesThatAreNotRelativeSqlitePaths) {
     TempFolder temp;
     SqlService service(temp.path() / "app");
     const std::vector<std::string> names = {
-        "", "postgres:x", "sqlite", "SQLITE:x.db", "sqlite:/tmp/elsewhere.db", "sqlite:../escape.db",
+        "",
+        "postgres:x",
+        "sqlite",
+        "SQLITE:x.db",
+        "sqlite:/tmp/elsewhere.db",
+        "sqlite:../escape.db",
         "sqlite:sub/../../escape.db",
     };
     for (const auto& name : names)
@@ -48,12 +54,14 @@ TEST(SqlLoad, WithoutAutoCreateNothingIsCreated) {
         SqlService creator(folder);
         ok(creator.load(main_db));
     }
-    EXPECT_EQ(ok(service.load(main_db, Json{{"autoCreate", false}})), "\"sqlite:invoice-generator.db\"");
+    EXPECT_EQ(ok(service.load(main_db, Json{{"autoCreate", false}})),
+              "\"sqlite:invoice-generator.db\"");
 }
 
 TEST(SqlLoad, FileThatIsNotADatabaseFailsAtLoad) {
     TempFolder temp;
-    std::ofstream(temp.path() / "junk.db") << "this is not an SQLite file, just some text that is long enough";
+    std::ofstream(temp.path() / "junk.db")
+        << "this is not an SQLite file, just some text that is long enough";
     SqlService service(temp.path());
     EXPECT_EQ(failure(service.load("sqlite:junk.db")),
               "error returned from database: (code: 26) file is not a database");
@@ -94,7 +102,8 @@ TEST(SqlLoad, ReloadReplacesTheConnectionAndKeepsTheData) {
 
     EXPECT_EQ(ok(service.load(main_db)), "\"sqlite:invoice-generator.db\"");
     EXPECT_EQ(ok(service.select(main_db, "SELECT a FROM t", Json::array())), R"([{"a":"kept"}])");
-    EXPECT_EQ(ok(service.select(main_db, "PRAGMA synchronous", Json::array())), R"([{"synchronous":2}])");
+    EXPECT_EQ(ok(service.select(main_db, "PRAGMA synchronous", Json::array())),
+              R"([{"synchronous":2}])");
 }
 
 TEST(SqlLoad, CloseForgetsOneOrAllDatabases) {
@@ -105,8 +114,10 @@ TEST(SqlLoad, CloseForgetsOneOrAllDatabases) {
     ok(service.load("sqlite:c.db"));
 
     EXPECT_EQ(ok(service.close(std::string("sqlite:a.db"))), "null");
-    EXPECT_EQ(failure(service.select("sqlite:a.db", "SELECT 1", Json::array())), "database sqlite:a.db not loaded");
-    EXPECT_EQ(ok(service.select("sqlite:b.db", "SELECT 1 AS one", Json::array())), R"([{"one":1}])");
+    EXPECT_EQ(failure(service.select("sqlite:a.db", "SELECT 1", Json::array())),
+              "database sqlite:a.db not loaded");
+    EXPECT_EQ(ok(service.select("sqlite:b.db", "SELECT 1 AS one", Json::array())),
+              R"([{"one":1}])");
 
     EXPECT_EQ(ok(service.close()), "null");
     for (const char* name : {"sqlite:b.db", "sqlite:c.db"})

@@ -1,13 +1,14 @@
-#include "sqlTestSupport.h"
-
 #include <string>
 #include <vector>
+
+#include "sqlTestSupport.h"
 
 namespace tarvelo::sql::test {
 namespace {
 
 TEST_F(SqlServiceTest, MigrationVersionIsStoredAndReadAsInteger) {
-    run("CREATE TABLE IF NOT EXISTS _migrations (version INTEGER PRIMARY KEY, applied_at TEXT NOT NULL)");
+    run("CREATE TABLE IF NOT EXISTS _migrations (version INTEGER PRIMARY KEY, applied_at TEXT NOT "
+        "NULL)");
     EXPECT_EQ(run("INSERT INTO _migrations (version, applied_at) VALUES (?, ?)",
                   Json::array({1, "2026-12-15T11:00:00.000Z"})),
               "[1,1]");
@@ -59,23 +60,27 @@ TEST_F(SqlServiceTest, ValuesBindByJsonTypeThenColumnAffinityApplies) {
 }
 
 TEST_F(SqlServiceTest, ResultValuesFollowStorageClass) {
-    EXPECT_EQ(rows("SELECT 1 AS i, -9223372036854775808 AS small, 9223372036854775807 AS big, 2.5 AS r,"
-                   " 2.0 AS whole, 1e300 AS huge, 1e999 AS inf, -1e999 AS ninf, 'x' AS t,"
-                   " NULL AS n, x'00ff10' AS b, x'' AS e"),
-              R"([{"i":1,"small":-9223372036854775808,"big":9223372036854775807,"r":2.5,)"
-              R"("whole":2,"huge":1e+300,"inf":null,"ninf":null,"t":"x","n":null,)"
-              R"("b":[0,255,16],"e":[]}])");
+    EXPECT_EQ(
+        rows("SELECT 1 AS i, -9223372036854775808 AS small, 9223372036854775807 AS big, 2.5 AS r,"
+             " 2.0 AS whole, 1e300 AS huge, 1e999 AS inf, -1e999 AS ninf, 'x' AS t,"
+             " NULL AS n, x'00ff10' AS b, x'' AS e"),
+        R"([{"i":1,"small":-9223372036854775808,"big":9223372036854775807,"r":2.5,)"
+        R"("whole":2,"huge":1e+300,"inf":null,"ninf":null,"t":"x","n":null,)"
+        R"("b":[0,255,16],"e":[]}])");
 }
 
 TEST_F(SqlServiceTest, TextRoundTripsAndInvalidUtf8StaysValidJson) {
     run("CREATE TABLE t (a TEXT)");
-    const std::string tricky = "line\nbreak \"quoted\" \\ tab\t nul\x01 caf\xC3\xA9 \xF0\x9F\x98\x80";
+    const std::string tricky =
+        "line\nbreak \"quoted\" \\ tab\t nul\x01 caf\xC3\xA9 \xF0\x9F\x98\x80";
     run("INSERT INTO t (a) VALUES (?)", Json::array({tricky}));
     EXPECT_EQ(parsed(m_service->select(main_db, "SELECT a FROM t")).at(0).at("a"), tricky);
 
     const std::string broken = rows("SELECT CAST(x'61ff62' AS TEXT) AS t");
     EXPECT_TRUE(nlohmann::json::accept(broken)) << broken;
-    EXPECT_EQ(broken, "[{\"t\":\"a\xEF\xBF\xBD" "b\"}]");
+    EXPECT_EQ(broken,
+              "[{\"t\":\"a\xEF\xBF\xBD"
+              "b\"}]");
 }
 
 TEST_F(SqlServiceTest, RowsKeepColumnOrderAndRepeatedNamesKeepFirstPosition) {
@@ -85,8 +90,9 @@ TEST_F(SqlServiceTest, RowsKeepColumnOrderAndRepeatedNamesKeepFirstPosition) {
     run("CREATE TABLE c (id TEXT PRIMARY KEY, p_id TEXT REFERENCES p(id), name TEXT)");
     run("INSERT INTO p VALUES ('p1', 'parent')");
     run("INSERT INTO c VALUES ('c1', 'p1', 'first'), ('c2', 'p1', 'second')");
-    EXPECT_EQ(rows("SELECT c.*, p.name FROM c JOIN p ON p.id = c.p_id ORDER BY c.id"),
-              R"([{"id":"c1","p_id":"p1","name":"parent"},{"id":"c2","p_id":"p1","name":"parent"}])");
+    EXPECT_EQ(
+        rows("SELECT c.*, p.name FROM c JOIN p ON p.id = c.p_id ORDER BY c.id"),
+        R"([{"id":"c1","p_id":"p1","name":"parent"},{"id":"c2","p_id":"p1","name":"parent"}])");
 }
 
 TEST_F(SqlServiceTest, ForeignKeysAreEnforced) {
@@ -95,11 +101,13 @@ TEST_F(SqlServiceTest, ForeignKeysAreEnforced) {
     run("INSERT INTO p (id) VALUES (?)", Json::array({"p1"}));
     run("INSERT INTO c (id, p_id) VALUES (?, ?)", Json::array({"c1", "p1"}));
 
-    EXPECT_EQ(failure(m_service->execute(main_db, "DELETE FROM p WHERE id = ?", Json::array({"p1"}))),
-              "error returned from database: (code: 787) FOREIGN KEY constraint failed");
+    EXPECT_EQ(
+        failure(m_service->execute(main_db, "DELETE FROM p WHERE id = ?", Json::array({"p1"}))),
+        "error returned from database: (code: 787) FOREIGN KEY constraint failed");
     EXPECT_EQ(rows("SELECT count(*) AS n FROM p"), R"([{"n":1}])");
-    EXPECT_EQ(failure(m_service->execute(main_db, "INSERT INTO c (id, p_id) VALUES ('c2', 'nope')")),
-              "error returned from database: (code: 787) FOREIGN KEY constraint failed");
+    EXPECT_EQ(
+        failure(m_service->execute(main_db, "INSERT INTO c (id, p_id) VALUES ('c2', 'nope')")),
+        "error returned from database: (code: 787) FOREIGN KEY constraint failed");
 }
 
 TEST_F(SqlServiceTest, SqliteErrorsCarryCodeAndMessage) {
@@ -161,7 +169,8 @@ TEST_F(SqlServiceTest, CachedStatementsFollowSchemaChangesAndEviction) {
 
     // More distinct texts than the cache holds, then the first again.
     for (int i = 0; i < 150; ++i)
-        EXPECT_EQ(rows("SELECT " + std::to_string(i) + " AS n"), "[{\"n\":" + std::to_string(i) + "}]");
+        EXPECT_EQ(rows("SELECT " + std::to_string(i) + " AS n"),
+                  "[{\"n\":" + std::to_string(i) + "}]");
     EXPECT_EQ(rows("SELECT * FROM t WHERE a = ?", Json::array({"x"})), R"([{"a":"x","b":"y"}])");
     EXPECT_EQ(rows("SELECT 0 AS n"), R"([{"n":0}])");
 }

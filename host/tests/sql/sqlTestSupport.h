@@ -3,15 +3,15 @@
 // A service on a fresh temporary folder, and helpers that turn replies into
 // text or parsed JSON with the failure shown when a call did not succeed.
 
-#include "services/sql/sqlService.h"
-
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
+
+#include "services/sql/sqlService.h"
 
 namespace tarvelo::sql::test {
 
@@ -20,7 +20,8 @@ inline constexpr const char* main_db = "sqlite:invoice-generator.db";
 class TempFolder {
 public:
     TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarvelo-sql-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "tarvelo-sql-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         m_path = pattern;
     }
@@ -44,7 +45,8 @@ inline std::string ok(const Result<std::string>& result) {
 
 // The error text of a call that must fail.
 inline std::string failure(const Result<std::string>& result) {
-    EXPECT_FALSE(result.ok()) << "unexpectedly succeeded with: " << (result.ok() ? result.value() : "");
+    EXPECT_FALSE(result.ok()) << "unexpectedly succeeded with: "
+                              << (result.ok() ? result.value() : "");
     return result.ok() ? std::string("<succeeded>") : result.error().message;
 }
 

@@ -34,8 +34,13 @@ function tradeParty(p: EParty, seller: boolean): XmlElement {
       el('ram:CountryID', null, p.country),
     ),
     p.electronicAddress !== '' &&
-      el('ram:URIUniversalCommunication', null, el('ram:URIID', { schemeID: 'EM' }, p.electronicAddress)),
-    p.vatId !== '' && el('ram:SpecifiedTaxRegistration', null, el('ram:ID', { schemeID: 'VA' }, p.vatId)),
+      el(
+        'ram:URIUniversalCommunication',
+        null,
+        el('ram:URIID', { schemeID: 'EM' }, p.electronicAddress),
+      ),
+    p.vatId !== '' &&
+      el('ram:SpecifiedTaxRegistration', null, el('ram:ID', { schemeID: 'VA' }, p.vatId)),
     p.taxRegistration !== '' &&
       el('ram:SpecifiedTaxRegistration', null, el('ram:ID', { schemeID: 'FC' }, p.taxRegistration)),
   );
@@ -56,7 +61,12 @@ function lineItem(line: ELine): XmlElement {
     'ram:IncludedSupplyChainTradeLineItem',
     null,
     el('ram:AssociatedDocumentLineDocument', null, el('ram:LineID', null, line.id)),
-    el('ram:SpecifiedTradeProduct', null, el('ram:Name', null, line.name), text('ram:Description', line.description)),
+    el(
+      'ram:SpecifiedTradeProduct',
+      null,
+      el('ram:Name', null, line.name),
+      text('ram:Description', line.description),
+    ),
     el(
       'ram:SpecifiedLineTradeAgreement',
       null,
@@ -76,7 +86,8 @@ function lineItem(line: ELine): XmlElement {
           'ram:SpecifiedTradeAllowanceCharge',
           null,
           el('ram:ChargeIndicator', null, el('udt:Indicator', null, 'false')),
-          line.allowancePercent !== null && el('ram:CalculationPercent', null, decimal(line.allowancePercent)),
+          line.allowancePercent !== null &&
+            el('ram:CalculationPercent', null, decimal(line.allowancePercent)),
           line.allowancePercent !== null && el('ram:BasisAmount', null, amount(line.gross)),
           el('ram:ActualAmount', null, amount(line.allowance)),
           el('ram:ReasonCode', null, '95'),
@@ -133,7 +144,11 @@ export function writeCii(inv: EInvoice): string {
         tradeParty(inv.seller, true),
         tradeParty(inv.buyer, false),
         inv.orderReference !== '' &&
-          el('ram:BuyerOrderReferencedDocument', null, el('ram:IssuerAssignedID', null, inv.orderReference)),
+          el(
+            'ram:BuyerOrderReferencedDocument',
+            null,
+            el('ram:IssuerAssignedID', null, inv.orderReference),
+          ),
       ),
       el(
         'ram:ApplicableHeaderTradeDelivery',
@@ -145,7 +160,11 @@ export function writeCii(inv: EInvoice): string {
             el('ram:PostalTradeAddress', null, el('ram:CountryID', null, inv.deliveryCountry)),
           ),
         inv.deliveryDate !== '' &&
-          el('ram:ActualDeliverySupplyChainEvent', null, date102('ram:OccurrenceDateTime', 'udt', inv.deliveryDate)),
+          el(
+            'ram:ActualDeliverySupplyChainEvent',
+            null,
+            date102('ram:OccurrenceDateTime', 'udt', inv.deliveryDate),
+          ),
       ),
       el(
         'ram:ApplicableHeaderTradeSettlement',
@@ -164,7 +183,11 @@ export function writeCii(inv: EInvoice): string {
               text('ram:AccountName', inv.transfer.accountName),
             ),
             inv.transfer.bic !== '' &&
-              el('ram:PayeeSpecifiedCreditorFinancialInstitution', null, el('ram:BICID', null, inv.transfer.bic)),
+              el(
+                'ram:PayeeSpecifiedCreditorFinancialInstitution',
+                null,
+                el('ram:BICID', null, inv.transfer.bic),
+              ),
           ),
         inv.groups.map(headerTax),
         (inv.paymentTerms !== '' || inv.dueDate !== '') &&

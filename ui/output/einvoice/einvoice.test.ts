@@ -13,7 +13,11 @@ import { validateFile } from './validator';
 const dir = mkdtempSync(join(tmpdir(), 'tarvelo-einvoice-'));
 afterAll(() => rmSync(dir, { recursive: true, force: true }));
 
-async function validate(syntax: 'cii' | 'ubl', xml: string, name: string): Promise<{ ok: boolean; output: string }> {
+async function validate(
+  syntax: 'cii' | 'ubl',
+  xml: string,
+  name: string,
+): Promise<{ ok: boolean; output: string }> {
   const file = join(dir, `${name}.${syntax}.xml`);
   writeFileSync(file, xml);
   return validateFile(syntax, file);
@@ -22,14 +26,42 @@ async function validate(syntax: 'cii' | 'ubl', xml: string, name: string): Promi
 const euDoc = einvoiceSampleDoc;
 
 const CASES: { name: string; doc: InvoiceDoc }[] = [
-  { name: 'one rate', doc: euDoc({}, [{ name: 'Design work', quantity: 12.5, unit: 'hour', unit_price: 80, tax_rate: 19 }]) },
+  {
+    name: 'one rate',
+    doc: euDoc({}, [
+      { name: 'Design work', quantity: 12.5, unit: 'hour', unit_price: 80, tax_rate: 19 },
+    ]),
+  },
   {
     name: 'several rates with both kinds of line discount',
     doc: euDoc({}, [
-      { name: 'Brochure', quantity: 3, unit: 'piece', unit_price: 33.33, discount: 12.5, discount_type: 'percent', tax_rate: 19 },
-      { name: 'Book', quantity: 7, unit_price: 14.99, discount: 5, discount_type: 'amount', tax_rate: 7 },
+      {
+        name: 'Brochure',
+        quantity: 3,
+        unit: 'piece',
+        unit_price: 33.33,
+        discount: 12.5,
+        discount_type: 'percent',
+        tax_rate: 19,
+      },
+      {
+        name: 'Book',
+        quantity: 7,
+        unit_price: 14.99,
+        discount: 5,
+        discount_type: 'amount',
+        tax_rate: 7,
+      },
       { name: 'Retainer', quantity: 1, unit: 'month', unit_price: 999.99, tax_rate: 19 },
-      { name: 'Workshop', quantity: 2, unit: 'day', unit_price: 640.5, discount: 100, discount_type: 'percent', tax_rate: 7 },
+      {
+        name: 'Workshop',
+        quantity: 2,
+        unit: 'day',
+        unit_price: 640.5,
+        discount: 100,
+        discount_type: 'percent',
+        tax_rate: 7,
+      },
     ]),
   },
   {
@@ -37,20 +69,32 @@ const CASES: { name: string; doc: InvoiceDoc }[] = [
     doc: euDoc({}, [
       { name: 'Consulting', quantity: 1, unit_price: 500, tax_rate: 19 },
       { name: 'Printed matter', quantity: 4, unit: 'item', unit_price: 9.95, vat_category: 'Z' },
-      { name: 'Training course', quantity: 1, unit_price: 300, vat_category: 'E', vat_exemption_reason: 'Exempt under § 4 Nr. 21 UStG' },
+      {
+        name: 'Training course',
+        quantity: 1,
+        unit_price: 300,
+        vat_category: 'E',
+        vat_exemption_reason: 'Exempt under § 4 Nr. 21 UStG',
+      },
     ]),
   },
   {
     name: 'reverse charge',
-    doc: euDoc({}, [{ name: 'Software licence', quantity: 2, unit_price: 1200, vat_category: 'AE' }]),
+    doc: euDoc({}, [
+      { name: 'Software licence', quantity: 2, unit_price: 1200, vat_category: 'AE' },
+    ]),
   },
   {
     name: 'intra-community supply',
-    doc: euDoc({}, [{ name: 'Printed posters', quantity: 50, unit: 'piece', unit_price: 3.2, vat_category: 'K' }]),
+    doc: euDoc({}, [
+      { name: 'Printed posters', quantity: 50, unit: 'piece', unit_price: 3.2, vat_category: 'K' },
+    ]),
   },
   {
     name: 'paid in full',
-    doc: euDoc({ amount_paid: 1190 }, [{ name: 'Audit', quantity: 1, unit_price: 1000, tax_rate: 19 }]),
+    doc: euDoc({ amount_paid: 1190 }, [
+      { name: 'Audit', quantity: 1, unit_price: 1000, tax_rate: 19 },
+    ]),
   },
   {
     name: 'part-paid, no bank account, tax number only',
@@ -73,7 +117,15 @@ const CASES: { name: string; doc: InvoiceDoc }[] = [
         client_vat_id: 'EL123456789',
         biz_iban: '',
       },
-      [{ name: 'Перевод: Москва', description: 'Übersetzung <Kapitel 1 & 2>', quantity: 1, unit_price: 250, tax_rate: 23 }],
+      [
+        {
+          name: 'Перевод: Москва',
+          description: 'Übersetzung <Kapitel 1 & 2>',
+          quantity: 1,
+          unit_price: 250,
+          tax_rate: 23,
+        },
+      ],
     ),
   },
   {
@@ -86,7 +138,12 @@ const CASES: { name: string; doc: InvoiceDoc }[] = [
         due_date: '',
         terms: '',
         credit_of: 'inv-1',
-        credited_invoice: { id: 'inv-1', number: 'INV-0007', issue_date: '2025-03-01', grand_total: 952 },
+        credited_invoice: {
+          id: 'inv-1',
+          number: 'INV-0007',
+          issue_date: '2025-03-01',
+          grand_total: 952,
+        },
       },
       [{ name: 'Returned hours', quantity: 10, unit: 'hour', unit_price: 80, tax_rate: 19 }],
     ),
@@ -94,14 +151,18 @@ const CASES: { name: string; doc: InvoiceDoc }[] = [
 ];
 
 describe('e-invoices pass the EN 16931 rules', () => {
-  it.each(CASES)('$name', async ({ name, doc }) => {
-    for (const syntax of ['cii', 'ubl'] as const) {
-      const file = einvoiceFile(doc, syntax);
-      if (!file.ok) throw new Error(`refused: ${file.problems.join(' ')}`);
-      const result = await validate(syntax, file.xml, name.replace(/\W+/g, '-'));
-      expect(result.ok, `${syntax}:\n${result.output}`).toBe(true);
-    }
-  }, 120000);
+  it.each(CASES)(
+    '$name',
+    async ({ name, doc }) => {
+      for (const syntax of ['cii', 'ubl'] as const) {
+        const file = einvoiceFile(doc, syntax);
+        if (!file.ok) throw new Error(`refused: ${file.problems.join(' ')}`);
+        const result = await validate(syntax, file.xml, name.replace(/\W+/g, '-'));
+        expect(result.ok, `${syntax}:\n${result.output}`).toBe(true);
+      }
+    },
+    120000,
+  );
 });
 
 describe('e-invoice figures', () => {
@@ -140,21 +201,53 @@ describe('the checks refuse what the rules would', () => {
   const good = CASES[0]!.doc;
   const line = { name: 'Work', quantity: 1, unit_price: 100 };
   it.each([
-    ['a missing client country', euDoc({ client_country: '' }, [{ ...line, tax_rate: 19 }]), "Add the client's country."],
-    ['a missing business country', euDoc({ biz_country: '' }, [{ ...line, tax_rate: 19 }]), 'Add your business country.'],
+    [
+      'a missing client country',
+      euDoc({ client_country: '' }, [{ ...line, tax_rate: 19 }]),
+      "Add the client's country.",
+    ],
+    [
+      'a missing business country',
+      euDoc({ biz_country: '' }, [{ ...line, tax_rate: 19 }]),
+      'Add your business country.',
+    ],
     [
       'reverse charge without the buyer VAT number',
       euDoc({ client_vat_id: '' }, [{ ...line, vat_category: 'AE' }]),
       "Reverse charge needs the client's VAT number.",
     ],
-    ['standard rate at 0%', euDoc({}, [{ ...line, vat_category: 'S' }]), 'Line 1: a standard-rate line needs a tax rate above 0%.'],
+    [
+      'standard rate at 0%',
+      euDoc({}, [{ ...line, vat_category: 'S' }]),
+      'Line 1: a standard-rate line needs a tax rate above 0%.',
+    ],
     // The rules round a group's rate to a whole percent, then want no tax at 0%.
-    ['standard rate of 0.4%', euDoc({}, [{ ...line, vat_category: 'S', tax_rate: 0.4 }]), 'Line 1: a standard-rate line needs a tax rate of at least 0.5%.'],
+    [
+      'standard rate of 0.4%',
+      euDoc({}, [{ ...line, vat_category: 'S', tax_rate: 0.4 }]),
+      'Line 1: a standard-rate line needs a tax rate of at least 0.5%.',
+    ],
     // The file writes six decimals: this rate is written as 0.
-    ['standard rate written as 0%', euDoc({}, [{ ...line, tax_rate: 1e-7 }]), 'Line 1: a standard-rate line needs a tax rate above 0%.'],
-    ['exempt without a reason', euDoc({}, [{ ...line, vat_category: 'E' }]), 'Line 1: add the reason the line is exempt from VAT.'],
-    ['zero-rated with a rate', euDoc({}, [{ ...line, vat_category: 'Z', tax_rate: 5 }]), 'Line 1: zero-rated lines need a 0% tax rate.'],
-    ['no seller VAT number', euDoc({ biz_vat_id: '', biz_tax_id: '' }, [{ ...line, tax_rate: 19 }]), 'Add your VAT number.'],
+    [
+      'standard rate written as 0%',
+      euDoc({}, [{ ...line, tax_rate: 1e-7 }]),
+      'Line 1: a standard-rate line needs a tax rate above 0%.',
+    ],
+    [
+      'exempt without a reason',
+      euDoc({}, [{ ...line, vat_category: 'E' }]),
+      'Line 1: add the reason the line is exempt from VAT.',
+    ],
+    [
+      'zero-rated with a rate',
+      euDoc({}, [{ ...line, vat_category: 'Z', tax_rate: 5 }]),
+      'Line 1: zero-rated lines need a 0% tax rate.',
+    ],
+    [
+      'no seller VAT number',
+      euDoc({ biz_vat_id: '', biz_tax_id: '' }, [{ ...line, tax_rate: 19 }]),
+      'Add your VAT number.',
+    ],
     [
       'a VAT number without its country',
       euDoc({ client_vat_id: '303265045' }, [{ ...line, tax_rate: 19 }]),
@@ -162,11 +255,18 @@ describe('the checks refuse what the rules would', () => {
     ],
     [
       'outside the scope mixed with taxed lines',
-      euDoc({}, [{ ...line, tax_rate: 19 }, { ...line, vat_category: 'O' }]),
+      euDoc({}, [
+        { ...line, tax_rate: 19 },
+        { ...line, vat_category: 'O' },
+      ]),
       'Lines outside the scope of VAT cannot share a document with other VAT categories.',
     ],
     ['a quotation', { ...good, doc_type: 'quotation' as const }, 'Quotations get no e-invoice.'],
-    ['a draft', { ...good, state: 'Draft' as const }, 'Issue the document first: drafts get no e-invoice.'],
+    [
+      'a draft',
+      { ...good, state: 'Draft' as const },
+      'Issue the document first: drafts get no e-invoice.',
+    ],
   ])('%s', (_name, doc, problem) => {
     const built = buildEInvoice(doc);
     expect(built.ok ? [] : built.problems).toContain(problem);
@@ -186,7 +286,12 @@ describe('the checks refuse what the rules would', () => {
   it('refuses a rate group whose per-line rounding drifts a whole unit from the rate', () => {
     // 250 lines of 0.02 at 25%: each line's tax of 0.005 rounds up to 0.01, so
     // the lines' 2.50 stands 1.25 from 25% of the group's 5.00.
-    const many = Array.from({ length: 250 }, () => ({ name: 'Stamp', quantity: 1, unit_price: 0.02, tax_rate: 25 }));
+    const many = Array.from({ length: 250 }, () => ({
+      name: 'Stamp',
+      quantity: 1,
+      unit_price: 0.02,
+      tax_rate: 25,
+    }));
     const built = buildEInvoice(euDoc({}, many));
     expect(built.ok).toBe(false);
   });

@@ -6,7 +6,8 @@ import { buildEInvoice } from './model';
 import { writeCii } from './cii';
 import { writeUbl } from './ubl';
 
-export type EInvoiceFile = { ok: true; xml: string; fileName: string } | { ok: false; problems: string[] };
+export type EInvoiceFile =
+  { ok: true; xml: string; fileName: string } | { ok: false; problems: string[] };
 
 /** Whether the document may have an e-invoice at all: issued invoices and credit notes. */
 export function offersEInvoice(doc: { doc_type: string; state: string }): boolean {

@@ -143,7 +143,7 @@ export interface EInvoice {
   due: number;
 }
 
-export type EInvoiceResult = { ok: true; invoice: EInvoice } | { ok: false, problems: string[] };
+export type EInvoiceResult = { ok: true; invoice: EInvoice } | { ok: false; problems: string[] };
 
 const VAT_ID_SHAPE = /^[A-Z]{2}[0-9A-Z+*.]{2,13}$/;
 
@@ -228,10 +228,12 @@ function buildLines(doc: InvoiceDoc, problems: string[]): ELine[] {
     if (!isCategory(code)) problems.push(`Line ${n}: choose a VAT category.`);
     else {
       category = code;
-      if (category === 'S' && rate === 0) problems.push(`Line ${n}: a standard-rate line needs a tax rate above 0%.`);
+      if (category === 'S' && rate === 0)
+        problems.push(`Line ${n}: a standard-rate line needs a tax rate above 0%.`);
       // The rules round a group's rate to a whole percent before they ask for
       // tax: below 0.5% they take it as 0% and refuse any tax at all.
-      else if (category === 'S' && rate < 0.5) problems.push(`Line ${n}: a standard-rate line needs a tax rate of at least 0.5%.`);
+      else if (category === 'S' && rate < 0.5)
+        problems.push(`Line ${n}: a standard-rate line needs a tax rate of at least 0.5%.`);
       if (category !== 'S' && rate !== 0) {
         problems.push(`Line ${n}: ${CATEGORY_WORDS[category]} lines need a 0% tax rate.`);
       }
@@ -310,8 +312,10 @@ function buildGroups(doc: InvoiceDoc, lines: ELine[], problems: string[]): EVatG
 /** The document as an EN 16931 invoice, or what has to be added first, in plain words. */
 export function buildEInvoice(doc: InvoiceDoc): EInvoiceResult {
   const problems: string[] = [];
-  if (doc.doc_type === 'quotation') return { ok: false, problems: ['Quotations get no e-invoice.'] };
-  if (doc.state === 'Draft') return { ok: false, problems: ['Issue the document first: drafts get no e-invoice.'] };
+  if (doc.doc_type === 'quotation')
+    return { ok: false, problems: ['Quotations get no e-invoice.'] };
+  if (doc.state === 'Draft')
+    return { ok: false, problems: ['Issue the document first: drafts get no e-invoice.'] };
 
   const ids = sellerIds(doc);
   const seller = {
@@ -339,13 +343,16 @@ export function buildEInvoice(doc: InvoiceDoc): EInvoiceResult {
   );
 
   if (clean(doc.number) === '') problems.push('Add the document number.');
-  if (!/^[A-Z]{3}$/.test(doc.currency)) problems.push('The currency needs a three-letter code such as EUR.');
+  if (!/^[A-Z]{3}$/.test(doc.currency))
+    problems.push('The currency needs a three-letter code such as EUR.');
   if (seller.name === '') problems.push('Add your business name.');
   if (seller.country === '') problems.push('Add your business country.');
-  else if (!/^[A-Z]{2}$/.test(seller.country)) problems.push('Your business country needs a two-letter code such as DE.');
+  else if (!/^[A-Z]{2}$/.test(seller.country))
+    problems.push('Your business country needs a two-letter code such as DE.');
   if (buyer.name === '') problems.push("Add the client's name.");
   if (buyer.country === '') problems.push("Add the client's country.");
-  else if (!/^[A-Z]{2}$/.test(buyer.country)) problems.push("The client's country needs a two-letter code such as FR.");
+  else if (!/^[A-Z]{2}$/.test(buyer.country))
+    problems.push("The client's country needs a two-letter code such as FR.");
   if (seller.vatId !== '' && !VAT_ID_SHAPE.test(seller.vatId)) {
     problems.push('Your VAT number needs its country prefix, such as DE123456789.');
   }
@@ -358,14 +365,19 @@ export function buildEInvoice(doc: InvoiceDoc): EInvoiceResult {
   const used = new Set(lines.map((line) => line.category));
   const outside = used.has('O');
   if (outside && used.size > 1) {
-    problems.push('Lines outside the scope of VAT cannot share a document with other VAT categories.');
+    problems.push(
+      'Lines outside the scope of VAT cannot share a document with other VAT categories.',
+    );
   }
-  if (!outside && seller.vatId === '' && seller.taxRegistration === '') problems.push('Add your VAT number.');
+  if (!outside && seller.vatId === '' && seller.taxRegistration === '')
+    problems.push('Add your VAT number.');
   if ((used.has('K') || used.has('G')) && seller.vatId === '') {
     problems.push(`${used.has('K') ? 'Intra-community supply' : 'Export'} needs your VAT number.`);
   }
-  if (used.has('AE') && buyer.vatId === '') problems.push("Reverse charge needs the client's VAT number.");
-  if (used.has('K') && buyer.vatId === '') problems.push("Intra-community supply needs the client's VAT number.");
+  if (used.has('AE') && buyer.vatId === '')
+    problems.push("Reverse charge needs the client's VAT number.");
+  if (used.has('K') && buyer.vatId === '')
+    problems.push("Intra-community supply needs the client's VAT number.");
   const groups = buildGroups(doc, lines, problems);
 
   const lineTotal = lines.reduce((sum, line) => sum + line.net, 0);
@@ -381,7 +393,8 @@ export function buildEInvoice(doc: InvoiceDoc): EInvoiceResult {
     (credited && clean(doc.due_date) === ''
       ? `Set against invoice ${credited.number}; any amount already paid beyond its balance is paid back.`
       : '');
-  if (due > 0 && clean(doc.due_date) === '' && terms === '') problems.push('Add a due date or payment terms.');
+  if (due > 0 && clean(doc.due_date) === '' && terms === '')
+    problems.push('Add a due date or payment terms.');
   if (problems.length > 0) return { ok: false, problems };
 
   // Outside the scope of VAT, the standard wants no VAT identifiers at all.
@@ -412,7 +425,11 @@ export function buildEInvoice(doc: InvoiceDoc): EInvoiceResult {
       transfer:
         iban === ''
           ? null
-          : { iban, bic: compact(clean(doc.biz_bic)), accountName: clean(doc.biz_account_name) || seller.name },
+          : {
+              iban,
+              bic: compact(clean(doc.biz_bic)),
+              accountName: clean(doc.biz_account_name) || seller.name,
+            },
       lines,
       groups,
       lineTotal,

@@ -3,11 +3,13 @@
 import { amount, decimal, el, serializeXml, text, type XmlElement } from './xml';
 import type { EInvoice, ELine, EParty, EVatGroup } from './model';
 
-export const UBL_CUSTOMIZATION = 'urn:cen.eu:en16931:2017#compliant#urn:fdc:peppol.eu:2017:poacc:billing:3.0';
+export const UBL_CUSTOMIZATION =
+  'urn:cen.eu:en16931:2017#compliant#urn:fdc:peppol.eu:2017:poacc:billing:3.0';
 export const UBL_PROFILE = 'urn:fdc:peppol.eu:2017:poacc:billing:01:1.0';
 
 /** The namespace of one UBL 2.1 schema module: OASIS's fixed URN, which every reader matches exactly. */
-export const ublNamespace = (module: string): string => `urn:oasis:names:specification:ubl:schema:xsd:${module}-2`;
+export const ublNamespace = (module: string): string =>
+  `urn:oasis:names:specification:ubl:schema:xsd:${module}-2`;
 
 const CBC = ublNamespace('CommonBasicComponents');
 const CAC = ublNamespace('CommonAggregateComponents');
@@ -28,7 +30,8 @@ function party(p: EParty, seller: boolean): XmlElement {
       'cac:Party',
       null,
       p.electronicAddress !== '' && el('cbc:EndpointID', { schemeID: 'EM' }, p.electronicAddress),
-      p.taxRegistration !== '' && el('cac:PartyIdentification', null, el('cbc:ID', null, p.taxRegistration)),
+      p.taxRegistration !== '' &&
+        el('cac:PartyIdentification', null, el('cbc:ID', null, p.taxRegistration)),
       el('cac:PartyName', null, el('cbc:Name', null, p.name)),
       el(
         'cac:PostalAddress',
@@ -38,9 +41,15 @@ function party(p: EParty, seller: boolean): XmlElement {
         text('cbc:PostalZone', p.postCode),
         el('cac:Country', null, el('cbc:IdentificationCode', null, p.country)),
       ),
-      p.vatId !== '' && el('cac:PartyTaxScheme', null, el('cbc:CompanyID', null, p.vatId), vatScheme()),
+      p.vatId !== '' &&
+        el('cac:PartyTaxScheme', null, el('cbc:CompanyID', null, p.vatId), vatScheme()),
       p.taxRegistration !== '' &&
-        el('cac:PartyTaxScheme', null, el('cbc:CompanyID', null, p.taxRegistration), el('cac:TaxScheme', null, el('cbc:ID', null, 'FC'))),
+        el(
+          'cac:PartyTaxScheme',
+          null,
+          el('cbc:CompanyID', null, p.taxRegistration),
+          el('cac:TaxScheme', null, el('cbc:ID', null, 'FC')),
+        ),
       el('cac:PartyLegalEntity', null, el('cbc:RegistrationName', null, p.name)),
     ),
   );
@@ -70,7 +79,11 @@ function line(l: ELine, inv: EInvoice, credit: boolean): XmlElement {
     credit ? 'cac:CreditNoteLine' : 'cac:InvoiceLine',
     null,
     el('cbc:ID', null, l.id),
-    el(credit ? 'cbc:CreditedQuantity' : 'cbc:InvoicedQuantity', { unitCode: l.unitCode }, decimal(l.quantity)),
+    el(
+      credit ? 'cbc:CreditedQuantity' : 'cbc:InvoicedQuantity',
+      { unitCode: l.unitCode },
+      decimal(l.quantity),
+    ),
     money('cbc:LineExtensionAmount', l.net, c),
     l.allowance > 0 &&
       el(
@@ -79,7 +92,8 @@ function line(l: ELine, inv: EInvoice, credit: boolean): XmlElement {
         el('cbc:ChargeIndicator', null, 'false'),
         el('cbc:AllowanceChargeReasonCode', null, '95'),
         el('cbc:AllowanceChargeReason', null, 'Discount'),
-        l.allowancePercent !== null && el('cbc:MultiplierFactorNumeric', null, decimal(l.allowancePercent)),
+        l.allowancePercent !== null &&
+          el('cbc:MultiplierFactorNumeric', null, decimal(l.allowancePercent)),
         money('cbc:Amount', l.allowance, c),
         l.allowancePercent !== null && money('cbc:BaseAmount', l.gross, c),
       ),
@@ -121,7 +135,8 @@ export function writeUbl(inv: EInvoice): string {
     text('cbc:Note', inv.note),
     el('cbc:DocumentCurrencyCode', null, c),
     text('cbc:BuyerReference', inv.buyerReference),
-    inv.orderReference !== '' && el('cac:OrderReference', null, el('cbc:ID', null, inv.orderReference)),
+    inv.orderReference !== '' &&
+      el('cac:OrderReference', null, el('cbc:ID', null, inv.orderReference)),
     inv.preceding &&
       el(
         'cac:BillingReference',
@@ -144,7 +159,11 @@ export function writeUbl(inv: EInvoice): string {
           el(
             'cac:DeliveryLocation',
             null,
-            el('cac:Address', null, el('cac:Country', null, el('cbc:IdentificationCode', null, inv.deliveryCountry))),
+            el(
+              'cac:Address',
+              null,
+              el('cac:Country', null, el('cbc:IdentificationCode', null, inv.deliveryCountry)),
+            ),
           ),
       ),
     inv.transfer &&
@@ -159,7 +178,8 @@ export function writeUbl(inv: EInvoice): string {
           null,
           el('cbc:ID', null, inv.transfer.iban),
           text('cbc:Name', inv.transfer.accountName),
-          inv.transfer.bic !== '' && el('cac:FinancialInstitutionBranch', null, el('cbc:ID', null, inv.transfer.bic)),
+          inv.transfer.bic !== '' &&
+            el('cac:FinancialInstitutionBranch', null, el('cbc:ID', null, inv.transfer.bic)),
         ),
       ),
     inv.paymentTerms !== '' && el('cac:PaymentTerms', null, el('cbc:Note', null, inv.paymentTerms)),

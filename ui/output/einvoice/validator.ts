@@ -25,9 +25,15 @@ function findValidator(): string {
 const run = promisify(execFile);
 
 /** Whether the file passes every fatal rule, with the validator's words either way. */
-export async function validateFile(syntax: 'cii' | 'ubl', file: string): Promise<{ ok: boolean; output: string }> {
+export async function validateFile(
+  syntax: 'cii' | 'ubl',
+  file: string,
+): Promise<{ ok: boolean; output: string }> {
   try {
-    return { ok: true, output: (await run(findValidator(), [syntax, file], { encoding: 'utf8' })).stdout };
+    return {
+      ok: true,
+      output: (await run(findValidator(), [syntax, file], { encoding: 'utf8' })).stdout,
+    };
   } catch (e) {
     const err = e as { stdout?: string; stderr?: string };
     return { ok: false, output: `${err.stdout ?? ''}${err.stderr ?? ''}` };

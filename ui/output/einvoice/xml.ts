@@ -11,7 +11,11 @@ export interface XmlElement {
 type Child = XmlElement | string | null | undefined | false | Child[];
 
 /** An element; null, undefined and false children are left out, arrays are flattened. */
-export function el(name: string, attrs: Record<string, string> | null, ...children: Child[]): XmlElement {
+export function el(
+  name: string,
+  attrs: Record<string, string> | null,
+  ...children: Child[]
+): XmlElement {
   const flat: (XmlElement | string)[] = [];
   const add = (c: Child): void => {
     if (c === null || c === undefined || c === false) return;
@@ -23,12 +27,18 @@ export function el(name: string, attrs: Record<string, string> | null, ...childr
 }
 
 /** An element with text, or nothing when the text is empty: optional terms simply vanish. */
-export function text(name: string, value: string, attrs: Record<string, string> | null = null): XmlElement | null {
+export function text(
+  name: string,
+  value: string,
+  attrs: Record<string, string> | null = null,
+): XmlElement | null {
   return value === '' ? null : el(name, attrs, value);
 }
 
 // Characters XML 1.0 cannot hold at all, even escaped.
-const NOT_XML = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]|[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
+const NOT_XML =
+  // eslint-disable-next-line no-control-regex
+  /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]|[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
 
 export function escapeXml(value: string): string {
   return value
@@ -48,7 +58,9 @@ function write(node: XmlElement, indent: string, out: string[]): void {
   if (node.children.length === 0) {
     out.push(`${indent}<${node.name}${attrs}/>`);
   } else if (node.children.every((c) => typeof c === 'string')) {
-    out.push(`${indent}<${node.name}${attrs}>${node.children.map((c) => escapeXml(c as string)).join('')}</${node.name}>`);
+    out.push(
+      `${indent}<${node.name}${attrs}>${node.children.map((c) => escapeXml(c as string)).join('')}</${node.name}>`,
+    );
   } else {
     out.push(`${indent}<${node.name}${attrs}>`);
     for (const c of node.children) {

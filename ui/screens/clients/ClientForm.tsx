@@ -45,7 +45,12 @@ export function ClientForm({ client, onClose, onSaved }: ClientFormProps) {
   }
 
   return (
-    <FormDialog title={client ? 'Edit client' : 'New client'} submitLabel="Save client" onSubmit={save} onClose={onClose}>
+    <FormDialog
+      title={client ? 'Edit client' : 'New client'}
+      submitLabel="Save client"
+      onSubmit={save}
+      onClose={onClose}
+    >
       <div className="grid-2">
         <Field label="Client name *">
           <input className="input" value={draft.name} onChange={set('name')} autoFocus />
@@ -64,9 +69,20 @@ export function ClientForm({ client, onClose, onSaved }: ClientFormProps) {
         <textarea className="textarea" rows={2} value={draft.address} onChange={set('address')} />
       </Field>
       <Disclosure title="E-invoice details" hint="For e-invoices to businesses in the EU">
-        <AddressPartsFields values={draft} onChange={(part, value) => setDraft((d) => ({ ...d, [part]: value }))} gridClass="grid-2" />
-        <Field label="Buyer reference" hint="The reference the client asks invoices to carry, such as a Leitweg-ID">
-          <input className="input" value={draft.buyer_reference} onChange={set('buyer_reference')} />
+        <AddressPartsFields
+          values={draft}
+          onChange={(part, value) => setDraft((d) => ({ ...d, [part]: value }))}
+          gridClass="grid-2"
+        />
+        <Field
+          label="Buyer reference"
+          hint="The reference the client asks invoices to carry, such as a Leitweg-ID"
+        >
+          <input
+            className="input"
+            value={draft.buyer_reference}
+            onChange={set('buyer_reference')}
+          />
         </Field>
       </Disclosure>
     </FormDialog>

@@ -37,7 +37,12 @@ export function StatementModal({ client, currencies, onClose }: StatementModalPr
           <button type="button" className="btn" onClick={onClose}>
             Cancel
           </button>
-          <button type="button" className="btn btn-primary" disabled={busy || invalid} onClick={() => void make()}>
+          <button
+            type="button"
+            className="btn btn-primary"
+            disabled={busy || invalid}
+            onClick={() => void make()}
+          >
             <Icon name="download" size={16} />
             Download PDF
           </button>
@@ -45,13 +50,30 @@ export function StatementModal({ client, currencies, onClose }: StatementModalPr
       }
     >
       <div className="st-form">
-        <p className="muted">Every invoice, credit note and payment of the period, with the running balance.</p>
+        <p className="muted">
+          Every invoice, credit note and payment of the period, with the running balance.
+        </p>
         <div className="st-grid">
           <Field label="From">
-            <input className="input" type="date" value={from} onChange={(e) => setFrom(e.target.value)} />
+            <input
+              className="input"
+              type="date"
+              value={from}
+              onChange={(e) => setFrom(e.target.value)}
+            />
           </Field>
-          <Field label="To" hint={invalid && from !== '' && to !== '' ? 'The period ends before it starts.' : undefined}>
-            <input className="input" type="date" value={to} onChange={(e) => setTo(e.target.value)} />
+          <Field
+            label="To"
+            hint={
+              invalid && from !== '' && to !== '' ? 'The period ends before it starts.' : undefined
+            }
+          >
+            <input
+              className="input"
+              type="date"
+              value={to}
+              onChange={(e) => setTo(e.target.value)}
+            />
           </Field>
         </div>
         <Field label="Currency">

@@ -32,7 +32,14 @@ describe('client list figures', () => {
 
   it.each([
     // [client, invoice count (drafts in, quotations out), outstanding per currency in first-seen order]
-    ['c1', 5, [{ currency: 'EUR', amount: 40 }, { currency: 'USD', amount: 0.3 }]],
+    [
+      'c1',
+      5,
+      [
+        { currency: 'EUR', amount: 40 },
+        { currency: 'USD', amount: 0.3 },
+      ],
+    ],
     ['c2', 1, [{ currency: 'GBP', amount: 0 }]],
   ] as const)('%s counts %i invoices and owes %j', (id, count, outstanding) => {
     expect(summaries.get(id)).toEqual({ invoices: count, outstanding });
@@ -43,7 +50,10 @@ describe('client list figures', () => {
   });
 
   it('counts a client whose only invoice is a draft, with nothing owed', () => {
-    expect(clientSummaries([doc({ state: 'Draft' })]).get('c1')).toEqual({ invoices: 1, outstanding: [] });
+    expect(clientSummaries([doc({ state: 'Draft' })]).get('c1')).toEqual({
+      invoices: 1,
+      outstanding: [],
+    });
   });
 });
 
@@ -65,7 +75,12 @@ describe('client profile figures', () => {
 });
 
 describe('client search', () => {
-  const client = { name: 'Ann Lee', company: 'Lee & Co', email: 'ann@lee.example', phone: '+92 300 1234567' };
+  const client = {
+    name: 'Ann Lee',
+    company: 'Lee & Co',
+    email: 'ann@lee.example',
+    phone: '+92 300 1234567',
+  };
   it.each([
     ['', true],
     ['ann', true],

@@ -22,7 +22,10 @@ export interface CurrencyTotals {
   outstanding: number;
 }
 
-type Row = Pick<DocumentListRow, 'client_id' | 'doc_type' | 'state' | 'currency' | 'grand_total' | 'amount_paid'> & {
+type Row = Pick<
+  DocumentListRow,
+  'client_id' | 'doc_type' | 'state' | 'currency' | 'grand_total' | 'amount_paid'
+> & {
   credited?: number;
 };
 
@@ -55,7 +58,9 @@ export function clientSummaries(rows: readonly Row[]): Map<string, ClientSummary
 }
 
 /** The same summaries from the per-client, per-currency totals SQLite sums. */
-export function summariesFromTotals(totals: readonly ClientCurrencyTotal[]): Map<string, ClientSummary> {
+export function summariesFromTotals(
+  totals: readonly ClientCurrencyTotal[],
+): Map<string, ClientSummary> {
   const byClient = new Map<string, { invoices: number; owed: ClientCurrencyTotal[] }>();
   for (const total of totals) {
     let entry = byClient.get(total.client_id);
@@ -89,7 +94,8 @@ export function currencyTotals(rows: readonly Row[]): CurrencyTotals[] {
       totals.push(entry);
     }
     // Net of credit notes, like every invoiced figure.
-    entry.invoiced = (toCents(entry.invoiced) + toCents(row.grand_total) - toCents(row.credited ?? 0)) / 100;
+    entry.invoiced =
+      (toCents(entry.invoiced) + toCents(row.grand_total) - toCents(row.credited ?? 0)) / 100;
     entry.paid = (toCents(entry.paid) + toCents(row.amount_paid)) / 100;
     entry.outstanding = (toCents(entry.outstanding) + toCents(owed(row))) / 100;
   }
@@ -102,5 +108,7 @@ export function clientMatches(
   term: string,
 ): boolean {
   if (!term) return true;
-  return [client.name, client.company, client.email, client.phone].some((v) => (v ?? '').toLowerCase().includes(term));
+  return [client.name, client.company, client.email, client.phone].some((v) =>
+    (v ?? '').toLowerCase().includes(term),
+  );
 }

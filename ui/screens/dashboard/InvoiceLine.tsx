@@ -4,7 +4,10 @@ import { StatusBadge, navigate } from '../../shell';
 
 export interface InvoiceLineProps {
   invoiceId: string;
-  row: Pick<InvoiceRow, 'client_name' | 'number' | 'state' | 'grand_total' | 'amount_paid' | 'due_date' | 'currency'>;
+  row: Pick<
+    InvoiceRow,
+    'client_name' | 'number' | 'state' | 'grand_total' | 'amount_paid' | 'due_date' | 'currency'
+  >;
   /** The date shown after the number. */
   date: string;
   today: string;
@@ -14,7 +17,11 @@ export interface InvoiceLineProps {
 export function InvoiceLine({ invoiceId, row, date, today }: InvoiceLineProps) {
   return (
     <li>
-      <button type="button" className="recent-row" onClick={() => navigate(`/invoices/${invoiceId}`)}>
+      <button
+        type="button"
+        className="recent-row"
+        onClick={() => navigate(`/invoices/${invoiceId}`)}
+      >
         <span className="recent-main">
           <span className="recent-name">{row.client_name}</span>
           <span className="recent-sub">

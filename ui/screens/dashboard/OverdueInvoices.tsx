@@ -20,7 +20,11 @@ export function OverdueInvoices({ entries }: OverdueInvoicesProps) {
       <ul className="recent-list">
         {entries.slice(0, SHOWN).map(({ row, balance, days }) => (
           <li key={row.id} data-testid="overdue-row">
-            <button type="button" className="recent-row" onClick={() => navigate(`/invoices/${row.id}`)}>
+            <button
+              type="button"
+              className="recent-row"
+              onClick={() => navigate(`/invoices/${row.id}`)}
+            >
               <span className="recent-main">
                 <span className="recent-name">{row.client_name}</span>
                 <span className="recent-sub">

@@ -24,7 +24,11 @@ export function RecentInvoices({ invoices }: RecentInvoicesProps) {
           title="No invoices yet"
           text="Create your first invoice to see it here."
           action={
-            <button type="button" className="btn btn-primary" onClick={() => navigate('/invoices/new')}>
+            <button
+              type="button"
+              className="btn btn-primary"
+              onClick={() => navigate('/invoices/new')}
+            >
               <Icon name="plus" />
               Create invoice
             </button>
@@ -33,7 +37,13 @@ export function RecentInvoices({ invoices }: RecentInvoicesProps) {
       ) : (
         <ul className="recent-list">
           {invoices.slice(0, 6).map((row) => (
-            <InvoiceLine key={row.id} invoiceId={row.id} row={row} date={row.issue_date} today={today} />
+            <InvoiceLine
+              key={row.id}
+              invoiceId={row.id}
+              row={row}
+              date={row.issue_date}
+              today={today}
+            />
           ))}
         </ul>
       )}

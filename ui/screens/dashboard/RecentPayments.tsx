@@ -16,12 +16,20 @@ export function RecentPayments({ payments }: RecentPaymentsProps) {
         </a>
       </div>
       {payments.length === 0 ? (
-        <EmptyState icon="wallet" title="No payments yet" text="Payments you record will appear here." />
+        <EmptyState
+          icon="wallet"
+          title="No payments yet"
+          text="Payments you record will appear here."
+        />
       ) : (
         <ul className="recent-list">
           {payments.slice(0, 6).map((row) => (
             <li key={row.id}>
-              <button type="button" className="recent-row" onClick={() => navigate(`/invoices/${row.invoice_id}`)}>
+              <button
+                type="button"
+                className="recent-row"
+                onClick={() => navigate(`/invoices/${row.invoice_id}`)}
+              >
                 <span className="recent-main">
                   <span className="recent-name">{row.client_name}</span>
                   <span className="recent-sub">
@@ -29,9 +37,13 @@ export function RecentPayments({ payments }: RecentPaymentsProps) {
                   </span>
                 </span>
                 {row.amount < 0 ? (
-                  <span className="recent-amount money">{formatMoney(row.amount, row.currency)}</span>
+                  <span className="recent-amount money">
+                    {formatMoney(row.amount, row.currency)}
+                  </span>
                 ) : (
-                  <span className="recent-amount recent-received money">+{formatMoney(row.amount, row.currency)}</span>
+                  <span className="recent-amount recent-received money">
+                    +{formatMoney(row.amount, row.currency)}
+                  </span>
                 )}
               </button>
             </li>

@@ -20,7 +20,13 @@ export function RecurringMade({ rows }: RecurringMadeProps) {
       </div>
       <ul className="recent-list">
         {rows.map((row) => (
-          <InvoiceLine key={row.invoice_id} invoiceId={row.invoice_id} row={row} date={row.period_date} today={today} />
+          <InvoiceLine
+            key={row.invoice_id}
+            invoiceId={row.invoice_id}
+            row={row}
+            date={row.period_date}
+            today={today}
+          />
         ))}
       </ul>
     </section>

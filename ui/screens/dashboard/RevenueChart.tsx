@@ -66,10 +66,16 @@ export function RevenueChart({ months, currency }: RevenueChartProps) {
           return (
             <g key={month.key} onMouseEnter={() => setHover(j)}>
               {month.invoiced > 0 ? (
-                <path d={barPath(u - 1 - BAR, y(month.invoiced), BAR)} className="chart-bar chart-bar-invoiced" />
+                <path
+                  d={barPath(u - 1 - BAR, y(month.invoiced), BAR)}
+                  className="chart-bar chart-bar-invoiced"
+                />
               ) : null}
               {month.received > 0 ? (
-                <path d={barPath(u + 1, y(month.received), BAR)} className="chart-bar chart-bar-received" />
+                <path
+                  d={barPath(u + 1, y(month.received), BAR)}
+                  className="chart-bar chart-bar-received"
+                />
               ) : null}
             </g>
           );

@@ -103,19 +103,37 @@ describe('figures', () => {
 
 describe('currency choice', () => {
   it('lists the default first, then the others in list order', () => {
-    expect(currencyChoices([row({ currency: 'GBP' }), row({ currency: 'USD' }), row({ currency: 'EUR' })], 'USD')).toEqual([
-      'USD',
-      'GBP',
-      'EUR',
-    ]);
+    expect(
+      currencyChoices(
+        [row({ currency: 'GBP' }), row({ currency: 'USD' }), row({ currency: 'EUR' })],
+        'USD',
+      ),
+    ).toEqual(['USD', 'GBP', 'EUR']);
   });
 
   it.each([
     ['no invoices at all', [], 'USD'],
     ['invoices in the default', [row({ currency: 'EUR' }), row({ currency: 'USD' })], 'USD'],
-    ['the most used', [row({ currency: 'GBP' }), row({ currency: 'EUR' }), row({ currency: 'EUR' })], 'EUR'],
-    ['the newest of a tie', [row({ currency: 'GBP' }), row({ currency: 'EUR' }), row({ currency: 'EUR' }), row({ currency: 'GBP' })], 'GBP'],
-    ['drafts count too, quotations not', [row({ currency: 'GBP', state: 'Draft' }), row({ currency: 'EUR', doc_type: 'quotation' })], 'GBP'],
+    [
+      'the most used',
+      [row({ currency: 'GBP' }), row({ currency: 'EUR' }), row({ currency: 'EUR' })],
+      'EUR',
+    ],
+    [
+      'the newest of a tie',
+      [
+        row({ currency: 'GBP' }),
+        row({ currency: 'EUR' }),
+        row({ currency: 'EUR' }),
+        row({ currency: 'GBP' }),
+      ],
+      'GBP',
+    ],
+    [
+      'drafts count too, quotations not',
+      [row({ currency: 'GBP', state: 'Draft' }), row({ currency: 'EUR', doc_type: 'quotation' })],
+      'GBP',
+    ],
   ])('opens on the right currency with %s', (_name, rows, expected) => {
     expect(preferredCurrency(rows, 'USD', 'USD')).toBe(expected);
   });
@@ -134,7 +152,20 @@ describe('monthly series', () => {
       payment({ date: '2025-06-03', amount: 5, currency: 'EUR' }),
     ];
     const months = monthlySeries(rows, payments, 'USD', new Date(2025, 5, 15));
-    expect(months.map((m) => m.label)).toEqual(['Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec', 'Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun']);
+    expect(months.map((m) => m.label)).toEqual([
+      'Jul',
+      'Aug',
+      'Sep',
+      'Oct',
+      'Nov',
+      'Dec',
+      'Jan',
+      'Feb',
+      'Mar',
+      'Apr',
+      'May',
+      'Jun',
+    ]);
     expect(months[0]).toEqual({ key: '2024-07', label: 'Jul', invoiced: 7, received: 0 });
     expect(months[11]).toEqual({ key: '2025-06', label: 'Jun', invoiced: 100, received: 130 });
     expect(months.slice(1, 11).every((m) => m.invoiced === 0 && m.received === 0)).toBe(true);
@@ -156,16 +187,68 @@ describe('figures with credit notes', () => {
   const today = '2025-06-20';
   const rows = [
     // 1000 invoiced in May, 300 of it credited in June; paid 700: nothing open.
-    row({ id: 'a', issue_date: '2025-05-02', due_date: '2025-05-30', grand_total: 1000, amount_paid: 700, credited: 300 }),
-    row({ id: 'cn', doc_type: 'credit_note', issue_date: '2025-06-03', grand_total: 300, credit_of: 'a' }),
+    row({
+      id: 'a',
+      issue_date: '2025-05-02',
+      due_date: '2025-05-30',
+      grand_total: 1000,
+      amount_paid: 700,
+      credited: 300,
+    }),
+    row({
+      id: 'cn',
+      doc_type: 'credit_note',
+      issue_date: '2025-06-03',
+      grand_total: 300,
+      credit_of: 'a',
+    }),
     // Paid in full then credited 50: 50 owed back, which is neither income nor open.
-    row({ id: 'b', issue_date: '2025-06-01', due_date: '2025-06-05', grand_total: 200, amount_paid: 200, credited: 50 }),
-    row({ id: 'cn2', doc_type: 'credit_note', issue_date: '2025-06-04', grand_total: 50, credit_of: 'b' }),
+    row({
+      id: 'b',
+      issue_date: '2025-06-01',
+      due_date: '2025-06-05',
+      grand_total: 200,
+      amount_paid: 200,
+      credited: 50,
+    }),
+    row({
+      id: 'cn2',
+      doc_type: 'credit_note',
+      issue_date: '2025-06-04',
+      grand_total: 50,
+      credit_of: 'b',
+    }),
     // Credited in part and overdue only for what is left.
-    row({ id: 'c', number: 'C', issue_date: '2025-04-01', due_date: '2025-04-30', grand_total: 400, credited: 100 }),
-    row({ id: 'd', number: 'D', issue_date: '2025-06-01', due_date: '2025-06-10', grand_total: 90 }),
-    row({ id: 'e', number: 'E', issue_date: '2025-06-01', due_date: '2025-06-10', grand_total: 120 }),
-    row({ id: 'f', number: 'F', currency: 'EUR', issue_date: '2025-04-01', due_date: '2025-04-02', grand_total: 5 }),
+    row({
+      id: 'c',
+      number: 'C',
+      issue_date: '2025-04-01',
+      due_date: '2025-04-30',
+      grand_total: 400,
+      credited: 100,
+    }),
+    row({
+      id: 'd',
+      number: 'D',
+      issue_date: '2025-06-01',
+      due_date: '2025-06-10',
+      grand_total: 90,
+    }),
+    row({
+      id: 'e',
+      number: 'E',
+      issue_date: '2025-06-01',
+      due_date: '2025-06-10',
+      grand_total: 120,
+    }),
+    row({
+      id: 'f',
+      number: 'F',
+      currency: 'EUR',
+      issue_date: '2025-04-01',
+      due_date: '2025-04-02',
+      grand_total: 5,
+    }),
   ];
 
   it('counts invoiced amounts net of credit notes and only the lowered balance as overdue', () => {
@@ -182,11 +265,17 @@ describe('figures with credit notes', () => {
   it('takes each credit note off the month of its own date', () => {
     const months = monthlySeries(rows, [], 'USD', new Date(2025, 5, 20));
     const byKey = Object.fromEntries(months.map((m) => [m.key, m.invoiced]));
-    expect([byKey['2025-04'], byKey['2025-05'], byKey['2025-06']]).toEqual([400, 1000, 200 + 90 + 120 - 300 - 50]);
+    expect([byKey['2025-04'], byKey['2025-05'], byKey['2025-06']]).toEqual([
+      400,
+      1000,
+      200 + 90 + 120 - 300 - 50,
+    ]);
   });
 
   it('lists the overdue invoices of the currency, most overdue first, the larger balance first on a tie', () => {
-    expect(overdueInvoices(rows, 'USD', today).map((e) => [e.row.number, e.days, e.balance])).toEqual([
+    expect(
+      overdueInvoices(rows, 'USD', today).map((e) => [e.row.number, e.days, e.balance]),
+    ).toEqual([
       ['C', 51, 300],
       ['E', 10, 120],
       ['D', 10, 90],

@@ -19,15 +19,36 @@ export interface MonthSum {
   received: number;
 }
 
-const MONTH_LABELS = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
+const MONTH_LABELS = [
+  'Jan',
+  'Feb',
+  'Mar',
+  'Apr',
+  'May',
+  'Jun',
+  'Jul',
+  'Aug',
+  'Sep',
+  'Oct',
+  'Nov',
+  'Dec',
+];
 
 /** Issued invoices in the shown currency: drafts count nowhere. */
-export function countedInvoices(rows: readonly DocumentListRow[], currency: string): DocumentListRow[] {
-  return rows.filter((row) => row.doc_type === 'invoice' && row.state !== 'Draft' && row.currency === currency);
+export function countedInvoices(
+  rows: readonly DocumentListRow[],
+  currency: string,
+): DocumentListRow[] {
+  return rows.filter(
+    (row) => row.doc_type === 'invoice' && row.state !== 'Draft' && row.currency === currency,
+  );
 }
 
 /** The default currency first, then every other currency of any document in list order. */
-export function currencyChoices(rows: readonly DocumentListRow[], defaultCurrency: string): string[] {
+export function currencyChoices(
+  rows: readonly DocumentListRow[],
+  defaultCurrency: string,
+): string[] {
   return [...new Set([defaultCurrency, ...rows.map((row) => row.currency)])];
 }
 
@@ -36,9 +57,14 @@ export function currencyChoices(rows: readonly DocumentListRow[], defaultCurrenc
  * but has some elsewhere; then the one with the most invoices, ties going to
  * the one met first (the newest).
  */
-export function preferredCurrency(rows: readonly DocumentListRow[], defaultCurrency: string, current: string): string {
+export function preferredCurrency(
+  rows: readonly DocumentListRow[],
+  defaultCurrency: string,
+  current: string,
+): string {
   const counts = new Map<string, number>();
-  for (const row of rows) if (row.doc_type === 'invoice') counts.set(row.currency, (counts.get(row.currency) ?? 0) + 1);
+  for (const row of rows)
+    if (row.doc_type === 'invoice') counts.set(row.currency, (counts.get(row.currency) ?? 0) + 1);
   if (counts.has(defaultCurrency) || counts.size === 0) return current;
   let best = '';
   let bestCount = 0;
@@ -51,7 +77,11 @@ export function preferredCurrency(rows: readonly DocumentListRow[], defaultCurre
   return best;
 }
 
-export function computeFigures(rows: readonly DocumentListRow[], currency: string, today: string): Figures {
+export function computeFigures(
+  rows: readonly DocumentListRow[],
+  currency: string,
+  today: string,
+): Figures {
   let total = 0;
   let paid = 0;
   let pending = 0;
@@ -165,7 +195,11 @@ export interface OverdueEntry {
 }
 
 /** The overdue invoices in the shown currency, most overdue first, the larger balance first on a tie. */
-export function overdueInvoices(rows: readonly DocumentListRow[], currency: string, today: string): OverdueEntry[] {
+export function overdueInvoices(
+  rows: readonly DocumentListRow[],
+  currency: string,
+  today: string,
+): OverdueEntry[] {
   return countedInvoices(rows, currency)
     .filter((row) => paymentStatus(row, today) === 'Overdue')
     .map((row) => ({ row, balance: balanceDue(row), days: daysOverdue(row.due_date, today) }))

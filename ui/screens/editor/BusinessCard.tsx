@@ -29,7 +29,8 @@ export function BusinessCard({ doc, typeWord, open, onToggle, onChange }: Busine
 
   const text = (key: keyof EditorDoc) => ({
     value: String(doc[key] ?? ''),
-    onChange: (e: ChangeEvent<HTMLInputElement | HTMLTextAreaElement>) => onChange({ [key]: e.target.value }),
+    onChange: (e: ChangeEvent<HTMLInputElement | HTMLTextAreaElement>) =>
+      onChange({ [key]: e.target.value }),
   });
 
   return (
@@ -37,7 +38,12 @@ export function BusinessCard({ doc, typeWord, open, onToggle, onChange }: Busine
       <div className="ed-card-head">
         <h2>From</h2>
         <span className="ed-faint ed-ellipsis">{doc.biz_name || 'Your business'}</span>
-        <button type="button" className="btn btn-ghost btn-sm ed-head-end" aria-expanded={open} onClick={onToggle}>
+        <button
+          type="button"
+          className="btn btn-ghost btn-sm ed-head-end"
+          aria-expanded={open}
+          onClick={onToggle}
+        >
           {open ? 'Hide' : 'Edit details'}
         </button>
       </div>
@@ -45,13 +51,21 @@ export function BusinessCard({ doc, typeWord, open, onToggle, onChange }: Busine
         <div className="ed-card-body">
           <div className="ed-logo-strip">
             <div className="ed-logo-box">
-              {doc.biz_logo ? <img src={doc.biz_logo} alt="Logo" /> : <span className="ed-faint">No logo</span>}
+              {doc.biz_logo ? (
+                <img src={doc.biz_logo} alt="Logo" />
+              ) : (
+                <span className="ed-faint">No logo</span>
+              )}
             </div>
             <button type="button" className="btn btn-sm" onClick={() => fileInput.current?.click()}>
               Upload logo
             </button>
             {doc.biz_logo && (
-              <button type="button" className="btn btn-ghost btn-sm" onClick={() => onChange({ biz_logo: '' })}>
+              <button
+                type="button"
+                className="btn btn-ghost btn-sm"
+                onClick={() => onChange({ biz_logo: '' })}
+              >
                 Remove
               </button>
             )}

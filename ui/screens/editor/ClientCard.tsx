@@ -15,14 +15,25 @@ export interface ClientCardProps {
 }
 
 /** "Bill to": the client details, with the picker of saved clients on the name. */
-export function ClientCard({ doc, clients, onChange, einvoiceOpen, onEinvoiceToggle }: ClientCardProps) {
+export function ClientCard({
+  doc,
+  clients,
+  onChange,
+  einvoiceOpen,
+  onEinvoiceToggle,
+}: ClientCardProps) {
   const parts = partsOf(doc as Record<string, string>, 'client_');
-  const copied = [composedAddress(parts).replaceAll('\n', ', '), parts.vat_id && `VAT ${parts.vat_id}`, parts.electronic_address]
+  const copied = [
+    composedAddress(parts).replaceAll('\n', ', '),
+    parts.vat_id && `VAT ${parts.vat_id}`,
+    parts.electronic_address,
+  ]
     .filter((v) => v)
     .join(' · ');
   const text = (key: keyof EditorDoc) => ({
     value: String(doc[key] ?? ''),
-    onChange: (e: ChangeEvent<HTMLInputElement | HTMLTextAreaElement>) => onChange({ [key]: e.target.value }),
+    onChange: (e: ChangeEvent<HTMLInputElement | HTMLTextAreaElement>) =>
+      onChange({ [key]: e.target.value }),
   });
 
   return (
@@ -54,7 +65,12 @@ export function ClientCard({ doc, clients, onChange, einvoiceOpen, onEinvoiceTog
         <Field label="Address">
           <textarea className="textarea ed-rows-2" rows={2} {...text('client_address')} />
         </Field>
-        <Disclosure title="E-invoice details" hint="References, units and VAT categories" open={einvoiceOpen} onToggle={onEinvoiceToggle}>
+        <Disclosure
+          title="E-invoice details"
+          hint="References, units and VAT categories"
+          open={einvoiceOpen}
+          onToggle={onEinvoiceToggle}
+        >
           <div className="ed-grid-2">
             <Field label="Buyer reference">
               <input className="input" {...text('buyer_reference')} />

@@ -27,14 +27,24 @@ const TEMPLATES: [string, string][] = [
 
 /** Side card: kind, number, dates, currency and template of the document. */
 export function DocumentCard(props: DocumentCardProps) {
-  const { doc, isNew, storedState, storedCurrency, onChange, onSwitchType, forTemplate, creditedNumber } = props;
+  const {
+    doc,
+    isNew,
+    storedState,
+    storedCurrency,
+    onChange,
+    onSwitchType,
+    forTemplate,
+    creditedNumber,
+  } = props;
   const quote = doc.doc_type === 'quotation';
   const credit = doc.doc_type === 'credit_note';
   const codes = CURRENCIES.map((c) => c.code);
   if (storedCurrency && !codes.includes(storedCurrency)) codes.unshift(storedCurrency);
   const text = (key: keyof EditorDoc) => ({
     value: String(doc[key] ?? ''),
-    onChange: (e: ChangeEvent<HTMLInputElement | HTMLSelectElement>) => onChange({ [key]: e.target.value }),
+    onChange: (e: ChangeEvent<HTMLInputElement | HTMLSelectElement>) =>
+      onChange({ [key]: e.target.value }),
   });
   return (
     <section className="card ed-card ed-side-card">
@@ -43,33 +53,33 @@ export function DocumentCard(props: DocumentCardProps) {
           Credit note for invoice <strong>{creditedNumber ?? '—'}</strong>
         </p>
       ) : (
-      <div className="ed-segmented" role="group" aria-label="Document type">
-        {(['invoice', 'quotation'] as const).map((t) => (
-          <button
-            key={t}
-            type="button"
-            className={doc.doc_type === t ? 'ed-seg ed-seg-on' : 'ed-seg'}
-            aria-pressed={doc.doc_type === t}
-            disabled={!isNew}
-            onClick={() => onSwitchType(t)}
-          >
-            {t === 'invoice' ? 'Invoice' : 'Quotation'}
-          </button>
-        ))}
-      </div>
+        <div className="ed-segmented" role="group" aria-label="Document type">
+          {(['invoice', 'quotation'] as const).map((t) => (
+            <button
+              key={t}
+              type="button"
+              className={doc.doc_type === t ? 'ed-seg ed-seg-on' : 'ed-seg'}
+              aria-pressed={doc.doc_type === t}
+              disabled={!isNew}
+              onClick={() => onSwitchType(t)}
+            >
+              {t === 'invoice' ? 'Invoice' : 'Quotation'}
+            </button>
+          ))}
+        </div>
       )}
       {forTemplate ? (
         <p className="ed-small ed-faint">
-          Each invoice made from this template takes the next invoice number, its period's date, and the
-          business details of that day.
+          Each invoice made from this template takes the next invoice number, its period's date, and
+          the business details of that day.
         </p>
       ) : (
-      <Field
-        label={quote ? 'Quotation number' : credit ? 'Credit note number' : 'Invoice number'}
-        hint={isNew ? 'Generated automatically. You can change it.' : undefined}
-      >
-        <input className="input" {...text('number')} />
-      </Field>
+        <Field
+          label={quote ? 'Quotation number' : credit ? 'Credit note number' : 'Invoice number'}
+          hint={isNew ? 'Generated automatically. You can change it.' : undefined}
+        >
+          <input className="input" {...text('number')} />
+        </Field>
       )}
       <div className="ed-grid-2">
         {!forTemplate && (
@@ -103,8 +113,8 @@ export function DocumentCard(props: DocumentCardProps) {
       </div>
       {storedState !== null && !credit && (
         <p className="ed-small ed-faint">
-          Status: {storedState === 'Draft' ? 'Draft' : 'Issued'} · payment status updates automatically from
-          recorded payments.
+          Status: {storedState === 'Draft' ? 'Draft' : 'Issued'} · payment status updates
+          automatically from recorded payments.
         </p>
       )}
     </section>

@@ -1,4 +1,12 @@
-import { useEffect, useId, useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
+import {
+  useEffect,
+  useId,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type CSSProperties,
+} from 'react';
 import { formatAmount, formatMoney, itemSuggestions } from '../../core';
 import type { SavedItemRow } from '../../core';
 import { createPortal } from 'react-dom';
@@ -19,7 +27,9 @@ export interface ItemNamePickerProps {
 const CLOSE_DELAY_MS = 150;
 
 function priceText(item: SavedItemRow): string {
-  return item.currency ? formatMoney(item.unit_price, item.currency) : formatAmount(item.unit_price);
+  return item.currency
+    ? formatMoney(item.unit_price, item.currency)
+    : formatAmount(item.unit_price);
 }
 
 const MENU_ROOM = 240;
@@ -33,11 +43,23 @@ function menuPlace(box: DOMRect, viewHeight: number): CSSProperties {
   if (below >= MENU_ROOM || below >= above) {
     return { top: box.bottom + GAP, left: box.left, width, maxHeight: Math.min(320, below) };
   }
-  return { bottom: viewHeight - box.top + GAP, left: box.left, width, maxHeight: Math.min(320, above) };
+  return {
+    bottom: viewHeight - box.top + GAP,
+    left: box.left,
+    width,
+    maxHeight: Math.min(320, above),
+  };
 }
 
 /** An item row's name input offering the saved items whose name holds what was typed. */
-export function ItemNamePicker({ name, label, currency, savedItems, onType, onPick }: ItemNamePickerProps) {
+export function ItemNamePicker({
+  name,
+  label,
+  currency,
+  savedItems,
+  onType,
+  onPick,
+}: ItemNamePickerProps) {
   const menuId = useId();
   const [state, setState] = useState<PickerState>(CLOSED);
   const closeTimer = useRef<number | undefined>(undefined);
@@ -95,7 +117,11 @@ export function ItemNamePicker({ name, label, currency, savedItems, onType, onPi
           onType(e.target.value);
         }}
         onKeyDown={(e) => {
-          const out = pickerKey(showMenu ? state : { ...state, open: false }, e.key, suggestions.length);
+          const out = pickerKey(
+            showMenu ? state : { ...state, open: false },
+            e.key,
+            suggestions.length,
+          );
           if (out.kind === 'pass') return;
           e.preventDefault();
           e.stopPropagation();
@@ -107,7 +133,13 @@ export function ItemNamePicker({ name, label, currency, savedItems, onType, onPi
         // In the page's body: a card's effects would otherwise make it the frame
         // that fixed placement, and clipping, are measured against.
         createPortal(
-          <ul className="ed-picker-menu ed-item-menu" id={menuId} role="listbox" aria-label="Saved items" style={place}>
+          <ul
+            className="ed-picker-menu ed-item-menu"
+            id={menuId}
+            role="listbox"
+            aria-label="Saved items"
+            style={place}
+          >
             {suggestions.map((item, i) => {
               const foreign = item.currency !== '' && item.currency !== currency;
               return (

@@ -1,7 +1,10 @@
 import { useRef, useState, type InputHTMLAttributes } from 'react';
 import type { NumericInput } from './editorModel';
 
-export interface ItemNumberInputProps extends Omit<InputHTMLAttributes<HTMLInputElement>, 'value' | 'onChange'> {
+export interface ItemNumberInputProps extends Omit<
+  InputHTMLAttributes<HTMLInputElement>,
+  'value' | 'onChange'
+> {
   value: NumericInput;
   onValue: (value: NumericInput) => void;
 }

@@ -32,8 +32,17 @@ const GUEST_FIELDS = [
 
 function ArrowUp() {
   return (
-    <svg viewBox="0 0 24 24" width="16" height="16" aria-hidden="true" fill="none" stroke="currentColor"
-      strokeWidth="1.8" strokeLinecap="round" strokeLinejoin="round">
+    <svg
+      viewBox="0 0 24 24"
+      width="16"
+      height="16"
+      aria-hidden="true"
+      fill="none"
+      stroke="currentColor"
+      strokeWidth="1.8"
+      strokeLinecap="round"
+      strokeLinejoin="round"
+    >
       <path d="M12 19V5M5 12l7-7 7 7" />
     </svg>
   );
@@ -112,8 +121,12 @@ export function ItemRow(props: ItemRowProps) {
           />
         </td>
         <td className="ed-col-sub table-money">
-          <div className="ed-net" data-testid={`item-${n}-subtotal`}>{formatMoney(totals.net, currency)}</div>
-          {totals.discount > 0 && <div className="ed-faint ed-small">-{formatMoney(totals.discount, currency)}</div>}
+          <div className="ed-net" data-testid={`item-${n}-subtotal`}>
+            {formatMoney(totals.net, currency)}
+          </div>
+          {totals.discount > 0 && (
+            <div className="ed-faint ed-small">-{formatMoney(totals.discount, currency)}</div>
+          )}
         </td>
         <td className="ed-col-btns">
           <button
@@ -167,7 +180,11 @@ export function ItemRow(props: ItemRowProps) {
             )}
             {einvoice && (
               <div className="ed-guest-fields ed-einvoice-fields">
-                <UnitSelect aria-label={`Item ${n} unit`} value={item.unit} onChange={(unit) => set({ unit })} />
+                <UnitSelect
+                  aria-label={`Item ${n} unit`}
+                  value={item.unit}
+                  onChange={(unit) => set({ unit })}
+                />
                 <VatCategorySelect
                   aria-label={`Item ${n} VAT category`}
                   value={item.vat_category}

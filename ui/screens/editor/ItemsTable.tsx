@@ -26,7 +26,11 @@ export function ItemsTable(props: ItemsTableProps) {
       <div className="ed-card-head">
         <h2>Order details</h2>
         <label className="check ed-head-end">
-          <input type="checkbox" checked={guestPost} onChange={(e) => onGuestPost(e.target.checked)} />
+          <input
+            type="checkbox"
+            checked={guestPost}
+            onChange={(e) => onGuestPost(e.target.checked)}
+          />
           Guest post fields
         </label>
       </div>

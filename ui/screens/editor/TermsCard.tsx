@@ -13,7 +13,12 @@ export function TermsCard({ terms, notes, isQuotation, onChange }: TermsCardProp
     <section className="card ed-card">
       <div className="ed-card-body ed-grid-2">
         <Field label={isQuotation ? 'Terms' : 'Payment terms'}>
-          <textarea className="textarea" rows={3} value={terms} onChange={(e) => onChange({ terms: e.target.value })} />
+          <textarea
+            className="textarea"
+            rows={3}
+            value={terms}
+            onChange={(e) => onChange({ terms: e.target.value })}
+          />
         </Field>
         <Field label="Notes">
           <textarea

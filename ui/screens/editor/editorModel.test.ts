@@ -55,10 +55,19 @@ describe('clientSuggestions', () => {
   });
 
   it('offers at most the first 8 matches in list order', () => {
-    const many = Array.from({ length: 12 }, (_, i) => client(`k${i}`, `Client ${String(i).padStart(2, '0')}`));
-    expect(clientSuggestions(many, 'client').map((c) => c.id)).toEqual(
-      ['k0', 'k1', 'k2', 'k3', 'k4', 'k5', 'k6', 'k7'],
+    const many = Array.from({ length: 12 }, (_, i) =>
+      client(`k${i}`, `Client ${String(i).padStart(2, '0')}`),
     );
+    expect(clientSuggestions(many, 'client').map((c) => c.id)).toEqual([
+      'k0',
+      'k1',
+      'k2',
+      'k3',
+      'k4',
+      'k5',
+      'k6',
+      'k7',
+    ]);
   });
 });
 
@@ -93,7 +102,13 @@ describe('row operations', () => {
   it('gives every new row a fresh key and the default tax rate', () => {
     const [a, b] = [newItem(17), newItem('')];
     expect(a.key).not.toBe(b.key);
-    expect(a).toMatchObject({ quantity: 1, unit_price: 0, discount: 0, discount_type: 'percent', tax_rate: 17 });
+    expect(a).toMatchObject({
+      quantity: 1,
+      unit_price: 0,
+      discount: 0,
+      discount_type: 'percent',
+      tax_rate: 17,
+    });
   });
 
   it('hands rows to the service in screen order without keys', () => {
@@ -147,27 +162,64 @@ describe('newDocument', () => {
       template: 'modern',
       tax_label: 'GST',
     });
-    const later = newDocument({ ...settings, default_due_days: 30 }, 'invoice', 'INV-0001', undefined, '2025-01-31');
+    const later = newDocument(
+      { ...settings, default_due_days: 30 },
+      'invoice',
+      'INV-0001',
+      undefined,
+      '2025-01-31',
+    );
     expect(later).toMatchObject({ due_date: '2025-03-02', client_id: null, client_name: '' });
   });
 });
 
 describe("a client's e-invoice details in the working copy", () => {
-  const berlin = { ...client('g', 'Gert Kaufmann', 'Kaufmann AG'), street: 'Allee 2', city: 'Berlin', country: 'DE', vat_id: 'DE123456789', buyer_reference: '991-01234-56' };
-  const picked = { ...newDocument({} as SettingsRow, 'invoice', '', undefined), ...clientPatch(berlin) };
+  const berlin = {
+    ...client('g', 'Gert Kaufmann', 'Kaufmann AG'),
+    street: 'Allee 2',
+    city: 'Berlin',
+    country: 'DE',
+    vat_id: 'DE123456789',
+    buyer_reference: '991-01234-56',
+  };
+  const picked = {
+    ...newDocument({} as SettingsRow, 'invoice', '', undefined),
+    ...clientPatch(berlin),
+  };
 
   it('come with the picked client, reference included, and go when typing ends the link', () => {
-    expect(picked).toMatchObject({ client_street: 'Allee 2', client_country: 'DE', client_vat_id: 'DE123456789', buyer_reference: '991-01234-56' });
+    expect(picked).toMatchObject({
+      client_street: 'Allee 2',
+      client_country: 'DE',
+      client_vat_id: 'DE123456789',
+      buyer_reference: '991-01234-56',
+    });
     const retyped = clientTyped([berlin], picked, 'Gert');
-    expect(retyped).toMatchObject({ client_id: null, client_street: '', client_city: '', client_country: '', client_vat_id: '', buyer_reference: '' });
+    expect(retyped).toMatchObject({
+      client_id: null,
+      client_street: '',
+      client_city: '',
+      client_country: '',
+      client_vat_id: '',
+      buyer_reference: '',
+    });
     // A reference the person typed is theirs, not the client's.
-    expect(clientTyped([berlin], { ...picked, buyer_reference: 'PO-7' }, 'Gert')).not.toHaveProperty('buyer_reference');
+    expect(
+      clientTyped([berlin], { ...picked, buyer_reference: 'PO-7' }, 'Gert'),
+    ).not.toHaveProperty('buyer_reference');
     // Typing back to the exact name keeps the link and the details.
-    expect(clientTyped([berlin], picked, 'Gert Kaufmann')).toEqual({ client_name: 'Gert Kaufmann', client_id: 'g' });
+    expect(clientTyped([berlin], picked, 'Gert Kaufmann')).toEqual({
+      client_name: 'Gert Kaufmann',
+      client_id: 'g',
+    });
   });
 
   it("default a new document's buyer reference from its client", () => {
-    expect(newDocument({} as SettingsRow, 'invoice', '', berlin)).toMatchObject({ buyer_reference: '991-01234-56', client_city: 'Berlin', order_reference: '' });
+    expect(newDocument({} as SettingsRow, 'invoice', '', berlin)).toMatchObject({
+      buyer_reference: '991-01234-56',
+      client_city: 'Berlin',
+      order_reference: '',
+    });
   });
 });
 
@@ -183,14 +235,24 @@ describe('choosing a VAT category', () => {
     ['S', 'Article 196', ''],
     ['', 'Not subject to VAT', ''],
   ])('%s after %j gives %j', (category, before, after) => {
-    expect(categoryPatch({ vat_exemption_reason: before }, category)).toEqual({ vat_category: category, vat_exemption_reason: after });
+    expect(categoryPatch({ vat_exemption_reason: before }, category)).toEqual({
+      vat_category: category,
+      vat_exemption_reason: after,
+    });
   });
 });
 
 describe('the hint on a category that disagrees with the rate', () => {
   it.each<[string, number | string, boolean]>([
-    ['S', 0, true], ['S', '', true], ['S', 19, false], ['', 0, false], ['', 19, false],
-    ['Z', 0, false], ['AE', 0, false], ['AE', 19, true], ['E', '7', true],
+    ['S', 0, true],
+    ['S', '', true],
+    ['S', 19, false],
+    ['', 0, false],
+    ['', 19, false],
+    ['Z', 0, false],
+    ['AE', 0, false],
+    ['AE', 19, true],
+    ['E', '7', true],
   ])('%s at %j: %s', (category, rate, hinted) => {
     expect(categoryHint(category, rate) !== '').toBe(hinted);
   });
@@ -198,21 +260,38 @@ describe('the hint on a category that disagrees with the rate', () => {
 
 describe('picking a saved item', () => {
   const saved = (currency: string): SavedItemRow => ({
-    id: 'i', user_id: 'u', name: 'Logo design', description: 'Drafts', unit_price: 300, currency, tax_rate: 10,
-    discount: 5, discount_type: 'amount', unit: 'hour', created_at: '', updated_at: '', vat_category: 'AE',
+    id: 'i',
+    user_id: 'u',
+    name: 'Logo design',
+    description: 'Drafts',
+    unit_price: 300,
+    currency,
+    tax_rate: 10,
+    discount: 5,
+    discount_type: 'amount',
+    unit: 'hour',
+    created_at: '',
+    updated_at: '',
+    vat_category: 'AE',
     vat_exemption_reason: 'Reverse charge',
   });
   const cases: [string, string, boolean][] = [
     ['an item for any currency', '', false],
-    ['an item in the document\'s currency', 'USD', false],
-    ['an item in another currency keeps the row\'s price', 'EUR', true],
+    ["an item in the document's currency", 'USD', false],
+    ["an item in another currency keeps the row's price", 'EUR', true],
   ];
   it.each(cases)('%s', (_what, currency, kept) => {
     const { patch, priceKept } = savedItemPatch(saved(currency), 'USD');
     expect(priceKept).toBe(kept);
     expect(patch).toEqual({
-      name: 'Logo design', description: 'Drafts', tax_rate: 10, discount: 5, discount_type: 'amount',
-      unit: 'hour', vat_category: 'AE', vat_exemption_reason: 'Reverse charge',
+      name: 'Logo design',
+      description: 'Drafts',
+      tax_rate: 10,
+      discount: 5,
+      discount_type: 'amount',
+      unit: 'hour',
+      vat_category: 'AE',
+      vat_exemption_reason: 'Reverse charge',
       ...(kept ? {} : { unit_price: 300 }),
     });
   });
@@ -222,8 +301,14 @@ describe('nameCutHint', () => {
   it.each<[string, string | undefined]>([
     ['x'.repeat(150), undefined],
     [` ${'x'.repeat(150)} `, undefined],
-    [`${'x'.repeat(150)}Ltd`, 'Only the first 150 characters are kept: "Ltd" (3 characters) will be left out.'],
-    [`${'x'.repeat(150)}${'y'.repeat(45)}`, `Only the first 150 characters are kept: "${'y'.repeat(40)}…" (45 characters) will be left out.`],
+    [
+      `${'x'.repeat(150)}Ltd`,
+      'Only the first 150 characters are kept: "Ltd" (3 characters) will be left out.',
+    ],
+    [
+      `${'x'.repeat(150)}${'y'.repeat(45)}`,
+      `Only the first 150 characters are kept: "${'y'.repeat(40)}…" (45 characters) will be left out.`,
+    ],
   ])('%#', (name, hint) => {
     expect(nameCutHint(name)).toBe(hint);
   });

@@ -11,7 +11,14 @@ import {
   partsOf,
   todayIso,
 } from '../../core';
-import type { ClientRow, DocType, InvoiceRow, SavedItemRow, ScheduleRow, SettingsRow } from '../../core';
+import type {
+  ClientRow,
+  DocType,
+  InvoiceRow,
+  SavedItemRow,
+  ScheduleRow,
+  SettingsRow,
+} from '../../core';
 
 /** A numeric input holds a number, or empty text while the user has emptied it. */
 export type NumericInput = number | string;
@@ -132,7 +139,11 @@ export function removeItem<T extends { key: number }>(items: readonly T[], key: 
   return items.filter((it) => it.key !== key);
 }
 
-export function updateItem(items: readonly EditorItem[], key: number, patch: Partial<ItemInput>): EditorItem[] {
+export function updateItem(
+  items: readonly EditorItem[],
+  key: number,
+  patch: Partial<ItemInput>,
+): EditorItem[] {
   return items.map((it) => (it.key === key ? { ...it, ...patch } : it));
 }
 
@@ -143,7 +154,8 @@ export function clientSuggestions(clients: readonly ClientRow[], typed: string):
   const needle = typed.toLowerCase();
   const matches = needle
     ? clients.filter(
-        (c) => c.name.toLowerCase().includes(needle) || (c.company ?? '').toLowerCase().includes(needle),
+        (c) =>
+          c.name.toLowerCase().includes(needle) || (c.company ?? '').toLowerCase().includes(needle),
       )
     : clients;
   return matches.slice(0, MAX_SUGGESTIONS);
@@ -174,19 +186,35 @@ export function clientPatch(client: ClientRow): Partial<EditorDoc> {
   };
 }
 
-const NO_CLIENT_PARTS = clientParts({ street: '', post_code: '', city: '', country: '', vat_id: '', electronic_address: '' });
+const NO_CLIENT_PARTS = clientParts({
+  street: '',
+  post_code: '',
+  city: '',
+  country: '',
+  vat_id: '',
+  electronic_address: '',
+});
 
 /**
  * A typed name. When it ends the link to a saved client, that client's
  * e-invoice details (which the card does not show) go with the link, and so
  * does its buyer reference unless the person changed it.
  */
-export function clientTyped(clients: readonly ClientRow[], doc: EditorDoc, name: string): Partial<EditorDoc> {
+export function clientTyped(
+  clients: readonly ClientRow[],
+  doc: EditorDoc,
+  name: string,
+): Partial<EditorDoc> {
   const clientId = clientIdAfterTyping(clients, doc.client_id, name);
   if (clientId || !doc.client_id) return { client_name: name, client_id: clientId };
   const left = clients.find((c) => c.id === doc.client_id);
   const referenceKept = !left || doc.buyer_reference !== left.buyer_reference;
-  return { client_name: name, client_id: null, ...NO_CLIENT_PARTS, ...(referenceKept ? {} : { buyer_reference: '' }) };
+  return {
+    client_name: name,
+    client_id: null,
+    ...NO_CLIENT_PARTS,
+    ...(referenceKept ? {} : { buyer_reference: '' }),
+  };
 }
 
 export function newDocument(
@@ -221,8 +249,14 @@ export function newDocument(
 }
 
 /** A stored document as a working copy: every column travels along, the lists stay behind. */
-export function documentFromStored(stored: InvoiceRow & { items?: unknown; payments?: unknown }): EditorDoc {
-  const { items: _items, payments: _payments, ...row } = stored as InvoiceRow & Record<string, unknown>;
+export function documentFromStored(
+  stored: InvoiceRow & { items?: unknown; payments?: unknown },
+): EditorDoc {
+  const {
+    items: _items,
+    payments: _payments,
+    ...row
+  } = stored as InvoiceRow & Record<string, unknown>;
   // What the view reads beside the row is not part of a working copy.
   for (const key of ['credit_notes', 'reminders', 'credited_invoice', 'credited']) delete row[key];
   return row as unknown as EditorDoc;
@@ -238,7 +272,10 @@ export function typeWord(docType: DocType): string {
  * currency than the document's keeps the row's price: the number would mean
  * another amount here, so the user types it.
  */
-export function savedItemPatch(saved: SavedItemRow, currency: string): { patch: Partial<ItemInput>; priceKept: boolean } {
+export function savedItemPatch(
+  saved: SavedItemRow,
+  currency: string,
+): { patch: Partial<ItemInput>; priceKept: boolean } {
   const patch: Partial<ItemInput> = {
     name: saved.name,
     description: saved.description,
@@ -282,7 +319,11 @@ export function documentFromSchedule(schedule: ScheduleRow, settings: SettingsRo
  * items, dated today, with nothing due. The user lowers or removes items to
  * credit part of it.
  */
-export function creditNoteFrom(invoice: InvoiceRow & { items?: unknown; payments?: unknown }, number: string, today: string = todayIso()): EditorDoc {
+export function creditNoteFrom(
+  invoice: InvoiceRow & { items?: unknown; payments?: unknown },
+  number: string,
+  today: string = todayIso(),
+): EditorDoc {
   return {
     ...documentFromStored(invoice),
     doc_type: 'credit_note',
@@ -317,7 +358,12 @@ export function categoryPatch(
   if (!needsExemptionReason(category)) return { vat_category: category, vat_exemption_reason: '' };
   const usual = Object.values(DEFAULT_EXEMPTION_REASONS);
   const own = item.vat_exemption_reason !== '' && !usual.includes(item.vat_exemption_reason);
-  return { vat_category: category, vat_exemption_reason: own ? item.vat_exemption_reason : DEFAULT_EXEMPTION_REASONS[category] ?? '' };
+  return {
+    vat_category: category,
+    vat_exemption_reason: own
+      ? item.vat_exemption_reason
+      : (DEFAULT_EXEMPTION_REASONS[category] ?? ''),
+  };
 }
 
 /**
@@ -327,6 +373,7 @@ export function categoryPatch(
 export function categoryHint(category: string, taxRate: NumericInput): string {
   const rate = Number(taxRate) || 0;
   if (category === 'S' && rate === 0) return 'Standard rate needs a tax above 0%.';
-  if (category !== '' && category !== 'S' && rate !== 0) return 'This category is charged at 0% tax.';
+  if (category !== '' && category !== 'S' && rate !== 0)
+    return 'This category is charged at 0% tax.';
   return '';
 }

@@ -8,18 +8,47 @@ function press(keys: string[], count: number): string[] {
     const out: PickerOutcome = pickerKey(state, key, count);
     if (out.kind === 'pass') return 'pass';
     state = out.state;
-    return out.kind === 'pick' ? `pick ${out.index}` : state.open ? `open ${state.active}` : 'closed';
+    return out.kind === 'pick'
+      ? `pick ${out.index}`
+      : state.open
+        ? `open ${state.active}`
+        : 'closed';
   });
 }
 
 describe('picker keys', () => {
   const flows: [string, string[], number, string[]][] = [
-    ['down, down, Enter picks the second', ['ArrowDown', 'ArrowDown', 'Enter'], 3, ['open 0', 'open 1', 'pick 1']],
-    ['up from closed starts at the last and wraps down to the first', ['ArrowUp', 'ArrowDown'], 3, ['open 2', 'open 0']],
-    ['down past the last wraps to the first', ['ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown'], 3, ['open 0', 'open 1', 'open 2', 'open 0']],
-    ['Escape closes, a second Escape is not the picker\'s', ['ArrowDown', 'Escape', 'Escape'], 2, ['open 0', 'closed', 'pass']],
-    ['Enter with nothing highlighted is the input\'s', ['Enter'], 2, ['pass']],
-    ['Enter after Escape picks nothing', ['ArrowDown', 'Escape', 'Enter'], 2, ['open 0', 'closed', 'pass']],
+    [
+      'down, down, Enter picks the second',
+      ['ArrowDown', 'ArrowDown', 'Enter'],
+      3,
+      ['open 0', 'open 1', 'pick 1'],
+    ],
+    [
+      'up from closed starts at the last and wraps down to the first',
+      ['ArrowUp', 'ArrowDown'],
+      3,
+      ['open 2', 'open 0'],
+    ],
+    [
+      'down past the last wraps to the first',
+      ['ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown'],
+      3,
+      ['open 0', 'open 1', 'open 2', 'open 0'],
+    ],
+    [
+      "Escape closes, a second Escape is not the picker's",
+      ['ArrowDown', 'Escape', 'Escape'],
+      2,
+      ['open 0', 'closed', 'pass'],
+    ],
+    ["Enter with nothing highlighted is the input's", ['Enter'], 2, ['pass']],
+    [
+      'Enter after Escape picks nothing',
+      ['ArrowDown', 'Escape', 'Enter'],
+      2,
+      ['open 0', 'closed', 'pass'],
+    ],
     ['no options: arrows and Escape pass', ['ArrowDown', 'Escape'], 0, ['pass', 'pass']],
     ['other keys pass', ['a', 'Tab'], 2, ['pass', 'pass']],
   ];

@@ -27,7 +27,8 @@ export function pickerKey(state: PickerState, key: string, count: number): Picke
     case 'ArrowUp': {
       if (count === 0) return { kind: 'pass' };
       const step = key === 'ArrowDown' ? 1 : -1;
-      if (!state.open || state.active < 0) return { kind: 'move', state: { open: true, active: step > 0 ? 0 : count - 1 } };
+      if (!state.open || state.active < 0)
+        return { kind: 'move', state: { open: true, active: step > 0 ? 0 : count - 1 } };
       return { kind: 'move', state: { open: true, active: (state.active + step + count) % count } };
     }
     case 'Enter':

@@ -54,16 +54,33 @@ export function SavedItemForm({ item, onClose, onSaved }: SavedItemFormProps) {
   }
 
   return (
-    <FormDialog title={item ? 'Edit item' : 'New item'} submitLabel="Save item" onSubmit={save} onClose={onClose}>
+    <FormDialog
+      title={item ? 'Edit item' : 'New item'}
+      submitLabel="Save item"
+      onSubmit={save}
+      onClose={onClose}
+    >
       <Field label="Item name *">
         <input className="input" value={draft.name} onChange={set('name')} autoFocus />
       </Field>
       <Field label="Description">
-        <textarea className="textarea" rows={2} value={draft.description} onChange={set('description')} />
+        <textarea
+          className="textarea"
+          rows={2}
+          value={draft.description}
+          onChange={set('description')}
+        />
       </Field>
       <div className="grid-2">
         <Field label="Unit price">
-          <input className="input" type="number" min={0} step={0.01} value={draft.unit_price} onChange={set('unit_price')} />
+          <input
+            className="input"
+            type="number"
+            min={0}
+            step={0.01}
+            value={draft.unit_price}
+            onChange={set('unit_price')}
+          />
         </Field>
         <Field label="Currency" hint="Any currency: the price fits every document.">
           <select className="select" value={draft.currency} onChange={set('currency')}>
@@ -76,12 +93,33 @@ export function SavedItemForm({ item, onClose, onSaved }: SavedItemFormProps) {
           </select>
         </Field>
         <Field label="Tax %">
-          <input className="input" type="number" min={0} max={100} step={0.01} value={draft.tax_rate} onChange={set('tax_rate')} />
+          <input
+            className="input"
+            type="number"
+            min={0}
+            max={100}
+            step={0.01}
+            value={draft.tax_rate}
+            onChange={set('tax_rate')}
+          />
         </Field>
         <Field label="Discount">
           <div className="items-disc">
-            <input className="input" type="number" min={0} step={0.01} aria-label="Discount" value={draft.discount} onChange={set('discount')} />
-            <select className="select" aria-label="Discount type" value={draft.discount_type} onChange={set('discount_type')}>
+            <input
+              className="input"
+              type="number"
+              min={0}
+              step={0.01}
+              aria-label="Discount"
+              value={draft.discount}
+              onChange={set('discount')}
+            />
+            <select
+              className="select"
+              aria-label="Discount type"
+              value={draft.discount_type}
+              onChange={set('discount_type')}
+            >
               <option value="percent">%</option>
               <option value="amount">Amt</option>
             </select>
@@ -102,7 +140,11 @@ export function SavedItemForm({ item, onClose, onSaved }: SavedItemFormProps) {
         </div>
         {needsExemptionReason(draft.vat_category) && (
           <Field label="Reason for no VAT">
-            <input className="input" value={draft.vat_exemption_reason} onChange={set('vat_exemption_reason')} />
+            <input
+              className="input"
+              value={draft.vat_exemption_reason}
+              onChange={set('vat_exemption_reason')}
+            />
           </Field>
         )}
       </Disclosure>

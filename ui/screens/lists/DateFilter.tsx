@@ -12,7 +12,13 @@ export function DateFilter({ caption, name, value, onChange }: DateFilterProps) 
   return (
     <label className="list-date-field">
       <span className="list-date-caption">{caption}</span>
-      <input className="input list-date" type="date" aria-label={name} value={value} onChange={(e) => onChange(e.target.value)} />
+      <input
+        className="input list-date"
+        type="date"
+        aria-label={name}
+        value={value}
+        onChange={(e) => onChange(e.target.value)}
+      />
     </label>
   );
 }

@@ -14,7 +14,15 @@ export interface DocumentTableProps {
   numbers?: ReadonlyMap<string, string>;
 }
 
-export function DocumentTable({ rows, docType, today, onDuplicate, onDownload, onDelete, numbers }: DocumentTableProps) {
+export function DocumentTable({
+  rows,
+  docType,
+  today,
+  onDuplicate,
+  onDownload,
+  onDelete,
+  numbers,
+}: DocumentTableProps) {
   const invoices = docType === 'invoice';
   const credits = docType === 'credit_note';
   return (
@@ -25,7 +33,9 @@ export function DocumentTable({ rows, docType, today, onDuplicate, onDownload, o
             <th>Number</th>
             <th>Client</th>
             <th className="hide-narrow">Date</th>
-            <th className="hide-narrow">{invoices ? 'Due' : credits ? 'Credits' : 'Valid until'}</th>
+            <th className="hide-narrow">
+              {invoices ? 'Due' : credits ? 'Credits' : 'Valid until'}
+            </th>
             <th>Status</th>
             <th className="table-money">Total</th>
             {invoices ? <th className="table-money hide-narrow">Balance</th> : null}
@@ -36,7 +46,12 @@ export function DocumentTable({ rows, docType, today, onDuplicate, onDownload, o
         </thead>
         <tbody>
           {rows.map((row) => (
-            <tr key={row.id} className="clickable" data-testid="doc-row" onClick={() => navigate(`/invoices/${row.id}`)}>
+            <tr
+              key={row.id}
+              className="clickable"
+              data-testid="doc-row"
+              onClick={() => navigate(`/invoices/${row.id}`)}
+            >
               <td className="cell-strong">{row.number}</td>
               <td className="cell-client">
                 <div>{row.client_name}</div>
@@ -49,12 +64,28 @@ export function DocumentTable({ rows, docType, today, onDuplicate, onDownload, o
               <td>
                 <StatusBadge status={documentStatus(row, today)} />
               </td>
-              <td className="table-money cell-strong">{formatMoney(row.grand_total, row.currency)}</td>
-              {invoices ? <td className="table-money hide-narrow">{formatMoney(balanceDue(row), row.currency)}</td> : null}
+              <td className="table-money cell-strong">
+                {formatMoney(row.grand_total, row.currency)}
+              </td>
+              {invoices ? (
+                <td className="table-money hide-narrow">
+                  {formatMoney(balanceDue(row), row.currency)}
+                </td>
+              ) : null}
               <td className="cell-actions">
-                <RowAction icon="eye" label="View" onClick={() => navigate(`/invoices/${row.id}`)} />
-                <RowAction icon="edit" label="Edit" onClick={() => navigate(`/invoices/${row.id}/edit`)} />
-                {credits ? null : <RowAction icon="copy" label="Duplicate" onClick={() => onDuplicate(row)} />}
+                <RowAction
+                  icon="eye"
+                  label="View"
+                  onClick={() => navigate(`/invoices/${row.id}`)}
+                />
+                <RowAction
+                  icon="edit"
+                  label="Edit"
+                  onClick={() => navigate(`/invoices/${row.id}/edit`)}
+                />
+                {credits ? null : (
+                  <RowAction icon="copy" label="Duplicate" onClick={() => onDuplicate(row)} />
+                )}
                 <RowAction icon="download" label="Download PDF" onClick={() => onDownload(row)} />
                 <RowAction icon="trash" label="Delete" danger onClick={() => onDelete(row)} />
               </td>

@@ -11,13 +11,27 @@ export interface DocumentToolbarProps {
   currencies: string[];
 }
 
-export function DocumentToolbar({ filters, onChange, withStatus, currencies }: DocumentToolbarProps) {
+export function DocumentToolbar({
+  filters,
+  onChange,
+  withStatus,
+  currencies,
+}: DocumentToolbarProps) {
   const set = (patch: Partial<DocumentFilters>) => onChange({ ...filters, ...patch });
   return (
     <div className="toolbar">
-      <SearchBox value={filters.search} placeholder="Search by number or client name…" onChange={(search) => set({ search })} />
+      <SearchBox
+        value={filters.search}
+        placeholder="Search by number or client name…"
+        onChange={(search) => set({ search })}
+      />
       {withStatus ? (
-        <select className="select list-select" aria-label="Status" value={filters.status} onChange={(e) => set({ status: e.target.value })}>
+        <select
+          className="select list-select"
+          aria-label="Status"
+          value={filters.status}
+          onChange={(e) => set({ status: e.target.value })}
+        >
           <option value="">All statuses</option>
           {[...PAYMENT_STATUSES, 'Draft'].map((status) => (
             <option key={status} value={status}>
@@ -26,7 +40,12 @@ export function DocumentToolbar({ filters, onChange, withStatus, currencies }: D
           ))}
         </select>
       ) : null}
-      <select className="select list-select" aria-label="Currency" value={filters.currency} onChange={(e) => set({ currency: e.target.value })}>
+      <select
+        className="select list-select"
+        aria-label="Currency"
+        value={filters.currency}
+        onChange={(e) => set({ currency: e.target.value })}
+      >
         <option value="">All currencies</option>
         {currencies.map((code) => (
           <option key={code} value={code}>
@@ -34,10 +53,19 @@ export function DocumentToolbar({ filters, onChange, withStatus, currencies }: D
           </option>
         ))}
       </select>
-      <DateFilter caption="From" name="From date" value={filters.from} onChange={(from) => set({ from })} />
+      <DateFilter
+        caption="From"
+        name="From date"
+        value={filters.from}
+        onChange={(from) => set({ from })}
+      />
       <DateFilter caption="To" name="To date" value={filters.to} onChange={(to) => set({ to })} />
       {hasDocumentFilters(filters) ? (
-        <button type="button" className="btn btn-ghost btn-sm" onClick={() => onChange(NO_DOCUMENT_FILTERS)}>
+        <button
+          type="button"
+          className="btn btn-ghost btn-sm"
+          onClick={() => onChange(NO_DOCUMENT_FILTERS)}
+        >
           Clear
         </button>
       ) : null}

@@ -20,7 +20,11 @@ const row = (number: string, client_name: string, client_company: string): Docum
   credited: 0,
 });
 
-const rows = [row('INV-0042', 'Élodie Brun', ''), row('INV-0043', 'Ann Lee', 'ÉLODIE SARL'), row('INV-0100', 'Zoë Ørsted', 'Studio')];
+const rows = [
+  row('INV-0042', 'Élodie Brun', ''),
+  row('INV-0043', 'Ann Lee', 'ÉLODIE SARL'),
+  row('INV-0100', 'Zoë Ørsted', 'Studio'),
+];
 
 describe('document search', () => {
   it.each([
@@ -32,6 +36,8 @@ describe('document search', () => {
     ['', ['INV-0042', 'INV-0043', 'INV-0100']],
   ])('finds %j in number, client or company, whatever the case', (search, numbers) => {
     // The same rows searched again and again, as each keystroke does.
-    expect(filterDocuments(rows, { ...NO_DOCUMENT_FILTERS, search }, '2025-06-01').map((r) => r.number)).toEqual(numbers);
+    expect(
+      filterDocuments(rows, { ...NO_DOCUMENT_FILTERS, search }, '2025-06-01').map((r) => r.number),
+    ).toEqual(numbers);
   });
 });

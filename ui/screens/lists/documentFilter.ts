@@ -13,7 +13,13 @@ export interface DocumentFilters {
   to: string;
 }
 
-export const NO_DOCUMENT_FILTERS: DocumentFilters = { search: '', status: '', currency: '', from: '', to: '' };
+export const NO_DOCUMENT_FILTERS: DocumentFilters = {
+  search: '',
+  status: '',
+  currency: '',
+  from: '',
+  to: '',
+};
 
 /** Whether the user has narrowed the list (the untrimmed search counts). */
 export function hasDocumentFilters(f: DocumentFilters): boolean {
@@ -35,13 +41,21 @@ const searched = new WeakMap<DocumentListRow, readonly string[]>();
 function searchedFields(row: DocumentListRow): readonly string[] {
   let fields = searched.get(row);
   if (!fields) {
-    fields = [row.number.toLowerCase(), row.client_name.toLowerCase(), (row.client_company ?? '').toLowerCase()];
+    fields = [
+      row.number.toLowerCase(),
+      row.client_name.toLowerCase(),
+      (row.client_company ?? '').toLowerCase(),
+    ];
     searched.set(row, fields);
   }
   return fields;
 }
 
-export function filterDocuments(rows: readonly DocumentListRow[], f: DocumentFilters, today: string): DocumentListRow[] {
+export function filterDocuments(
+  rows: readonly DocumentListRow[],
+  f: DocumentFilters,
+  today: string,
+): DocumentListRow[] {
   const term = f.search.trim().toLowerCase();
   return rows.filter(
     (row) =>
@@ -58,13 +72,28 @@ export function currenciesOf(rows: readonly { currency: string }[]): string[] {
   return [...new Set(rows.map((row) => row.currency))];
 }
 
-export const DOCUMENT_CSV_HEADER = ['Number', 'Client', 'Company', 'Date', 'Due', 'Currency', 'Status', 'Total', 'Paid', 'Balance'];
+export const DOCUMENT_CSV_HEADER = [
+  'Number',
+  'Client',
+  'Company',
+  'Date',
+  'Due',
+  'Currency',
+  'Status',
+  'Total',
+  'Paid',
+  'Balance',
+];
 
 /**
  * The export never says "Converted": a spreadsheet of quotations lists what
  * each one is, while the badge on screen tells the history.
  */
-export function documentCsvRows(rows: readonly DocumentListRow[], docType: DocType, today: string): CsvCell[][] {
+export function documentCsvRows(
+  rows: readonly DocumentListRow[],
+  docType: DocType,
+  today: string,
+): CsvCell[][] {
   return [
     DOCUMENT_CSV_HEADER,
     ...rows.map((row) => [
@@ -74,7 +103,13 @@ export function documentCsvRows(rows: readonly DocumentListRow[], docType: DocTy
       row.issue_date,
       row.due_date,
       row.currency,
-      row.state === 'Draft' ? 'Draft' : docType === 'invoice' ? paymentStatus(row, today) : docType === 'quotation' ? 'Quotation' : documentStatus(row, today),
+      row.state === 'Draft'
+        ? 'Draft'
+        : docType === 'invoice'
+          ? paymentStatus(row, today)
+          : docType === 'quotation'
+            ? 'Quotation'
+            : documentStatus(row, today),
       row.grand_total,
       row.amount_paid,
       balanceDue(row),
@@ -82,10 +117,21 @@ export function documentCsvRows(rows: readonly DocumentListRow[], docType: DocTy
   ];
 }
 
-export const CREDIT_NOTE_CSV_HEADER = ['Number', 'Credits', 'Client', 'Company', 'Date', 'Currency', 'Credited'];
+export const CREDIT_NOTE_CSV_HEADER = [
+  'Number',
+  'Credits',
+  'Client',
+  'Company',
+  'Date',
+  'Currency',
+  'Credited',
+];
 
 /** Credit notes with the number of the invoice each one credits (`numbers` maps ids to numbers). */
-export function creditNoteCsvRows(rows: readonly DocumentListRow[], numbers: ReadonlyMap<string, string>): CsvCell[][] {
+export function creditNoteCsvRows(
+  rows: readonly DocumentListRow[],
+  numbers: ReadonlyMap<string, string>,
+): CsvCell[][] {
   return [
     CREDIT_NOTE_CSV_HEADER,
     ...rows.map((row) => [

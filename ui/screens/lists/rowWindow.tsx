@@ -40,12 +40,18 @@ export function useRowWindow(count: number): RowWindow {
       frame = 0;
       const rows = body.querySelectorAll<HTMLElement>(':scope > tr[aria-rowindex]');
       if (rows.length > 0) {
-        const span = rows[rows.length - 1].getBoundingClientRect().bottom - rows[0].getBoundingClientRect().top;
+        const span =
+          rows[rows.length - 1].getBoundingClientRect().bottom -
+          rows[0].getBoundingClientRect().top;
         if (span > 0) rowHeight.current = span / rows.length;
       }
       const top = body.getBoundingClientRect().top;
       const start = clamp(Math.floor(-top / rowHeight.current) - OVERSCAN, 0, count);
-      const end = clamp(Math.ceil((window.innerHeight - top) / rowHeight.current) + OVERSCAN, start, count);
+      const end = clamp(
+        Math.ceil((window.innerHeight - top) / rowHeight.current) + OVERSCAN,
+        start,
+        count,
+      );
       setRange((r) => (r[0] === start && r[1] === end ? r : [start, end]));
     };
     const schedule = () => {
@@ -65,7 +71,13 @@ export function useRowWindow(count: number): RowWindow {
   if (!windowed) return { bodyRef, start: 0, end: count, before: 0, after: 0 };
   const start = Math.min(range[0], count);
   const end = clamp(range[1], start, count);
-  return { bodyRef, start, end, before: start * rowHeight.current, after: (count - end) * rowHeight.current };
+  return {
+    bodyRef,
+    start,
+    end,
+    before: start * rowHeight.current,
+    after: (count - end) * rowHeight.current,
+  };
 }
 
 /** Stands in for rows that are not drawn; hidden from screen readers, which read the rows' indexes. */

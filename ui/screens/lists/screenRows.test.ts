@@ -6,17 +6,36 @@ import { describe, expect, it } from 'vitest';
 import { generateAccount, scaledSize } from '../../../bench/generate/account';
 import { DataService } from '../../core/dataService';
 import type { DocumentListRow, InvoiceDoc, InvoiceListRow } from '../../core';
-import { invoiceInput, item, newAccount, useMigratedServer } from '../../core/testSupport';
+import { invoiceInput, item, newAccount, setUpMigratedServer } from '../../test/dataCore';
 import { clientSummaries, currencyTotals, summariesFromTotals } from '../clients/clientFigures';
-import { chartStart, computeFigures, currencyChoices, monthlySeries, overdueInvoices } from '../dashboard/figures';
+import {
+  chartStart,
+  computeFigures,
+  currencyChoices,
+  monthlySeries,
+  overdueInvoices,
+} from '../dashboard/figures';
 import { filterDocuments, NO_DOCUMENT_FILTERS } from './documentFilter';
 import { filterPayments, receivedPerCurrency } from '../payments/paymentFilter';
 
-const server = useMigratedServer();
+const server = setUpMigratedServer();
 
 const NARROW: (keyof DocumentListRow)[] = [
-  'id', 'client_id', 'doc_type', 'number', 'issue_date', 'due_date', 'currency', 'state',
-  'client_name', 'client_company', 'grand_total', 'amount_paid', 'converted_to', 'credit_of', 'credited',
+  'id',
+  'client_id',
+  'doc_type',
+  'number',
+  'issue_date',
+  'due_date',
+  'currency',
+  'state',
+  'client_name',
+  'client_company',
+  'grand_total',
+  'amount_paid',
+  'converted_to',
+  'credit_of',
+  'credited',
 ];
 
 const narrow = (row: InvoiceListRow): DocumentListRow =>
@@ -37,7 +56,8 @@ async function expectScreensAgree(repo: DataService): Promise<void> {
   for (const docType of ['invoice', 'quotation', 'credit_note'] as const) {
     const ofType = await repo.listDocumentRows({ docType });
     expect(ofType).toEqual(old.filter((row) => row.doc_type === docType));
-    for (const row of ofType) if (row.credit_of) expect(credited.get(row.credit_of)).toBe(numbers.get(row.credit_of));
+    for (const row of ofType)
+      if (row.credit_of) expect(credited.get(row.credit_of)).toBe(numbers.get(row.credit_of));
     const currency = old.find((row) => row.doc_type === docType)?.currency ?? 'USD';
     for (const filters of [
       { ...NO_DOCUMENT_FILTERS, search: ' ÉLO ' },
@@ -45,7 +65,11 @@ async function expectScreensAgree(repo: DataService): Promise<void> {
       { ...NO_DOCUMENT_FILTERS, status: 'Overdue', from: '2024-01-01', to: '2025-05-31' },
     ]) {
       expect(filterDocuments(ofType, filters, TODAY)).toEqual(
-        filterDocuments(old.filter((row) => row.doc_type === docType), filters, TODAY),
+        filterDocuments(
+          old.filter((row) => row.doc_type === docType),
+          filters,
+          TODAY,
+        ),
       );
     }
   }
@@ -58,7 +82,9 @@ async function expectScreensAgree(repo: DataService): Promise<void> {
   expect(await repo.listPayments(6)).toEqual(payments.slice(0, 6));
   for (const currency of currencyChoices(old, 'USD')) {
     expect(computeFigures(rows, currency, TODAY)).toEqual(computeFigures(old, currency, TODAY));
-    expect(monthlySeries(rows, charted, currency, now)).toEqual(monthlySeries(old, payments, currency, now));
+    expect(monthlySeries(rows, charted, currency, now)).toEqual(
+      monthlySeries(old, payments, currency, now),
+    );
     expect(overdueInvoices(rows, currency, TODAY)).toEqual(overdueInvoices(old, currency, TODAY));
   }
 
@@ -71,8 +97,12 @@ async function expectScreensAgree(repo: DataService): Promise<void> {
     { search: ' ÉLO', method: 'Cash', from: '', to: '' },
     { search: 'tx-1', method: '', from: '2024-01-01', to: '2025-05-31' },
   ]) {
-    expect(filterPayments(register, filters)).toEqual(filterPayments(everyPayment, filters).map(({ user_id, note, created_at, ...shown }) => shown));
-    expect(receivedPerCurrency(filterPayments(register, filters))).toEqual(receivedPerCurrency(filterPayments(everyPayment, filters)));
+    expect(filterPayments(register, filters)).toEqual(
+      filterPayments(everyPayment, filters).map(({ user_id, note, created_at, ...shown }) => shown),
+    );
+    expect(receivedPerCurrency(filterPayments(register, filters))).toEqual(
+      receivedPerCurrency(filterPayments(everyPayment, filters)),
+    );
   }
 
   // Clients read sums per client and currency; a profile only its client's documents.
@@ -91,7 +121,11 @@ describe('narrow list rows against the whole document list', () => {
     [2, 0.02],
     [7, 0.03],
   ])('agree on the generated account of seed %i (scale %f)', async (seed, scale) => {
-    const account = await generateAccount(server.sql, { seed, size: scaledSize(scale), email: `seed${seed}@example.com` });
+    const account = await generateAccount(server.sql, {
+      seed,
+      size: scaledSize(scale),
+      email: `seed${seed}@example.com`,
+    });
     await expectScreensAgree(new DataService(server.sql, account.userId));
   });
 
@@ -119,7 +153,14 @@ describe('narrow list rows against the whole document list', () => {
     const [a, b, c] = made;
     // Paid in full, then credited without a refund: overpaid, so it owes nothing.
     await repo.addPayment(c.id, { amount: c.grand_total, date: '2025-03-02', method: 'Cash' });
-    await repo.saveInvoice({ ...repo.inputFrom(c), doc_type: 'credit_note', credit_of: c.id, number: '', due_date: '', items: [item({ unit_price: 10 })] });
+    await repo.saveInvoice({
+      ...repo.inputFrom(c),
+      doc_type: 'credit_note',
+      credit_of: c.id,
+      number: '',
+      due_date: '',
+      items: [item({ unit_price: 10 })],
+    });
     await repo.addPayment(a.id, { amount: a.grand_total, date: '2025-02-01', method: 'Cash' });
     await repo.saveInvoice({
       ...repo.inputFrom(a),
@@ -133,14 +174,24 @@ describe('narrow list rows against the whole document list', () => {
     await repo.addPayment(b.id, { amount: 10.01, date: '2025-03-01', method: 'Cash' });
     // Before the chart's first month: counted nowhere on the chart.
     await repo.addPayment(b.id, { amount: 5, date: '2024-06-30', method: 'Cash' });
-    await repo.saveInvoice({ ...repo.inputFrom(b), doc_type: 'credit_note', credit_of: b.id, number: '', due_date: '', items: [item({ unit_price: 0.33 })] });
+    await repo.saveInvoice({
+      ...repo.inputFrom(b),
+      doc_type: 'credit_note',
+      credit_of: b.id,
+      number: '',
+      due_date: '',
+      items: [item({ unit_price: 0.33 })],
+    });
     await expectScreensAgree(repo);
   });
 
   it('orders documents of the same date and creation time by id, the same on every read', async () => {
     const repo = await newAccount(server.sql);
     for (let i = 0; i < 6; i++) await repo.saveInvoice(invoiceInput());
-    await server.sql.execute("UPDATE invoices SET created_at = '2025-03-01T09:00:00.000Z' WHERE user_id = ?", [repo.userId]);
+    await server.sql.execute(
+      "UPDATE invoices SET created_at = '2025-03-01T09:00:00.000Z' WHERE user_id = ?",
+      [repo.userId],
+    );
     const ids = (await repo.listDocumentRows()).map((row) => row.id);
     expect(ids).toEqual([...ids].sort().reverse());
     expect((await repo.listDocumentRows({ docType: 'invoice' })).map((row) => row.id)).toEqual(ids);

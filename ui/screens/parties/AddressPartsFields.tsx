@@ -28,7 +28,10 @@ export function AddressPartsFields({ values, onChange, gridClass }: AddressParts
           <input className="input" {...text('city')} />
         </Field>
         <Field label="Country">
-          <CountryPicker value={values.country ?? ''} onChange={(code) => onChange('country', code)} />
+          <CountryPicker
+            value={values.country ?? ''}
+            onChange={(code) => onChange('country', code)}
+          />
         </Field>
         <Field label="VAT number" hint="With its country letters, such as DE123456789">
           <input className="input" {...text('vat_id')} />

@@ -45,13 +45,22 @@ export function PaymentsTable({ rows }: PaymentsTableProps) {
                   </span>
                 ) : null}
                 {row.is_refund ? (
-                  <span className="cell-badge cell-badge-refund" title="Money paid back to the client">
+                  <span
+                    className="cell-badge cell-badge-refund"
+                    title="Money paid back to the client"
+                  >
                     Refund
                   </span>
                 ) : null}
               </td>
               <td className="muted hide-narrow">{row.reference || '—'}</td>
-              <td className={row.is_refund ? 'table-money cell-strong' : 'table-money cell-strong amount-in'}>{formatMoney(row.amount, row.currency)}</td>
+              <td
+                className={
+                  row.is_refund ? 'table-money cell-strong' : 'table-money cell-strong amount-in'
+                }
+              >
+                {formatMoney(row.amount, row.currency)}
+              </td>
             </tr>
           ))}
           <SpacerRow height={view.after} columns={COLUMNS} />

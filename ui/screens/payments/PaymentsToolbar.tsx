@@ -12,8 +12,17 @@ export function PaymentsToolbar({ filters, onChange }: PaymentsToolbarProps) {
   const set = (patch: Partial<PaymentFilters>) => onChange({ ...filters, ...patch });
   return (
     <div className="toolbar">
-      <SearchBox value={filters.search} placeholder="Search invoice, client or reference…" onChange={(search) => set({ search })} />
-      <select className="select list-select" aria-label="Method" value={filters.method} onChange={(e) => set({ method: e.target.value })}>
+      <SearchBox
+        value={filters.search}
+        placeholder="Search invoice, client or reference…"
+        onChange={(search) => set({ search })}
+      />
+      <select
+        className="select list-select"
+        aria-label="Method"
+        value={filters.method}
+        onChange={(e) => set({ method: e.target.value })}
+      >
         <option value="">All methods</option>
         {PAYMENT_METHODS.map((method) => (
           <option key={method} value={method}>
@@ -21,7 +30,12 @@ export function PaymentsToolbar({ filters, onChange }: PaymentsToolbarProps) {
           </option>
         ))}
       </select>
-      <DateFilter caption="From" name="From" value={filters.from} onChange={(from) => set({ from })} />
+      <DateFilter
+        caption="From"
+        name="From"
+        value={filters.from}
+        onChange={(from) => set({ from })}
+      />
       <DateFilter caption="To" name="To" value={filters.to} onChange={(to) => set({ to })} />
     </div>
   );

@@ -10,7 +10,10 @@ export interface PaymentFilters {
 }
 
 /** The note is private to the payment, so the search leaves it out. */
-export function filterPayments<Row extends PaymentListRow>(rows: readonly Row[], f: PaymentFilters): Row[] {
+export function filterPayments<Row extends PaymentListRow>(
+  rows: readonly Row[],
+  f: PaymentFilters,
+): Row[] {
   const term = f.search.trim().toLowerCase();
   return rows.filter(
     (row) =>
@@ -32,11 +35,23 @@ export interface ReceivedSum {
 /** Sums per currency in whole cents, currencies in order of first occurrence. */
 export function receivedPerCurrency(rows: readonly PaymentListRow[]): ReceivedSum[] {
   const cents = new Map<string, number>();
-  for (const row of rows) cents.set(row.currency, (cents.get(row.currency) ?? 0) + toCents(row.amount));
+  for (const row of rows)
+    cents.set(row.currency, (cents.get(row.currency) ?? 0) + toCents(row.amount));
   return [...cents].map(([currency, total]) => ({ currency, amount: total / 100 }));
 }
 
-export const PAYMENT_CSV_HEADER = ['Date', 'Invoice', 'Client', 'Method', 'Reference', 'Currency', 'Amount', 'Adjustment', 'Note', 'Refund'];
+export const PAYMENT_CSV_HEADER = [
+  'Date',
+  'Invoice',
+  'Client',
+  'Method',
+  'Reference',
+  'Currency',
+  'Amount',
+  'Adjustment',
+  'Note',
+  'Refund',
+];
 
 export function paymentCsvRows(rows: readonly PaymentRegisterRow[]): CsvCell[][] {
   return [

@@ -27,19 +27,29 @@ export function MadeInvoicesDialog({ schedule, onClose }: MadeInvoicesDialogProp
   return (
     <Modal title={`Invoices made for ${schedule.client_name}`} onClose={onClose} width={560}>
       {rows && rows.length === 0 ? (
-        <EmptyState icon="invoice" title="No invoices made yet" text={`The first is made on ${formatDate(schedule.next_issue_date)}.`} />
+        <EmptyState
+          icon="invoice"
+          title="No invoices made yet"
+          text={`The first is made on ${formatDate(schedule.next_issue_date)}.`}
+        />
       ) : (
         <ul className="recent-list rec-made">
           {(rows ?? []).map((row) => (
             <li key={row.invoice_id}>
-              <button type="button" className="recent-row" onClick={() => navigate(`/invoices/${row.invoice_id}`)}>
+              <button
+                type="button"
+                className="recent-row"
+                onClick={() => navigate(`/invoices/${row.invoice_id}`)}
+              >
                 <span className="recent-main">
                   <span className="recent-name">{row.number}</span>
                   <span className="recent-sub">
                     {formatDate(row.period_date)} · {row.state === 'Draft' ? 'Draft' : 'Sent'}
                   </span>
                 </span>
-                <span className="recent-amount money">{formatMoney(row.grand_total, row.currency)}</span>
+                <span className="recent-amount money">
+                  {formatMoney(row.grand_total, row.currency)}
+                </span>
               </button>
             </li>
           ))}

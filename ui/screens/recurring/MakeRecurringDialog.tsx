@@ -13,8 +13,16 @@ export interface MakeRecurringDialogProps {
  * to come (so an old invoice does not make a pile of copies at once), due as
  * many days after issue as the invoice was, made as drafts to look over.
  */
-export function recurringDefaults(doc: InvoiceDoc, defaultDueDays: number, today: string = todayIso()): ScheduleSettingsInput {
-  const monthly = { frequency: 'month' as const, interval_count: 1, anchor_day: anchorDayOf(doc.issue_date) };
+export function recurringDefaults(
+  doc: InvoiceDoc,
+  defaultDueDays: number,
+  today: string = todayIso(),
+): ScheduleSettingsInput {
+  const monthly = {
+    frequency: 'month' as const,
+    interval_count: 1,
+    anchor_day: anchorDayOf(doc.issue_date),
+  };
   const gap = doc.due_date ? daysBetween(doc.issue_date, doc.due_date) : defaultDueDays;
   return {
     ...monthly,

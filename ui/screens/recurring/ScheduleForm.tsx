@@ -12,7 +12,12 @@ export interface ScheduleFormProps {
   onClose: () => void;
 }
 
-const UNIT_LABELS: Record<Frequency, string> = { day: 'days', week: 'weeks', month: 'months', year: 'years' };
+const UNIT_LABELS: Record<Frequency, string> = {
+  day: 'days',
+  week: 'weeks',
+  month: 'months',
+  year: 'years',
+};
 
 interface Draft {
   frequency: string;
@@ -39,7 +44,13 @@ function draftOf(input: ScheduleSettingsInput): Draft {
 }
 
 /** The schedule of a recurring invoice: how often, from when, until when, and how its invoices are saved. */
-export function ScheduleForm({ title, initial, submitLabel, onSubmit, onClose }: ScheduleFormProps) {
+export function ScheduleForm({
+  title,
+  initial,
+  submitLabel,
+  onSubmit,
+  onClose,
+}: ScheduleFormProps) {
   const [draft, setDraft] = useState<Draft>(() => draftOf(initial));
 
   const set = (key: keyof Draft) => (event: { target: { value: string } }) =>
@@ -48,20 +59,46 @@ export function ScheduleForm({ title, initial, submitLabel, onSubmit, onClose }:
   // The words and the next few dates, so the user sees what the choice means.
   const preview = useMemo(() => {
     const count = Number(draft.interval_count);
-    if (!/^\d{4}-\d{2}-\d{2}$/u.test(draft.next_issue_date) || !(Number.isInteger(count) && count >= 1)) return null;
-    const r = { frequency: draft.frequency as Frequency, interval_count: count, anchor_day: anchorDayOf(draft.next_issue_date) };
+    if (
+      !/^\d{4}-\d{2}-\d{2}$/u.test(draft.next_issue_date) ||
+      !(Number.isInteger(count) && count >= 1)
+    )
+      return null;
+    const r = {
+      frequency: draft.frequency as Frequency,
+      interval_count: count,
+      anchor_day: anchorDayOf(draft.next_issue_date),
+    };
     const dates = [draft.next_issue_date];
     while (dates.length < 3) dates.push(nextIssueDate(dates[dates.length - 1], r));
     return `${describeFrequency(r, draft.next_issue_date)}: ${dates.map(formatDate).join(', ')}…`;
   }, [draft.frequency, draft.interval_count, draft.next_issue_date]);
 
   return (
-    <FormDialog title={title} submitLabel={submitLabel} onSubmit={() => onSubmit({ ...draft, end_kind: draft.end_kind as EndKind })} onClose={onClose}>
+    <FormDialog
+      title={title}
+      submitLabel={submitLabel}
+      onSubmit={() => onSubmit({ ...draft, end_kind: draft.end_kind as EndKind })}
+      onClose={onClose}
+    >
       <div className="grid-2">
         <Field label="Repeat every">
           <div className="rec-every">
-            <input className="input" type="number" min={1} step={1} aria-label="Repeat every" value={draft.interval_count} onChange={set('interval_count')} />
-            <select className="select" aria-label="Unit" value={draft.frequency} onChange={set('frequency')}>
+            <input
+              className="input"
+              type="number"
+              min={1}
+              step={1}
+              aria-label="Repeat every"
+              value={draft.interval_count}
+              onChange={set('interval_count')}
+            />
+            <select
+              className="select"
+              aria-label="Unit"
+              value={draft.frequency}
+              onChange={set('frequency')}
+            >
               {FREQUENCIES.map((f) => (
                 <option key={f} value={f}>
                   {UNIT_LABELS[f]}
@@ -70,8 +107,16 @@ export function ScheduleForm({ title, initial, submitLabel, onSubmit, onClose }:
             </select>
           </div>
         </Field>
-        <Field label="Next issue date" hint="Months keep this day, or the month's last day when shorter.">
-          <input className="input" type="date" value={draft.next_issue_date} onChange={set('next_issue_date')} />
+        <Field
+          label="Next issue date"
+          hint="Months keep this day, or the month's last day when shorter."
+        >
+          <input
+            className="input"
+            type="date"
+            value={draft.next_issue_date}
+            onChange={set('next_issue_date')}
+          />
         </Field>
         <Field label="Ends">
           <select className="select" value={draft.end_kind} onChange={set('end_kind')}>
@@ -82,12 +127,24 @@ export function ScheduleForm({ title, initial, submitLabel, onSubmit, onClose }:
         </Field>
         {draft.end_kind === 'count' && (
           <Field label="Number of invoices">
-            <input className="input" type="number" min={1} step={1} value={draft.end_count} onChange={set('end_count')} />
+            <input
+              className="input"
+              type="number"
+              min={1}
+              step={1}
+              value={draft.end_count}
+              onChange={set('end_count')}
+            />
           </Field>
         )}
         {draft.end_kind === 'date' && (
           <Field label="Last issue date">
-            <input className="input" type="date" value={draft.end_date} onChange={set('end_date')} />
+            <input
+              className="input"
+              type="date"
+              value={draft.end_date}
+              onChange={set('end_date')}
+            />
           </Field>
         )}
         {draft.end_kind === 'never' && <div />}
@@ -98,7 +155,14 @@ export function ScheduleForm({ title, initial, submitLabel, onSubmit, onClose }:
           </select>
         </Field>
         <Field label="Due after (days)">
-          <input className="input" type="number" min={0} step={1} value={draft.due_days} onChange={set('due_days')} />
+          <input
+            className="input"
+            type="number"
+            min={0}
+            step={1}
+            value={draft.due_days}
+            onChange={set('due_days')}
+          />
         </Field>
       </div>
       {preview && (

@@ -37,7 +37,12 @@ export function AccountTab() {
 
   return (
     <div className="stack">
-      <form className="card settings-card" onSubmit={changePassword} noValidate aria-label="Change password">
+      <form
+        className="card settings-card"
+        onSubmit={changePassword}
+        noValidate
+        aria-label="Change password"
+      >
         <div className="card-head">
           <h2>Change password</h2>
           <span className="faint small">{user.email}</span>
@@ -46,13 +51,31 @@ export function AccountTab() {
           <FormError text={error} />
           <div className="grid-3">
             <Field label="Current password">
-              <input className="input" type="password" autoComplete="current-password" value={current} onChange={(e) => setCurrent(e.target.value)} />
+              <input
+                className="input"
+                type="password"
+                autoComplete="current-password"
+                value={current}
+                onChange={(e) => setCurrent(e.target.value)}
+              />
             </Field>
             <Field label="New password">
-              <input className="input" type="password" autoComplete="new-password" value={next} onChange={(e) => setNext(e.target.value)} />
+              <input
+                className="input"
+                type="password"
+                autoComplete="new-password"
+                value={next}
+                onChange={(e) => setNext(e.target.value)}
+              />
             </Field>
             <Field label="Confirm new password">
-              <input className="input" type="password" autoComplete="new-password" value={confirm} onChange={(e) => setConfirm(e.target.value)} />
+              <input
+                className="input"
+                type="password"
+                autoComplete="new-password"
+                value={confirm}
+                onChange={(e) => setConfirm(e.target.value)}
+              />
             </Field>
           </div>
         </div>
@@ -68,7 +91,9 @@ export function AccountTab() {
           <h2>Recovery key</h2>
         </div>
         <div className="card-body recovery-row">
-          <p className="muted">Lost your recovery key? Create a new one. The old key will stop working.</p>
+          <p className="muted">
+            Lost your recovery key? Create a new one. The old key will stop working.
+          </p>
           <button type="button" className="btn" onClick={() => setAsking(true)}>
             <Icon name="shield" />
             Generate new recovery key

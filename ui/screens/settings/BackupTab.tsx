@@ -18,7 +18,9 @@ function count(n: number, one: string, many: string): string {
 
 /** What the file holds, said before the user agrees to replace their data with it. */
 function backupSummary(held: CheckedBackup): string {
-  const when = /^\d{4}-\d\d-\d\d/.test(held.exported_at) ? `saved on ${formatDate(held.exported_at.slice(0, 10))}` : 'with no date';
+  const when = /^\d{4}-\d\d-\d\d/.test(held.exported_at)
+    ? `saved on ${formatDate(held.exported_at.slice(0, 10))}`
+    : 'with no date';
   return (
     `This backup, ${when}, holds ${count(held.clients, 'client', 'clients')}, ` +
     `${count(held.invoices, 'document', 'documents')} and ${count(held.payments, 'payment', 'payments')}.`
@@ -32,7 +34,9 @@ export function BackupTab() {
   // Share of the restore's statements sent so far; null when none is running.
   const [restoring, setRestoring] = useState<number | null>(null);
 
-  const lastBackup = settings.last_backup_at ? formatDate(settings.last_backup_at.slice(0, 10)) : 'not yet';
+  const lastBackup = settings.last_backup_at
+    ? formatDate(settings.last_backup_at.slice(0, 10))
+    : 'not yet';
 
   async function saveBackup() {
     try {
@@ -72,11 +76,14 @@ export function BackupTab() {
     // The dialog closes whether or not the restore went through, so nothing is rethrown.
     setRestoring(0);
     try {
-      const onProgress = (sent: number, total: number) => setRestoring(total > 0 ? sent / total : 1);
+      const onProgress = (sent: number, total: number) =>
+        setRestoring(total > 0 ? sent / total : 1);
       const counts = await repo.importData(data, { onProgress });
       await reloadSettings();
       bump();
-      showToast(`Restored ${counts.invoices} invoices, ${counts.clients} clients, ${counts.payments} payments`);
+      showToast(
+        `Restored ${counts.invoices} invoices, ${counts.clients} clients, ${counts.payments} payments`,
+      );
     } catch (e) {
       showToast(errorMessage(e), 'error');
     } finally {
@@ -91,8 +98,9 @@ export function BackupTab() {
       </div>
       <div className="card-body stack">
         <p className="muted">
-          A backup is saved automatically once a day in the app's data folder. Last automatic backup:{' '}
-          <strong className="backup-when">{lastBackup}</strong>. Save a copy to a USB drive or cloud folder from time to time.
+          A backup is saved automatically once a day in the app's data folder. Last automatic
+          backup: <strong className="backup-when">{lastBackup}</strong>. Save a copy to a USB drive
+          or cloud folder from time to time.
         </p>
         <div className="row backup-buttons">
           <button type="button" className="btn btn-primary" onClick={saveBackup}>
@@ -125,8 +133,9 @@ export function BackupTab() {
         ) : null}
         {autoBackupFailure ? (
           <div className="form-error backup-failure" role="alert">
-            The automatic backup of {formatDate(autoBackupFailure.date)} could not be written: {autoBackupFailure.message}{' '}
-            It will be tried again tomorrow; save a backup file to keep a copy now.
+            The automatic backup of {formatDate(autoBackupFailure.date)} could not be written:{' '}
+            {autoBackupFailure.message} It will be tried again tomorrow; save a backup file to keep
+            a copy now.
           </div>
         ) : null}
       </div>
@@ -135,9 +144,9 @@ export function BackupTab() {
           title="Restore this backup?"
           message={
             <>
-              <strong className="backup-summary">{backupSummary(pending.held)}</strong> All clients, invoices and
-              payments in this account will be replaced with the data from the backup file. Save a backup of the
-              current data first if you might need it.
+              <strong className="backup-summary">{backupSummary(pending.held)}</strong> All clients,
+              invoices and payments in this account will be replaced with the data from the backup
+              file. Save a backup of the current data first if you might need it.
             </>
           }
           confirmLabel="Replace my data"

@@ -8,7 +8,17 @@ import { useSettingsForm } from './useSettingsForm';
 
 export function BusinessTab() {
   const { form, set, error, busy, submit } = useSettingsForm();
-  const text = (key: 'business_name' | 'email' | 'phone' | 'website' | 'tax_id' | 'address' | 'bic' | 'account_name') => ({
+  const text = (
+    key:
+      | 'business_name'
+      | 'email'
+      | 'phone'
+      | 'website'
+      | 'tax_id'
+      | 'address'
+      | 'bic'
+      | 'account_name',
+  ) => ({
     value: form[key] ?? '',
     onChange: (e: { target: { value: string } }) => set(key, e.target.value),
   });

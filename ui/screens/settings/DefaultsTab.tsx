@@ -14,13 +14,24 @@ const TEMPLATES = [
 export function DefaultsTab() {
   const { form, set, error, busy, submit } = useSettingsForm();
   const text = (
-    key: 'invoice_prefix' | 'quote_prefix' | 'credit_prefix' | 'tax_label' | 'payment_terms' | 'default_notes',
+    key:
+      | 'invoice_prefix'
+      | 'quote_prefix'
+      | 'credit_prefix'
+      | 'tax_label'
+      | 'payment_terms'
+      | 'default_notes',
   ) => ({
     value: form[key] ?? '',
     onChange: (e: { target: { value: string } }) => set(key, e.target.value),
   });
   const number = (
-    key: 'next_invoice_no' | 'next_quote_no' | 'next_credit_no' | 'default_due_days' | 'default_tax_rate',
+    key:
+      | 'next_invoice_no'
+      | 'next_quote_no'
+      | 'next_credit_no'
+      | 'default_due_days'
+      | 'default_tax_rate',
   ) => ({
     value: form[key],
     onChange: (n: number) => set(key, n),
@@ -35,7 +46,11 @@ export function DefaultsTab() {
         <FormError text={error} />
         <div className="grid-3">
           <Field label="Default currency">
-            <select className="select" value={form.default_currency} onChange={(e) => set('default_currency', e.target.value)}>
+            <select
+              className="select"
+              value={form.default_currency}
+              onChange={(e) => set('default_currency', e.target.value)}
+            >
               {CURRENCIES.map((c) => (
                 <option key={c.code} value={c.code}>
                   {c.code} – {c.name}
@@ -71,7 +86,11 @@ export function DefaultsTab() {
             <NumberInput min={0} max={100} step={0.01} {...number('default_tax_rate')} />
           </Field>
           <Field label="Invoice template">
-            <select className="select" value={form.template} onChange={(e) => set('template', e.target.value)}>
+            <select
+              className="select"
+              value={form.template}
+              onChange={(e) => set('template', e.target.value)}
+            >
               {TEMPLATES.map(([value, label]) => (
                 <option key={value} value={value}>
                   {label}

@@ -37,7 +37,14 @@ export function LogoStrip({ logo, onChange }: LogoStripProps) {
         <span className="faint small">PNG or JPG, resized automatically.</span>
       </div>
       <div className="logo-buttons">
-        <input ref={input} type="file" accept="image/*" hidden aria-label="Logo file" onChange={picked} />
+        <input
+          ref={input}
+          type="file"
+          accept="image/*"
+          hidden
+          aria-label="Logo file"
+          onChange={picked}
+        />
         <button type="button" className="btn btn-sm" onClick={() => input.current?.click()}>
           <Icon name="upload" size={16} />
           Upload

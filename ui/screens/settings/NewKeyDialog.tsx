@@ -28,7 +28,11 @@ export function NewKeyDialog({ recoveryKey, onClose }: NewKeyDialogProps) {
     >
       <div className="stack">
         <p className="muted">Save this key somewhere safe. It won't be shown again.</p>
-        <div className="recovery-key" data-testid="new-recovery-key" onClick={(e) => selectWhole(e.currentTarget)}>
+        <div
+          className="recovery-key"
+          data-testid="new-recovery-key"
+          onClick={(e) => selectWhole(e.currentTarget)}
+        >
           {recoveryKey}
         </div>
         <CopyButton text={recoveryKey} label="Copy" />

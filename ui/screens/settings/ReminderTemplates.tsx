@@ -1,4 +1,10 @@
-import { PLACEHOLDERS, REMINDER_LABELS, REMINDER_SETTING, REMINDER_TEMPLATES, unknownPlaceholders } from '../../core';
+import {
+  PLACEHOLDERS,
+  REMINDER_LABELS,
+  REMINDER_SETTING,
+  REMINDER_TEMPLATES,
+  unknownPlaceholders,
+} from '../../core';
 import type { SettingsRow } from '../../core';
 import { Field } from '../../shell';
 
@@ -16,7 +22,8 @@ export function ReminderTemplates({ form, set }: ReminderTemplatesProps) {
       <div>
         <h3>Payment reminders</h3>
         <p className="muted small">
-          Offered in this order when you send a reminder for an overdue invoice. Placeholders: {KNOWN}
+          Offered in this order when you send a reminder for an overdue invoice. Placeholders:{' '}
+          {KNOWN}
         </p>
       </div>
       {REMINDER_TEMPLATES.map((template) => {
@@ -29,12 +36,18 @@ export function ReminderTemplates({ form, set }: ReminderTemplatesProps) {
             hint={
               unknown.length > 0 ? (
                 <span className="settings-warning" role="alert">
-                  Unknown placeholder{unknown.length === 1 ? '' : 's'} {unknown.join(', ')}: shown as typed in the message.
+                  Unknown placeholder{unknown.length === 1 ? '' : 's'} {unknown.join(', ')}: shown
+                  as typed in the message.
                 </span>
               ) : undefined
             }
           >
-            <textarea className="textarea" rows={6} value={form[key] ?? ''} onChange={(e) => set(key, e.target.value)} />
+            <textarea
+              className="textarea"
+              rows={6}
+              value={form[key] ?? ''}
+              onChange={(e) => set(key, e.target.value)}
+            />
           </Field>
         );
       })}

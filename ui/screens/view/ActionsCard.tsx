@@ -11,7 +11,14 @@ export interface ActionsCardProps {
   onMakeRecurring?: () => void;
 }
 
-export function ActionsCard({ typeWord, canDuplicate = true, busy, onDuplicate, onDelete, onMakeRecurring }: ActionsCardProps) {
+export function ActionsCard({
+  typeWord,
+  canDuplicate = true,
+  busy,
+  onDuplicate,
+  onDelete,
+  onMakeRecurring,
+}: ActionsCardProps) {
   return (
     <section className="card iv-card" aria-label="Actions">
       <div className="iv-row">

@@ -22,7 +22,11 @@ export function CreditNotesCard({ notes, currency, blocked, onIssue }: CreditNot
         <ul className="iv-payments">
           {notes.map((note) => (
             <li key={note.id} data-testid="credit-note-row">
-              <button type="button" className="iv-link-row" onClick={() => navigate(`/invoices/${note.id}`)}>
+              <button
+                type="button"
+                className="iv-link-row"
+                onClick={() => navigate(`/invoices/${note.id}`)}
+              >
                 <span className="iv-payment-amount">{note.number}</span>
                 <span className="iv-faint iv-small">{formatDate(note.issue_date)}</span>
                 <span className="iv-payment-amount">{formatMoney(note.grand_total, currency)}</span>

@@ -11,7 +11,14 @@ export interface EInvoiceCardProps {
 }
 
 /** The e-invoice choices of an issued invoice or credit note; both are remembered in the settings. */
-export function EInvoiceCard({ embed, syntax, busy, onEmbedChange, onSyntaxChange, onDownload }: EInvoiceCardProps) {
+export function EInvoiceCard({
+  embed,
+  syntax,
+  busy,
+  onEmbedChange,
+  onSyntaxChange,
+  onDownload,
+}: EInvoiceCardProps) {
   return (
     <section className="card iv-card" aria-label="E-invoice">
       <div className="iv-card-head">
@@ -19,7 +26,11 @@ export function EInvoiceCard({ embed, syntax, busy, onEmbedChange, onSyntaxChang
       </div>
       <div className="iv-stack">
         <label className="check">
-          <input type="checkbox" checked={embed} onChange={(e) => onEmbedChange(e.target.checked)} />
+          <input
+            type="checkbox"
+            checked={embed}
+            onChange={(e) => onEmbedChange(e.target.checked)}
+          />
           Embed the e-invoice in the PDF (Factur-X)
         </label>
         <select

@@ -1,5 +1,13 @@
 import { Fragment } from 'react';
-import { balanceDue, formatDate, formatMoney, lineTotals, paymentStatus, shownAddress, toNumber } from '../../core';
+import {
+  balanceDue,
+  formatDate,
+  formatMoney,
+  lineTotals,
+  paymentStatus,
+  shownAddress,
+  toNumber,
+} from '../../core';
 import type { InvoiceDoc } from '../../core';
 import {
   STAMP_COLORS,
@@ -125,7 +133,9 @@ export function InvoicePaper({ doc, showGuestPost }: InvoicePaperProps) {
               <td className="paper-col-no paper-muted">{i + 1}</td>
               <td className="paper-col-item">
                 <div className="paper-item-name">{item.name}</div>
-                {item.description && <div className="paper-muted paper-pre">{item.description}</div>}
+                {item.description && (
+                  <div className="paper-muted paper-pre">{item.description}</div>
+                )}
                 {showGuestPost && (
                   <div className="paper-guest">
                     {item.target_url && <div>Target URL: {item.target_url}</div>}

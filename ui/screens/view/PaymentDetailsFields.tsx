@@ -19,10 +19,19 @@ export function PaymentDetailsFields({ dateLabel, value, onChange }: PaymentDeta
     <>
       <div className="iv-form-grid">
         <Field label={dateLabel}>
-          <input className="input" type="date" value={value.date} onChange={(e) => onChange({ date: e.target.value })} />
+          <input
+            className="input"
+            type="date"
+            value={value.date}
+            onChange={(e) => onChange({ date: e.target.value })}
+          />
         </Field>
         <Field label="Method">
-          <select className="select" value={value.method} onChange={(e) => onChange({ method: e.target.value })}>
+          <select
+            className="select"
+            value={value.method}
+            onChange={(e) => onChange({ method: e.target.value })}
+          >
             {PAYMENT_METHODS.map((m) => (
               <option key={m} value={m}>
                 {m}

@@ -25,7 +25,9 @@ export function PaymentHistory({ payments, currency, onDelete }: PaymentHistoryP
                 <div>
                   <span className="iv-payment-amount">{formatMoney(p.amount, currency)}</span>
                   {Boolean(p.is_adjustment) && <span className="iv-adjustment">Adjustment</span>}
-                  {Boolean(p.is_refund) && <span className="iv-adjustment iv-refund-tag">Refund</span>}
+                  {Boolean(p.is_refund) && (
+                    <span className="iv-adjustment iv-refund-tag">Refund</span>
+                  )}
                 </div>
                 <div className="iv-faint iv-small">
                   {p.method} · {formatDate(p.date)}

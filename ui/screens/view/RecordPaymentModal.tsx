@@ -1,6 +1,13 @@
 import { useState } from 'react';
 import type { FormEvent } from 'react';
-import { PAYMENT_METHODS, balanceDue, formatMoney, toCents, todayIso, validatePaymentAmount } from '../../core';
+import {
+  PAYMENT_METHODS,
+  balanceDue,
+  formatMoney,
+  toCents,
+  todayIso,
+  validatePaymentAmount,
+} from '../../core';
 import type { InvoiceDoc } from '../../core';
 import { Field, Modal, errorMessage, showToast, useApp } from '../../shell';
 import { plainNumber } from './paperFormat';
@@ -109,7 +116,11 @@ export function RecordPaymentModal({ doc, onClose, onRecorded }: RecordPaymentMo
         </Field>
         {exceeds && (
           <label className="iv-adjust-box">
-            <input type="checkbox" checked={adjustment} onChange={(e) => setAdjustment(e.target.checked)} />
+            <input
+              type="checkbox"
+              checked={adjustment}
+              onChange={(e) => setAdjustment(e.target.checked)}
+            />
             <span>Authorized adjustment – allow this payment to exceed the balance</span>
           </label>
         )}

@@ -32,7 +32,12 @@ export function RecordRefundModal({ doc, onClose, onRecorded }: RecordRefundModa
   };
 
   return (
-    <FormDialog title="Record refund" submitLabel="Record refund" onSubmit={submit} onClose={onClose}>
+    <FormDialog
+      title="Record refund"
+      submitLabel="Record refund"
+      onSubmit={submit}
+      onClose={onClose}
+    >
       <div className="iv-note-box">
         Refund due to the client: <strong>{formatMoney(due, doc.currency)}</strong>
       </div>

@@ -26,7 +26,10 @@ export interface ReminderModalProps {
 export function ReminderModal({ doc, onClose, onSent }: ReminderModalProps) {
   const { repo, settings } = useApp();
   const textOf = (t: ReminderTemplate) =>
-    fillTemplate(String(settings[REMINDER_SETTING[t]] ?? ''), reminderValues(doc, settings.business_name, todayIso()));
+    fillTemplate(
+      String(settings[REMINDER_SETTING[t]] ?? ''),
+      reminderValues(doc, settings.business_name, todayIso()),
+    );
   const [template, setTemplate] = useState<ReminderTemplate>(() => nextTemplate(doc.reminders));
   const [text, setText] = useState(() => textOf(template));
   const [error, setError] = useState('');
@@ -43,7 +46,11 @@ export function ReminderModal({ doc, onClose, onSent }: ReminderModalProps) {
     try {
       await repo.recordReminder(doc.id, template, channel);
       const subject = `Reminder: invoice ${doc.number} from ${doc.biz_name || settings.business_name}`;
-      await openLink(channel === 'email' ? mailLink(doc.client_email, subject, text) : chatLink(doc.client_phone, text));
+      await openLink(
+        channel === 'email'
+          ? mailLink(doc.client_email, subject, text)
+          : chatLink(doc.client_phone, text),
+      );
       showToast(`${REMINDER_LABELS[template]} prepared`);
       onSent();
       onClose();
@@ -93,7 +100,11 @@ export function ReminderModal({ doc, onClose, onSent }: ReminderModalProps) {
           </div>
         )}
         <Field label="Template">
-          <select className="select" value={template} onChange={(e) => choose(e.target.value as ReminderTemplate)}>
+          <select
+            className="select"
+            value={template}
+            onChange={(e) => choose(e.target.value as ReminderTemplate)}
+          >
             {REMINDER_TEMPLATES.map((t) => (
               <option key={t} value={t}>
                 {REMINDER_LABELS[t]}

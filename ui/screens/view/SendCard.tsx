@@ -30,7 +30,12 @@ export function SendCard({ doc }: SendCardProps) {
             Send on WhatsApp
           </button>
         </span>
-        <button type="button" className="btn iv-wide" disabled={!doc.client_email} onClick={() => void sendEmail(doc)}>
+        <button
+          type="button"
+          className="btn iv-wide"
+          disabled={!doc.client_email}
+          onClick={() => void sendEmail(doc)}
+        >
           <Icon name="mail" size={16} />
           Send by email
         </button>

@@ -15,7 +15,16 @@ export interface StatusCardProps {
 }
 
 /** Where the document stands, with the one next step it offers. */
-export function StatusCard({ doc, status, balance, refund, converting, onConvert, onRecordPayment, onRecordRefund }: StatusCardProps) {
+export function StatusCard({
+  doc,
+  status,
+  balance,
+  refund,
+  converting,
+  onConvert,
+  onRecordPayment,
+  onRecordRefund,
+}: StatusCardProps) {
   const quote = doc.doc_type === 'quotation';
   const credit = doc.doc_type === 'credit_note';
   const money = (v: number) => formatMoney(v, doc.currency);
@@ -34,7 +43,11 @@ export function StatusCard({ doc, status, balance, refund, converting, onConvert
           </div>
         </dl>
         {invoice && (
-          <button type="button" className="btn iv-wide" onClick={() => navigate(`/invoices/${invoice.id}`)}>
+          <button
+            type="button"
+            className="btn iv-wide"
+            onClick={() => navigate(`/invoices/${invoice.id}`)}
+          >
             Open invoice {invoice.number}
           </button>
         )}
@@ -81,11 +94,20 @@ export function StatusCard({ doc, status, balance, refund, converting, onConvert
         )}
       </dl>
       {quote && doc.converted_to ? (
-        <button type="button" className="btn iv-wide" onClick={() => navigate(`/invoices/${doc.converted_to}`)}>
+        <button
+          type="button"
+          className="btn iv-wide"
+          onClick={() => navigate(`/invoices/${doc.converted_to}`)}
+        >
           Open invoice
         </button>
       ) : quote ? (
-        <button type="button" className="btn btn-primary iv-wide" disabled={converting} onClick={onConvert}>
+        <button
+          type="button"
+          className="btn btn-primary iv-wide"
+          disabled={converting}
+          onClick={onConvert}
+        >
           <Icon name="convert" size={16} />
           Convert to invoice
         </button>

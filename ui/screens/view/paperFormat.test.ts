@@ -11,7 +11,14 @@ import {
 } from './paperFormat';
 
 const item = (over: Partial<Record<string, unknown>> = {}) =>
-  ({ quantity: 1, unit_price: 100, discount: 0, discount_type: 'percent', tax_rate: 0, ...over }) as never;
+  ({
+    quantity: 1,
+    unit_price: 100,
+    discount: 0,
+    discount_type: 'percent',
+    tax_rate: 0,
+    ...over,
+  }) as never;
 
 describe('formatQuantity', () => {
   it.each([

@@ -17,11 +17,20 @@ export function plainNumber(x: number): string {
 type GuestItem = Pick<InvoiceItemRow, 'target_url' | 'anchor_text' | 'live_link'>;
 
 /** Guest-post lines show when the account uses them, or when this document carries any. */
-export function showGuestPost(settings: Pick<SettingsRow, 'guest_post_fields'>, items: readonly GuestItem[]): boolean {
-  return Boolean(Number(settings.guest_post_fields)) || items.some((it) => it.target_url || it.anchor_text || it.live_link);
+export function showGuestPost(
+  settings: Pick<SettingsRow, 'guest_post_fields'>,
+  items: readonly GuestItem[],
+): boolean {
+  return (
+    Boolean(Number(settings.guest_post_fields)) ||
+    items.some((it) => it.target_url || it.anchor_text || it.live_link)
+  );
 }
 
-type PaperItem = Pick<InvoiceItemRow, 'quantity' | 'unit_price' | 'discount' | 'discount_type' | 'tax_rate'>;
+type PaperItem = Pick<
+  InvoiceItemRow,
+  'quantity' | 'unit_price' | 'discount' | 'discount_type' | 'tax_rate'
+>;
 
 export const EN_DASH = '–';
 

@@ -1,11 +1,11 @@
-#include "assets/assetLookup.h"
-
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <string>
 #include <vector>
+
+#include "assets/assetLookup.h"
 
 namespace tarvelo {
 namespace {
@@ -31,16 +31,16 @@ public:
         const std::string& t = m_strings.back();
         m_strings.push_back(brotli(body));
         const std::string& data = m_strings.back();
-        m_entries.push_back(AssetEntry{p, t, reinterpret_cast<const unsigned char*>(data.data()),
-                                       data.size()});
+        m_entries.push_back(
+            AssetEntry{p, t, reinterpret_cast<const unsigned char*>(data.data()), data.size()});
     }
     void add_raw(std::string path, std::string data) {
         m_strings.push_back(std::move(path));
         const std::string& p = m_strings.back();
         m_strings.push_back(std::move(data));
         const std::string& d = m_strings.back();
-        m_entries.push_back(AssetEntry{p, "text/html", reinterpret_cast<const unsigned char*>(d.data()),
-                                       d.size()});
+        m_entries.push_back(
+            AssetEntry{p, "text/html", reinterpret_cast<const unsigned char*>(d.data()), d.size()});
     }
     std::span<const AssetEntry> table() const { return m_entries; }
 
@@ -75,7 +75,7 @@ TEST(AssetLookup, TriesThePathThenHtmlThenFolderIndexThenTheStartPage) {
         {"/", "/index.html", "start page", "text/html"},
         {"", "/index.html", "start page", "text/html"},
         {"/index.html", "/index.html", "start page", "text/html"},
-        {"/guide", "/guide", "guide file", "text/plain"},  // exact path before ".html"
+        {"/guide", "/guide", "guide file", "text/plain"},      // exact path before ".html"
         {"/about", "/about.html", "about page", "text/html"},  // ".html" before folder index
         {"/docs", "/docs/index.html", "docs folder", "text/html"},
         {"/docs/", "/docs/index.html", "docs folder", "text/html"},

@@ -1,9 +1,9 @@
-#include "assets/contentSecurityPolicy.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "assets/contentSecurityPolicy.h"
 
 namespace tarvelo {
 namespace {
@@ -18,7 +18,8 @@ TEST(ContentSecurityPolicy, AddsScriptHashesToScriptSrcOnly) {
     const std::vector<std::string> hashes{csp_hash("a()"), csp_hash("b()")};
     EXPECT_EQ(content_security_policy(hashes, "'self'"),
               "default-src 'self'; img-src 'self' data: blob:; style-src 'self' 'unsafe-inline'; "
-              "script-src 'self' " + hashes[0] + " " + hashes[1] + "; connect-src ipc: 'self'");
+              "script-src 'self' " +
+                  hashes[0] + " " + hashes[1] + "; connect-src ipc: 'self'");
 }
 
 TEST(ContentSecurityPolicy, LeavesConnectSrcAloneWithoutAnOrigin) {

@@ -1,14 +1,14 @@
 // Checks on the table generated from the built interface, and on the packer's
 // choice of content types.
 
-#include "assets/assetLookup.h"
-#include "contentTypes.h"
-
 #include <gtest/gtest.h>
 
 #include <regex>
 #include <set>
 #include <string>
+
+#include "assets/assetLookup.h"
+#include "contentTypes.h"
 
 namespace tarvelo {
 namespace {

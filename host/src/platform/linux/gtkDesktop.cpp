@@ -24,11 +24,11 @@ struct PendingDialog {
 // GTK's own overwrite question covers the name as typed; when we add the
 // extension the final name may exist although nobody was asked about it.
 bool confirm_replace(GtkWindow* parent, const std::filesystem::path& path) {
-    GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
-                                               "A file named “%s” already exists. Do you want to replace it?",
-                                               path.filename().c_str());
-    gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Cancel", GTK_RESPONSE_CANCEL, "_Replace", GTK_RESPONSE_ACCEPT,
-                           nullptr);
+    GtkWidget* dialog = gtk_message_dialog_new(
+        parent, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
+        "A file named “%s” already exists. Do you want to replace it?", path.filename().c_str());
+    gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Cancel", GTK_RESPONSE_CANCEL, "_Replace",
+                           GTK_RESPONSE_ACCEPT, nullptr);
     gint response = gtk_dialog_run(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
     return response == GTK_RESPONSE_ACCEPT;
@@ -44,7 +44,8 @@ void on_dialog_response(GtkNativeDialog* native, gint response, gpointer data) {
             g_free(file_name);
             auto path = dialog_service::with_default_extension(typed, pending->filters);
             std::error_code error;
-            if (path == typed || !std::filesystem::exists(path, error) || confirm_replace(pending->parent, path))
+            if (path == typed || !std::filesystem::exists(path, error) ||
+                confirm_replace(pending->parent, path))
                 chosen = path;
         }
     }
@@ -77,8 +78,8 @@ void GtkDesktop::run_posted_tasks() {
 }
 
 void GtkDesktop::show_save_dialog(const SaveDialogRequest& request, SaveDialogDone done) {
-    GtkFileChooserNative* chooser =
-        gtk_file_chooser_native_new("Save As", m_parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
+    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+        "Save As", m_parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
     GtkFileChooser* file_chooser = GTK_FILE_CHOOSER(chooser);
     gtk_file_chooser_set_do_overwrite_confirmation(file_chooser, TRUE);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
@@ -86,7 +87,8 @@ void GtkDesktop::show_save_dialog(const SaveDialogRequest& request, SaveDialogDo
     std::filesystem::path suggested(request.default_name);
     if (suggested.has_parent_path() && suggested.is_absolute())
         gtk_file_chooser_set_current_folder(file_chooser, suggested.parent_path().c_str());
-    if (!suggested.filename().empty()) gtk_file_chooser_set_current_name(file_chooser, suggested.filename().c_str());
+    if (!suggested.filename().empty())
+        gtk_file_chooser_set_current_name(file_chooser, suggested.filename().c_str());
 
     for (const FileFilter& filter : request.filters) {
         GtkFileFilter* entry = gtk_file_filter_new();
@@ -110,7 +112,8 @@ void GtkDesktop::show_save_dialog(const SaveDialogRequest& request, SaveDialogDo
 Result<std::monostate> GtkDesktop::launch_uri(const std::string& uri) {
     GError* error = nullptr;
     if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
-        std::string text = "failed to open url " + uri + ": " + (error ? error->message : "no handler");
+        std::string text =
+            "failed to open url " + uri + ": " + (error ? error->message : "no handler");
         g_clear_error(&error);
         return make_error(std::move(text));
     }

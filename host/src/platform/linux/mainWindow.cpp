@@ -64,14 +64,16 @@ void serve_request(WebKitURISchemeRequest* request, gpointer data) {
     gsize size = held->size();
     GBytes* bytes = g_bytes_new_with_free_func(held->data(), size, free_string, held);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+    WebKitURISchemeResponse* response =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
     webkit_uri_scheme_response_set_status(response, 200, "OK");
     webkit_uri_scheme_response_set_content_type(response, asset->content_type.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Content-Type", asset->content_type.c_str());
     soup_message_headers_append(headers, "Cache-Control", "no-cache");
     if (!asset->content_security_policy.empty())
-        soup_message_headers_append(headers, "Content-Security-Policy", asset->content_security_policy.c_str());
+        soup_message_headers_append(headers, "Content-Security-Policy",
+                                    asset->content_security_policy.c_str());
     webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
@@ -79,7 +81,8 @@ void serve_request(WebKitURISchemeRequest* request, gpointer data) {
     g_bytes_unref(bytes);
 }
 
-gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
+gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                    gpointer data) {
     auto* state = static_cast<WindowState*>(data);
     auto pending = std::make_shared<PendingReply>(reply, message);
     std::string text;
@@ -90,8 +93,9 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     }
     const char* uri = webkit_web_view_get_uri(state->view);
     std::string origin = origin_of(uri ? uri : "");
-    bool taken = state->setup->on_message(std::move(text), std::move(origin),
-                                          [pending](std::string reply_text) { pending->answer(reply_text); });
+    bool taken = state->setup->on_message(
+        std::move(text), std::move(origin),
+        [pending](std::string reply_text) { pending->answer(reply_text); });
     if (!taken) {
         state->unanswered.push_back(pending);
         if (state->unanswered.size() > 64) state->unanswered.pop_front();
@@ -105,12 +109,15 @@ bool is_own_page(const WindowState& state, const char* uri) {
     return origin_of(text) == state.own_origin || text == "about:blank" || text == "about:srcdoc";
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer data) {
     auto* state = static_cast<WindowState*>(data);
     switch (type) {
         case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
-            auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-            const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+            auto* action = webkit_navigation_policy_decision_get_navigation_action(
+                WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+            const char* uri =
+                webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
             if (is_own_page(*state, uri)) return FALSE;  // default handling: go
             webkit_policy_decision_ignore(decision);
             return TRUE;
@@ -120,7 +127,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
             return TRUE;
         case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
             // Files leave through the save dialog; nothing is downloaded behind the user's back.
-            if (webkit_response_policy_decision_is_mime_type_supported(WEBKIT_RESPONSE_POLICY_DECISION(decision)))
+            if (webkit_response_policy_decision_is_mime_type_supported(
+                    WEBKIT_RESPONSE_POLICY_DECISION(decision)))
                 return FALSE;
             webkit_policy_decision_ignore(decision);
             return TRUE;
@@ -142,9 +150,12 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
 
 // A crashed page would leave an empty window; reload it a few times, then
 // leave the window as it is with the reason on stderr.
-void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                               gpointer data) {
     auto* state = static_cast<WindowState*>(data);
-    const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit" : "crashed";
+    const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
+                          ? "exceeded its memory limit"
+                          : "crashed";
     g_printerr("tarvelo: the page's web process %s\n", why);
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || state->reloads_after_crash >= 3) return;
     state->reloads_after_crash++;
@@ -163,7 +174,8 @@ void set_window_icon(GtkWindow* window, const std::string& icon_name) {
     bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(app_icon_svg.data()),
                                       app_icon_svg.size(), nullptr);
     ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
-    if (GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr) gtk_window_set_icon(window, pixbuf);
+    if (GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr)
+        gtk_window_set_icon(window, pixbuf);
     g_object_unref(loader);
 }
 
@@ -195,7 +207,8 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 }  // namespace
 
-int run_main_window(const WindowSettings& window_settings, const WebViewSetup& setup, GtkDesktop& desktop) {
+int run_main_window(const WindowSettings& window_settings, const WebViewSetup& setup,
+                    GtkDesktop& desktop) {
     WindowState state;
     state.setup = &setup;
     state.own_origin = setup.scheme + "://" + setup.host;
@@ -211,7 +224,8 @@ int run_main_window(const WindowSettings& window_settings, const WebViewSetup& s
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, setup.scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, setup.scheme.c_str());
-    webkit_web_context_register_uri_scheme(context, setup.scheme.c_str(), serve_request, &state, nullptr);
+    webkit_web_context_register_uri_scheme(context, setup.scheme.c_str(), serve_request, &state,
+                                           nullptr);
 
     if (setup.automation) {
         webkit_web_context_set_automation_allowed(context, TRUE);
@@ -226,29 +240,30 @@ int run_main_window(const WindowSettings& window_settings, const WebViewSetup& s
     webkit_user_script_unref(script);
     std::string signal = "script-message-with-reply-received::" + setup.message_handler;
     g_signal_connect(content, signal.c_str(), G_CALLBACK(on_message), &state);
-    webkit_user_content_manager_register_script_message_handler_with_reply(content, setup.message_handler.c_str(),
-                                                                           nullptr);
+    webkit_user_content_manager_register_script_message_handler_with_reply(
+        content, setup.message_handler.c_str(), nullptr);
 
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_enable_developer_extras(settings, setup.automation);
     webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
     leave_out_unused_features(settings);
-    webkit_settings_set_hardware_acceleration_policy(settings, setup.compositing == Compositing::Always
-                                                                   ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
-                                                                   : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    webkit_settings_set_hardware_acceleration_policy(
+        settings, setup.compositing == Compositing::Always
+                      ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
+                      : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
-    GtkWidget* view_widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                                     "user-content-manager", content, "settings", settings,
-                                                     "is-controlled-by-automation", setup.automation ? TRUE : FALSE,
-                                                     nullptr));
+    GtkWidget* view_widget = GTK_WIDGET(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, "settings",
+        settings, "is-controlled-by-automation", setup.automation ? TRUE : FALSE, nullptr));
     g_object_unref(settings);
     g_object_unref(content);
     state.view = WEBKIT_WEB_VIEW(view_widget);
     g_signal_connect(view_widget, "decide-policy", G_CALLBACK(on_decide_policy), &state);
     g_signal_connect(view_widget, "create", G_CALLBACK(on_create), &state);
     g_signal_connect(view_widget, "load-changed", G_CALLBACK(on_load_changed), nullptr);
-    g_signal_connect(view_widget, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &state);
+    g_signal_connect(view_widget, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
+                     &state);
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_widget_set_name(window, window_settings.label.c_str());

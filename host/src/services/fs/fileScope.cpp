@@ -57,7 +57,8 @@ Result<fs::path> FileScope::check(const fs::path& path) const {
     }
     {
         std::lock_guard lock(m_mutex);
-        if (std::find(m_granted.begin(), m_granted.end(), *canonical) != m_granted.end()) return *canonical;
+        if (std::find(m_granted.begin(), m_granted.end(), *canonical) != m_granted.end())
+            return *canonical;
     }
     for (const auto& allowed : m_allowed_roots) {
         auto root = canonical_form(allowed);

@@ -21,7 +21,8 @@ namespace tarvelo::fs_service {
 
 class FileScope {
 public:
-    FileScope(std::vector<std::filesystem::path> allowed_roots, std::vector<std::filesystem::path> refused_roots);
+    FileScope(std::vector<std::filesystem::path> allowed_roots,
+              std::vector<std::filesystem::path> refused_roots);
 
     // Remembers one exact path chosen by the user (thread-safe).
     void grant(const std::filesystem::path& chosen);

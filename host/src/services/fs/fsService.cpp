@@ -73,7 +73,8 @@ Result<fs::path> resolve_target(const path_service::AppFolders& folders, const s
 }
 
 Result<std::monostate> write_bytes(const FileScope& scope, const path_service::AppFolders& folders,
-                                   const std::string& path, const WriteOptions& options, std::string_view bytes) {
+                                   const std::string& path, const WriteOptions& options,
+                                   std::string_view bytes) {
     auto target = resolve_target(folders, path, options.base_dir);
     if (!target) return target.error();
     std::string shown = target.value().string();
@@ -88,7 +89,8 @@ Result<std::monostate> write_bytes(const FileScope& scope, const path_service::A
     flags |= options.append ? O_APPEND : O_TRUNC;
     int fd = ::open(allowed.value().c_str(), flags, options.mode.value_or(0666));
     if (fd < 0)
-        return make_error("failed to open file at path: " + shown + " with error: " + system_error_text(errno));
+        return make_error("failed to open file at path: " + shown +
+                          " with error: " + system_error_text(errno));
 
     std::size_t written = 0;
     while (written < bytes.size()) {
@@ -97,14 +99,14 @@ Result<std::monostate> write_bytes(const FileScope& scope, const path_service::A
             if (errno == EINTR) continue;
             int error = errno;
             ::close(fd);
-            return make_error("failed to write bytes to file at path: " + shown + " with error: " +
-                              system_error_text(error));
+            return make_error("failed to write bytes to file at path: " + shown +
+                              " with error: " + system_error_text(error));
         }
         written += static_cast<std::size_t>(n);
     }
     if (::close(fd) != 0 && errno != EINTR)
-        return make_error("failed to write bytes to file at path: " + shown + " with error: " +
-                          system_error_text(errno));
+        return make_error("failed to write bytes to file at path: " + shown +
+                          " with error: " + system_error_text(errno));
     return std::monostate{};
 }
 
@@ -112,7 +114,8 @@ namespace {
 Result<ipc::JsonText> write_command(const FileScope& scope, const path_service::AppFolders& folders,
                                     const ipc::CommandInput& in) {
     auto path_header = in.headers.find("path");
-    if (path_header == in.headers.end() || path_header->second.empty()) return make_error("missing file path");
+    if (path_header == in.headers.end() || path_header->second.empty())
+        return make_error("missing file path");
     std::string path = ipc::percent_decode(path_header->second);
 
     WriteOptions options;
@@ -136,8 +139,10 @@ Result<FolderOptions> folder_options(const ipc::ArgReader& args) {
     const Json& json = *object.value();
     std::optional<std::int64_t> base_dir, mode;
     std::optional<bool> recursive;
-    if (!read_member(json, "baseDir", base_dir)) return args.invalid("options", "`baseDir` must be an integer");
-    if (!read_member(json, "recursive", recursive)) return args.invalid("options", "`recursive` must be a boolean");
+    if (!read_member(json, "baseDir", base_dir))
+        return args.invalid("options", "`baseDir` must be an integer");
+    if (!read_member(json, "recursive", recursive))
+        return args.invalid("options", "`recursive` must be a boolean");
     if (!read_member(json, "mode", mode) || (mode && (*mode < 0 || *mode > 07777)))
         return args.invalid("options", "`mode` must be permission bits");
     options.base_dir = base_dir;
@@ -153,8 +158,10 @@ Result<ipc::JsonText> mkdir_command(const FileScope& scope, const path_service::
     if (!path) return path.error();
     auto options = folder_options(args);
     if (!options) return options.error();
-    if (options.value().base_dir && !path_service::base_directory(folders, *options.value().base_dir))
-        return args.invalid("options", "unsupported base folder code " + std::to_string(*options.value().base_dir));
+    if (options.value().base_dir &&
+        !path_service::base_directory(folders, *options.value().base_dir))
+        return args.invalid(
+            "options", "unsupported base folder code " + std::to_string(*options.value().base_dir));
 
     auto target = resolve_target(folders, path.value(), options.value().base_dir);
     if (!target) return target.error();
@@ -164,8 +171,8 @@ Result<ipc::JsonText> mkdir_command(const FileScope& scope, const path_service::
 
     mode_t mode = options.value().mode.value_or(0777);
     auto fail = [&](int error) {
-        return make_error("failed to create directory at path: " + shown + " with error: " +
-                          system_error_text(error));
+        return make_error("failed to create directory at path: " + shown +
+                          " with error: " + system_error_text(error));
     };
     if (!options.value().recursive) {
         if (::mkdir(allowed.value().c_str(), mode) != 0) return fail(errno);
@@ -179,7 +186,8 @@ Result<ipc::JsonText> mkdir_command(const FileScope& scope, const path_service::
         if (::mkdir(current.c_str(), mode) == 0) continue;
         int error = errno;
         struct stat info {};
-        if (error == EEXIST && ::lstat(current.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
+        if (error == EEXIST && ::lstat(current.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            continue;
         return fail(error);
     }
     return ipc::json_null();
@@ -188,7 +196,9 @@ Result<ipc::JsonText> mkdir_command(const FileScope& scope, const path_service::
 
 ipc::Plugin make_fs_plugin(const FileScope& scope, path_service::AppFolders folders) {
     ipc::Plugin plugin{"fs", {}};
-    auto write = [&scope, folders](const ipc::CommandInput& in) { return write_command(scope, folders, in); };
+    auto write = [&scope, folders](const ipc::CommandInput& in) {
+        return write_command(scope, folders, in);
+    };
     plugin.operations["write_text_file"] = write;
     plugin.operations["write_file"] = write;
     plugin.operations["mkdir"] = [&scope, folders](const ipc::CommandInput& in) {

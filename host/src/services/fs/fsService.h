@@ -26,11 +26,13 @@ struct WriteOptions {
 std::optional<WriteOptions> parse_write_options(std::string_view text);
 
 // The path the command means: relative paths only make sense with a base folder.
-Result<std::filesystem::path> resolve_target(const path_service::AppFolders& folders, const std::string& path,
+Result<std::filesystem::path> resolve_target(const path_service::AppFolders& folders,
+                                             const std::string& path,
                                              std::optional<std::int64_t> base_dir);
 
 Result<std::monostate> write_bytes(const FileScope& scope, const path_service::AppFolders& folders,
-                                   const std::string& path, const WriteOptions& options, std::string_view bytes);
+                                   const std::string& path, const WriteOptions& options,
+                                   std::string_view bytes);
 
 ipc::Plugin make_fs_plugin(const FileScope& scope, path_service::AppFolders folders);
 

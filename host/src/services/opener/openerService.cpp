@@ -18,7 +18,8 @@ bool has_space_or_control(const std::string& url) {
     for (const char* at = url.c_str(); *at; at = g_utf8_next_char(at)) {
         const gunichar c = g_utf8_get_char(at);
         if (g_unichar_isspace(c) || g_unichar_iscntrl(c) || g_unichar_type(c) == G_UNICODE_FORMAT ||
-            g_unichar_type(c) == G_UNICODE_LINE_SEPARATOR || g_unichar_type(c) == G_UNICODE_PARAGRAPH_SEPARATOR ||
+            g_unichar_type(c) == G_UNICODE_LINE_SEPARATOR ||
+            g_unichar_type(c) == G_UNICODE_PARAGRAPH_SEPARATOR ||
             g_unichar_type(c) == G_UNICODE_SPACE_SEPARATOR)
             return true;
     }
@@ -36,7 +37,8 @@ bool asks_for_attachment(GUri* uri) {
         g_clear_error(&error);
         return true;  // a query that cannot be read cannot be shown to be harmless
     }
-    const bool attaches = g_hash_table_contains(params, "attach") || g_hash_table_contains(params, "attachment");
+    const bool attaches =
+        g_hash_table_contains(params, "attach") || g_hash_table_contains(params, "attachment");
     g_hash_table_unref(params);
     return attaches;
 }
@@ -57,7 +59,8 @@ bool is_allowed_link(const std::string& url) {
     for (std::string_view name : allowed)
         if (scheme && g_ascii_strcasecmp(scheme, std::string(name).c_str()) == 0) ok = true;
     // A web link without a host has nowhere to go.
-    if (ok && (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0)) {
+    if (ok &&
+        (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0)) {
         const char* host = g_uri_get_host(uri);
         ok = host && *host;
     }
@@ -68,7 +71,8 @@ bool is_allowed_link(const std::string& url) {
 
 ipc::Plugin make_opener_plugin(Launcher launcher) {
     ipc::Plugin plugin{"opener", {}};
-    plugin.operations["open_url"] = [launcher](const ipc::CommandInput& in) -> Result<ipc::JsonText> {
+    plugin.operations["open_url"] =
+        [launcher](const ipc::CommandInput& in) -> Result<ipc::JsonText> {
         ipc::ArgReader args(in);
         auto url = args.string("url");
         if (!url) return url.error();
@@ -77,7 +81,8 @@ ipc::Plugin make_opener_plugin(Launcher launcher) {
         // Choosing the program would mean running a named executable; the
         // interface never asks for it, so the default handler is the only one.
         if (with.value()) return args.invalid("with", "choosing a program is not supported");
-        if (!is_allowed_link(url.value())) return make_error("Not allowed to open url " + url.value());
+        if (!is_allowed_link(url.value()))
+            return make_error("Not allowed to open url " + url.value());
         auto launched = launcher(url.value());
         if (!launched) return launched.error();
         return ipc::json_null();

@@ -5,7 +5,8 @@
 namespace tarvelo::path_service {
 
 AppFolders AppFolders::from_environment() {
-    return AppFolders{app_data_dir(), app_config_dir(), app_cache_dir(), app_state_dir(), webview_profile_dir()};
+    return AppFolders{app_data_dir(), app_config_dir(), app_cache_dir(), app_state_dir(),
+                      webview_profile_dir()};
 }
 
 std::optional<std::filesystem::path> base_directory(const AppFolders& folders, std::int64_t code) {

@@ -23,12 +23,14 @@ std::string join_parts(const std::vector<std::string>& parts) {
 
 ipc::Plugin make_path_plugin(AppFolders folders) {
     ipc::Plugin plugin{"path", {}};
-    plugin.operations["resolve_directory"] = [folders](const ipc::CommandInput& in) -> Result<ipc::JsonText> {
+    plugin.operations["resolve_directory"] =
+        [folders](const ipc::CommandInput& in) -> Result<ipc::JsonText> {
         ipc::ArgReader args(in);
         auto code = args.integer("directory");
         if (!code) return code.error();
         if (code.value() != app_data_code)
-            return args.invalid("directory", "unsupported base folder code " + std::to_string(code.value()));
+            return args.invalid("directory",
+                                "unsupported base folder code " + std::to_string(code.value()));
         auto folder = base_directory(folders, code.value());
         if (!folder) return make_error("unknown path");
         std::string text = folder->lexically_normal().string();

@@ -19,7 +19,8 @@ HeldTransaction::~HeldTransaction() {
 
 bool HeldTransaction::enter_outside() {
     std::unique_lock lock(m_mutex);
-    const bool free = m_changed.wait_for(lock, m_limits.wait, [this] { return m_stopping || m_id.empty(); });
+    const bool free =
+        m_changed.wait_for(lock, m_limits.wait, [this] { return m_stopping || m_id.empty(); });
     if (!free || m_stopping) return false;
     ++m_outside_running;
     return true;
@@ -68,7 +69,8 @@ bool HeldTransaction::claim(const std::string& id) {
     return true;
 }
 
-Result<std::string> HeldTransaction::run(const std::string& id, const std::vector<Statement>& statements) {
+Result<std::string> HeldTransaction::run(const std::string& id,
+                                         const std::vector<Statement>& statements) {
     std::unique_lock lock(m_mutex);
     if (!claim(id)) return make_error(std::string(k_transaction_gone));
     lock.unlock();

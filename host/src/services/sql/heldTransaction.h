@@ -23,15 +23,15 @@
 //   longer than the wait limit is busy. Requests already running when begin()
 //   is called finish first.
 
-#include "core/result.h"
-#include "services/sql/sqlService.h"
-
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "core/result.h"
+#include "services/sql/sqlService.h"
 
 namespace tarvelo::sql {
 

@@ -1,13 +1,13 @@
 #include "services/sql/sqlConnection.h"
 
-#include "services/sql/sqlConfinement.h"
-
 #include <sqlite3.h>
 
 #include <cerrno>
 #include <optional>
 #include <system_error>
 #include <utility>
+
+#include "services/sql/sqlConfinement.h"
 
 namespace tarvelo::sql {
 namespace {
@@ -26,12 +26,14 @@ Error worker_gone() {
 Result<std::shared_ptr<Connection>> Connection::open(const std::filesystem::path& file, bool create,
                                                      Limits limits) {
     sqlite3* db = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+    const int flags =
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
     auto fail = [&](int code) -> Error {
-        std::string text = db != nullptr ? database_error_text(db)
-                                         : "error returned from database: (code: " +
-                                               std::to_string(code) + ") " + sqlite3_errstr(code);
+        std::string text = db != nullptr
+                               ? database_error_text(db)
+                               : "error returned from database: (code: " + std::to_string(code) +
+                                     ") " + sqlite3_errstr(code);
         sqlite3_close_v2(db);
         return make_error(std::move(text));
     };
@@ -41,11 +43,13 @@ Result<std::shared_ptr<Connection>> Connection::open(const std::filesystem::path
     sqlite3_busy_timeout(db, busy_timeout_ms);
     if (!confine(db)) {
         sqlite3_close_v2(db);
-        return make_error("error returned from database: this SQLite cannot refuse what the page "
-                          "must not reach (defensive mode or the authorizer is missing)");
+        return make_error(
+            "error returned from database: this SQLite cannot refuse what the page "
+            "must not reach (defensive mode or the authorizer is missing)");
     }
     // Reading the schema proves the file is a database we can use now.
-    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) !=
+        SQLITE_OK)
         return fail(SQLITE_ERROR);
     return std::shared_ptr<Connection>(new Connection(db, limits));
 }
@@ -99,7 +103,8 @@ bool Connection::try_submit(Work work, Finish finish) {
     {
         std::lock_guard lock(m_mutex);
         if (m_stopping || m_queue.size() >= m_limits.queue_capacity) return false;
-        m_queue.push_back(Job{std::move(work), Clock::now() + m_limits.acquire_timeout, std::move(finish)});
+        m_queue.push_back(
+            Job{std::move(work), Clock::now() + m_limits.acquire_timeout, std::move(finish)});
     }
     m_work_ready.notify_one();
     return true;
@@ -127,7 +132,8 @@ void Connection::serve() {
             try {
                 return job->work(session);
             } catch (const std::exception& error) {
-                return make_error(std::string("error communicating with database: ") + error.what());
+                return make_error(std::string("error communicating with database: ") +
+                                  error.what());
             }
         }();
         job->finish(std::move(outcome));

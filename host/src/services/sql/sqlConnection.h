@@ -5,10 +5,6 @@
 // function that takes the reply on the worker; requests run one at a time in
 // arrival order. Private to the SQL service.
 
-#include "core/result.h"
-#include "services/sql/sqlService.h"
-#include "services/sql/sqlSession.h"
-
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -19,6 +15,10 @@
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include "core/result.h"
+#include "services/sql/sqlService.h"
+#include "services/sql/sqlSession.h"
 
 struct sqlite3;
 
@@ -31,8 +31,8 @@ public:
 
     // Opens the file and checks that it is readable as a database, so a bad
     // file fails at load and not at the first statement.
-    static Result<std::shared_ptr<Connection>> open(const std::filesystem::path& file,
-                                                    bool create, Limits limits);
+    static Result<std::shared_ptr<Connection>> open(const std::filesystem::path& file, bool create,
+                                                    Limits limits);
     ~Connection();
 
     Connection(const Connection&) = delete;

@@ -1,11 +1,11 @@
 #include "services/sql/sqlService.h"
 
-#include "services/sql/jsonText.h"
-#include "services/sql/sqlConnection.h"
-
 #include <mutex>
 #include <system_error>
 #include <utility>
+
+#include "services/sql/jsonText.h"
+#include "services/sql/sqlConnection.h"
 
 namespace tarvelo::sql {
 namespace {
@@ -128,15 +128,20 @@ bool SqlService::submit_statement(const std::string& db, std::string query, Json
         std::move(finish));
 }
 
-bool SqlService::execute_async(const std::string& db, std::string query, Json values, Finish finish) {
-    return submit_statement(db, std::move(query), std::move(values), Rows::Discard, std::move(finish));
+bool SqlService::execute_async(const std::string& db, std::string query, Json values,
+                               Finish finish) {
+    return submit_statement(db, std::move(query), std::move(values), Rows::Discard,
+                            std::move(finish));
 }
 
-bool SqlService::select_async(const std::string& db, std::string query, Json values, Finish finish) {
-    return submit_statement(db, std::move(query), std::move(values), Rows::Collect, std::move(finish));
+bool SqlService::select_async(const std::string& db, std::string query, Json values,
+                              Finish finish) {
+    return submit_statement(db, std::move(query), std::move(values), Rows::Collect,
+                            std::move(finish));
 }
 
-Result<std::string> SqlService::batch(const std::string& db, const std::vector<Statement>& statements,
+Result<std::string> SqlService::batch(const std::string& db,
+                                      const std::vector<Statement>& statements,
                                       Transaction transaction) {
     std::vector<Statement> checked;
     checked.reserve(statements.size());

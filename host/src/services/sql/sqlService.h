@@ -49,8 +49,6 @@
 // values one after another (a statement's placeholders consume as many values
 // as it has parameters). The interface sends one statement per call.
 
-#include "core/result.h"
-
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
@@ -61,6 +59,8 @@
 #include <shared_mutex>
 #include <string>
 #include <vector>
+
+#include "core/result.h"
 
 namespace tarvelo::sql {
 
@@ -116,8 +116,10 @@ public:
     // called, when the connection's queue is full or closing: the caller then
     // uses the waiting forms above.
     using Finish = std::function<void(Result<std::string>)>;
-    [[nodiscard]] bool execute_async(const std::string& db, std::string query, Json values, Finish finish);
-    [[nodiscard]] bool select_async(const std::string& db, std::string query, Json values, Finish finish);
+    [[nodiscard]] bool execute_async(const std::string& db, std::string query, Json values,
+                                     Finish finish);
+    [[nodiscard]] bool select_async(const std::string& db, std::string query, Json values,
+                                    Finish finish);
     // Runs every statement in one BEGIN IMMEDIATE ... COMMIT; all or nothing.
     // Reply: null, or the failing statement's error text.
     Result<std::string> batch(const std::string& db, const std::vector<Statement>& statements,
@@ -127,7 +129,8 @@ public:
 
 private:
     Result<std::shared_ptr<Connection>> find(const std::string& db) const;
-    bool submit_statement(const std::string& db, std::string query, Json values, Rows rows, Finish finish);
+    bool submit_statement(const std::string& db, std::string query, Json values, Rows rows,
+                          Finish finish);
 
     std::filesystem::path m_folder;
     Limits m_limits;

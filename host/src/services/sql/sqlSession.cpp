@@ -308,7 +308,8 @@ Result<std::string> Session::step_all(sqlite3_stmt* statement, Rows rows, std::s
     }
 }
 
-Result<std::string> Session::run_batch(const std::vector<Statement>& statements, Transaction transaction) {
+Result<std::string> Session::run_batch(const std::vector<Statement>& statements,
+                                       Transaction transaction) {
     std::optional<TransactionGuard> own;
     if (transaction == Transaction::Own) {
         if (auto begun = exec("BEGIN IMMEDIATE"); !begun) return begun.error();

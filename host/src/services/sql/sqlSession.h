@@ -38,7 +38,8 @@ public:
     // reply is the array of row objects, otherwise [changes,lastRowId].
     Result<std::string> run(const std::string& query, const Json& values, Rows rows);
     // The whole list in one transaction (its own, or one the caller holds); reply "null".
-    Result<std::string> run_batch(const std::vector<Statement>& statements, Transaction transaction);
+    Result<std::string> run_batch(const std::vector<Statement>& statements,
+                                  Transaction transaction);
 
     // The service's text for the connection's last error.
     std::string error_text() const;

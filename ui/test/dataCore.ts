@@ -2,12 +2,12 @@
 // accounts made without the slow password hashing where a test does not need it.
 import { afterAll, beforeAll, expect } from 'vitest';
 import type { Sql } from '../platform';
-import { startTestServer, type TestServer } from '../test/server';
-import { runMigrations } from './schema';
-import { DataService } from './dataService';
-import type { DocumentInput, ItemInput } from './documents';
-import { newId } from './text';
-import { nowIso } from './dates';
+import { startTestServer, type TestServer } from './server';
+import { runMigrations } from '../core/schema';
+import { DataService } from '../core/dataService';
+import type { DocumentInput, ItemInput } from '../core/documents';
+import { newId } from '../core/text';
+import { nowIso } from '../core/dates';
 
 export async function startMigratedServer(): Promise<TestServer> {
   const server = await startTestServer();
@@ -20,7 +20,7 @@ export async function startMigratedServer(): Promise<TestServer> {
  * tests and stopped after them. `sql` is read on use because the server only
  * exists once beforeAll has run.
  */
-export function useMigratedServer(): { readonly sql: Sql } {
+export function setUpMigratedServer(): { readonly sql: Sql } {
   let server: TestServer | undefined;
   beforeAll(async () => {
     server = await startMigratedServer();
@@ -60,7 +60,15 @@ export async function newAccount(sql: Sql): Promise<DataService> {
 }
 
 export function item(overrides: ItemInput = {}): ItemInput {
-  return { name: 'Work', quantity: 1, unit_price: 100, discount: 0, discount_type: 'percent', tax_rate: 0, ...overrides };
+  return {
+    name: 'Work',
+    quantity: 1,
+    unit_price: 100,
+    discount: 0,
+    discount_type: 'percent',
+    tax_rate: 0,
+    ...overrides,
+  };
 }
 
 export function invoiceInput(overrides: DocumentInput = {}): DocumentInput {
@@ -79,7 +87,15 @@ export function invoiceInput(overrides: DocumentInput = {}): DocumentInput {
   };
 }
 
-export async function countRows(sql: Sql, table: string, where = '1 = 1', params: (string | number)[] = []): Promise<number> {
-  const rows = await sql.select<{ n: number }>(`SELECT COUNT(*) AS n FROM ${table} WHERE ${where}`, params);
+export async function countRows(
+  sql: Sql,
+  table: string,
+  where = '1 = 1',
+  params: (string | number)[] = [],
+): Promise<number> {
+  const rows = await sql.select<{ n: number }>(
+    `SELECT COUNT(*) AS n FROM ${table} WHERE ${where}`,
+    params,
+  );
   return rows[0].n;
 }

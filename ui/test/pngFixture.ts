@@ -60,7 +60,11 @@ export function sampleLogo(width = 1200, height = 300): string {
       const bar = y > tile * 0.42 && y < tile * 0.58 && x > tile * 0.22 && x < tile * 0.78;
       return bar ? [255, 255, 255, 255] : [47, 79, 224, 255];
     }
-    const stripe = x > tile * 1.15 && y > height * 0.3 && y < height * 0.7 && Math.floor((x - tile) / 90) % 2 === 0;
+    const stripe =
+      x > tile * 1.15 &&
+      y > height * 0.3 &&
+      y < height * 0.7 &&
+      Math.floor((x - tile) / 90) % 2 === 0;
     return stripe ? [31, 42, 68, 255] : [0, 0, 0, 0];
   });
 }
