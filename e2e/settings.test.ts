@@ -5,7 +5,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, Page } from 'playwright-core';
 import { AuthService, DataService, runMigrations, type SettingsRow } from '../ui/core';
-import { createWebPlatform } from '../ui/platform/web';
+import { cookieSql, sessionCookie } from '../ui/test/server';
 import {
   launchBrowser,
   newCredentials,
@@ -26,14 +26,7 @@ let account: Account;
 
 /** Services on the test server, used from the test process itself. */
 async function services(target: RunningServer) {
-  const res = await fetch(target.entryUrl, { redirect: 'manual' });
-  await res.arrayBuffer();
-  const cookie = res.headers.getSetCookie()[0].split(';')[0];
-  const sql = createWebPlatform({
-    baseUrl: target.origin,
-    fetch: (input, init) =>
-      fetch(input, { ...init, headers: { ...(init?.headers as Record<string, string>), cookie } }),
-  }).sql;
+  const sql = cookieSql(target.origin, await sessionCookie(target.entryUrl));
   await runMigrations(sql);
   return { sql, auth: new AuthService(sql) };
 }
