@@ -215,7 +215,7 @@ def save_dialog(session, home, artifacts):
     time.sleep(1.0)
     screenshot(artifacts / "desktop-save-dialog.png")
     wid, width, height, x, y = dialog
-    x11.press_key_over((x + width // 2, y + height // 2))
+    x11.keys((x + width // 2, y + height // 2), ["Return"])
     answer = wait_for(lambda: session.execute("return window.__dialog || null"), 15)
     chosen = answer.get("ok") if isinstance(answer, dict) else None
     if not check(isinstance(chosen, str) and chosen.endswith("/Report été.pdf"),
