@@ -17,6 +17,7 @@ import {
   type DocumentInput,
 } from '../ui/core';
 import { openAs, prepareAccount, type PreparedAccount } from './checks/preparedAccount';
+import { BACKUP_MEMBERS } from '../ui/test/backupMembers';
 import { see, setUpServerAndBrowser } from './harness';
 
 const CHECKER = join(dirname(fileURLToPath(import.meta.url)), 'checks', 'backup_links.py');
@@ -159,21 +160,7 @@ describe('saving a backup file', () => {
     expect(saved).toMatchObject({
       app: 'invoice-generator',
       version: 2,
-      members: [
-        'app',
-        'version',
-        'exported_at',
-        'settings',
-        'clients',
-        'invoices',
-        'items',
-        'payments',
-        'saved_items',
-        'recurring_schedules',
-        'recurring_items',
-        'recurring_made',
-        'reminders',
-      ],
+      members: BACKUP_MEMBERS,
       indent: [1, 2],
       bom: false,
       ascii_escapes: false,

@@ -3,7 +3,7 @@
 import { execFileSync } from 'node:child_process';
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { addDays, todayIso } from '../ui/core';
+import { addDays, formatDate, todayIso } from '../ui/core';
 import { currentRoute, see, setUpServerAndBrowser } from './harness';
 import {
   documentInput,
@@ -155,7 +155,7 @@ describe('payment reminders', () => {
     );
     await see(page.getByTestId('reminder-row')).toHaveCount(2);
     await see(page.getByTestId('reminder-row').nth(1)).toHaveText(
-      `Second reminderWhatsApp · ${formatToday()}`,
+      `Second reminderWhatsApp · ${formatDate(today)}`,
     );
 
     // The settings warn of the placeholder they will not fill.
@@ -165,25 +165,6 @@ describe('payment reminders', () => {
     ).toBeVisible();
   });
 });
-
-function formatToday(): string {
-  const months = [
-    'Jan',
-    'Feb',
-    'Mar',
-    'Apr',
-    'May',
-    'Jun',
-    'Jul',
-    'Aug',
-    'Sept',
-    'Oct',
-    'Nov',
-    'Dec',
-  ];
-  const [y, m, d] = today.split('-');
-  return `${d} ${months[Number(m) - 1]} ${y}`;
-}
 
 describe('client statements', () => {
   it('saves a statement PDF for this year whose closing balance is what the client owes', async () => {

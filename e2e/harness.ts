@@ -10,17 +10,7 @@ import {
 } from 'playwright-core';
 import { afterAll, beforeAll, expect } from 'vitest';
 import { spawnServer, type ServerProcess } from '../ui/test/server';
-
-export const CHROMIUM_PATH = '/usr/bin/chromium';
-export const CHROMIUM_FLAGS = [
-  '--headless',
-  '--no-sandbox',
-  '--disable-gpu',
-  '--no-first-run',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-];
+import { CHROMIUM_FLAGS, CHROMIUM_PATH } from './chromium';
 
 export type RunningServer = Pick<ServerProcess, 'origin' | 'entryUrl' | 'dbPath' | 'stop'>;
 

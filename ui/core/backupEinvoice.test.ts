@@ -3,7 +3,13 @@
 import { describe, expect, it } from 'vitest';
 import { backupChunks } from './backupText';
 import { businessFields, clientParts } from './settingsClients';
-import { invoiceInput, item, newAccount, setUpMigratedServer } from '../test/dataCore';
+import {
+  invoiceInput,
+  item,
+  newAccount,
+  monthlyDrafts,
+  setUpMigratedServer,
+} from '../test/dataCore';
 
 const server = setUpMigratedServer();
 
@@ -52,14 +58,7 @@ async function accountWithDetails() {
       ],
     }),
   );
-  await repo.scheduleFromInvoice(invoice.id, {
-    frequency: 'month',
-    interval_count: 1,
-    next_issue_date: '2027-01-10',
-    end_kind: 'never',
-    made_state: 'Draft',
-    due_days: 7,
-  });
+  await repo.scheduleFromInvoice(invoice.id, monthlyDrafts());
   return repo;
 }
 

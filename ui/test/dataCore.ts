@@ -6,6 +6,7 @@ import { startTestServer, type TestServer } from './server';
 import { runMigrations } from '../core/schema';
 import { DataService } from '../core/dataService';
 import type { DocumentInput, ItemInput } from '../core/documents';
+import type { ScheduleSettingsInput } from '../core/recurring';
 import { newId } from '../core/text';
 import { nowIso } from '../core/dates';
 
@@ -98,4 +99,19 @@ export async function countRows(
     params,
   );
   return rows[0].n;
+}
+
+/** A monthly schedule from 10 January 2027 that never ends and makes drafts due in a week. */
+export function monthlyDrafts(
+  overrides: Partial<ScheduleSettingsInput> = {},
+): ScheduleSettingsInput {
+  return {
+    frequency: 'month',
+    interval_count: 1,
+    next_issue_date: '2027-01-10',
+    end_kind: 'never',
+    made_state: 'Draft',
+    due_days: 7,
+    ...overrides,
+  };
 }
