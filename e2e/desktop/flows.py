@@ -49,7 +49,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import webdriver  # noqa: E402
 import x11  # noqa: E402
-from smoke import APP_ID, TITLE, children_of, command_line, process_alive, rerun_under_xvfb, temporary_home  # noqa: E402
+from smoke import APP_ID, TITLE, children_of, command_line, process_alive, run_desktop  # noqa: E402
 from window import STORED, FlowFailed, Window, check, wait_until, window_screenshot  # noqa: E402
 
 
@@ -651,22 +651,11 @@ def processes_with_home(home):
     return found
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--host", help="the product binary, for printing (it takes no automation)")
-    parser.add_argument("--webdriver-host", required=True)
-    parser.add_argument("--artifacts", required=True)
-    options = parser.parse_args()
-
-    status = rerun_under_xvfb(__file__)
-    if status is not None:
-        return status
-
+def flows(options, root, env):
     artifacts = Path(options.artifacts).resolve()
     (artifacts / "desktop-flow-failure.png").unlink(missing_ok=True)  # from an earlier run
     host = str(Path(options.webdriver_host).resolve())
     product = str(Path(options.host).resolve()) if options.host else None
-    root, env = temporary_home()
     try:
         timings = run(host, product, env, root, artifacts)
     except (FlowFailed, webdriver.WebDriverError, OSError) as error:
@@ -674,12 +663,16 @@ def main():
         # refuses automation never answers the new session).
         print(f"desktop flows failed: {error!r}", flush=True)
         return 1
-    finally:
-        shutil.rmtree(root, ignore_errors=True)
     for name, seconds in timings.items():
         print(f"figure: {name}: {seconds * 1000:.0f} ms", flush=True)
     print("desktop flows: all checks passed", flush=True)
     return 0
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--host", help="the product binary, for printing (it takes no automation)")
+    return run_desktop(__file__, parser, flows)
 
 
 if __name__ == "__main__":
