@@ -8,6 +8,7 @@ import {
   item,
   newAccount,
   monthlyDrafts,
+  SELLER_DE,
   setUpMigratedServer,
 } from '../test/dataCore';
 
@@ -17,15 +18,7 @@ async function accountWithDetails() {
   const repo = await newAccount(server.sql);
   const settings = await repo.saveSettings({
     business_name: 'Studio',
-    street: 'Am Markt 1',
-    post_code: '10115',
-    city: 'Berlin',
-    country: 'DE',
-    vat_id: 'DE123456789',
-    electronic_address: 'billing@studio.de',
-    iban: 'DE89370400440532013000',
-    bic: 'DEUTDEFF',
-    account_name: 'Studio GmbH',
+    ...SELLER_DE,
     einvoice_in_pdf: 1,
     einvoice_syntax: 'ubl',
   });

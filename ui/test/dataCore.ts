@@ -115,3 +115,16 @@ export function monthlyDrafts(
     ...overrides,
   };
 }
+
+/** A German seller with every detail an e-invoice asks for. */
+export const SELLER_DE = {
+  street: 'Am Markt 1',
+  post_code: '10115',
+  city: 'Berlin',
+  country: 'DE',
+  vat_id: 'DE123456789',
+  electronic_address: 'billing@studio.de',
+  iban: 'DE89370400440532013000',
+  bic: 'DEUTDEFF',
+  account_name: 'Studio GmbH',
+};
