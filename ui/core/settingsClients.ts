@@ -4,49 +4,22 @@ import { cleanText, EMAIL_PATTERN, newId } from './text';
 import { nowIso } from './dates';
 import type { ClientRow, SettingsRow } from './types';
 import { type RowValues, updateRows } from './schema';
+import { type TableColumns, TABLES, textLimit } from './fields';
 import { type DataContext, type Statement, insertStatement, updateStatement } from './statements';
 import {
   ADDRESS_PARTS,
   type AddressPart,
-  type AddressParts,
   BANK_PARTS,
   checkParty,
   storedPart,
 } from './partyDetails';
 
-/** The settings a caller may change, in the order they are written. */
-export const SETTINGS_KEYS = [
-  'business_name',
-  'logo',
-  'address',
-  'email',
-  'phone',
-  'website',
-  'tax_id',
-  'default_currency',
-  'invoice_prefix',
-  'quote_prefix',
-  'next_invoice_no',
-  'next_quote_no',
-  'payment_terms',
-  'default_notes',
-  'default_tax_rate',
-  'tax_label',
-  'default_due_days',
-  'template',
-  'guest_post_fields',
-  'last_backup_at',
-  'credit_prefix',
-  'next_credit_no',
-  'reminder_first',
-  'reminder_second',
-  'reminder_final',
-  ...ADDRESS_PARTS,
-  ...BANK_PARTS,
-  'einvoice_in_pdf',
-  'einvoice_syntax',
-] as const;
+/** The settings a caller may change (all but the owner), in the order they are written. */
+export const SETTINGS_KEYS = (Object.keys(TABLES.settings.columns) as SettingsColumn[]).filter(
+  (key): key is Exclude<SettingsColumn, 'user_id'> => key !== 'user_id',
+);
 
+type SettingsColumn = keyof TableColumns<'settings'>;
 export type SettingsKey = (typeof SETTINGS_KEYS)[number];
 
 /** Any subset of the accepted keys; other members (`user_id` among them) are ignored. */
@@ -56,27 +29,15 @@ export type SettingsInput = { readonly [K in SettingsKey]?: unknown } & {
 
 export const LOGO_MAX_CHARS = 1500000;
 
-export interface ClientInput {
-  id?: string | null;
-  name?: string | null;
-  company?: string | null;
-  email?: string | null;
-  address?: string | null;
-  phone?: string | null;
-  street?: string | null;
-  post_code?: string | null;
-  city?: string | null;
-  country?: string | null;
-  vat_id?: string | null;
-  electronic_address?: string | null;
-  buyer_reference?: string | null;
-}
+/** The client's own columns: what a client form edits and a save writes. */
+type ClientColumn = Exclude<
+  keyof TableColumns<'clients'>,
+  'id' | 'user_id' | 'created_at' | 'updated_at'
+>;
 
-export type ClientFields = Pick<
-  ClientRow,
-  'name' | 'company' | 'email' | 'address' | 'phone' | 'buyer_reference'
-> &
-  AddressParts;
+export type ClientInput = { id?: string | null } & { [K in ClientColumn]?: string | null };
+
+export type ClientFields = Pick<ClientRow, ClientColumn>;
 
 export async function getSettings(ctx: DataContext): Promise<SettingsRow> {
   const read = () =>
@@ -214,17 +175,18 @@ export async function getClient(
 }
 
 export function validateClient(input: ClientInput): ClientFields {
-  const name = cleanText(input.name, 150);
+  const limit = (column: ClientColumn) => textLimit('clients', column);
+  const name = cleanText(input.name, limit('name'));
   if (name.length < 2) throw new AppError('Client name is required.', 'name');
-  const email = cleanText(input.email, 200);
+  const email = cleanText(input.email, limit('email'));
   if (email !== '' && !EMAIL_PATTERN.test(email))
     throw new AppError('Client email is not valid.', 'email');
   return {
     name,
-    company: cleanText(input.company, 150),
+    company: cleanText(input.company, limit('company')),
     email,
-    address: cleanText(input.address, 500),
-    phone: cleanText(input.phone, 50),
+    address: cleanText(input.address, limit('address')),
+    phone: cleanText(input.phone, limit('phone')),
     ...checkParty(input, ADDRESS_PARTS, 'Client'),
     buyer_reference: storedPart('buyer_reference', input.buyer_reference),
   };
