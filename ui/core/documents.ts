@@ -1,5 +1,12 @@
 import { AppError } from './errors';
-import { CURRENCIES, INPUT_LIMIT, documentTotals, readNumber, roundMoney, toCents } from './money';
+import {
+  isKnownCurrency,
+  INPUT_LIMIT,
+  documentTotals,
+  readNumber,
+  roundMoney,
+  toCents,
+} from './money';
 import { addDays, nowIso, todayIso } from './dates';
 import { ITEM_UNITS, VAT_CATEGORIES } from './lineCodes';
 import { cleanText, DATE_PATTERN, EMAIL_PATTERN, newId } from './text';
@@ -217,7 +224,7 @@ export function validateInvoice(input: DocumentInput, keptCurrency?: string): vo
     throw new AppError('Due date is not valid.', 'due_date');
   if (due !== '' && due < issue)
     throw new AppError('Due date cannot be before the invoice date.', 'due_date');
-  const currencyKnown = CURRENCIES.some((c) => c.code === input.currency);
+  const currencyKnown = isKnownCurrency(input.currency);
   const currencyKept = Boolean(keptCurrency) && input.currency === keptCurrency;
   if (!currencyKnown && !currencyKept) throw new AppError('Please choose a currency.', 'currency');
   const items = input.items ?? [];

@@ -1,5 +1,5 @@
 import { AppError } from './errors';
-import { CURRENCIES, readNumber, roundMoney } from './money';
+import { isKnownCurrency, readNumber, roundMoney } from './money';
 import { nowIso } from './dates';
 import { cleanText, newId } from './text';
 import type { DiscountType, SavedItemRow } from './types';
@@ -61,7 +61,7 @@ export function validateSavedItem(input: SavedItemInput): SavedItemFields {
   const price = readNumber(input.unit_price ?? 0);
   if (!(price >= 0)) throw new AppError('Unit price cannot be negative.', 'unit_price');
   const currency = cleanText(input.currency, limit('currency'));
-  if (currency !== '' && !CURRENCIES.some((c) => c.code === currency))
+  if (currency !== '' && !isKnownCurrency(currency))
     throw new AppError('Unknown currency.', 'currency');
   const rate = readNumber(input.tax_rate ?? 0);
   if (!(rate >= 0 && rate <= 100))

@@ -1,8 +1,8 @@
 import { AppError } from './errors';
-import { CURRENCIES, readNumber } from './money';
+import { isKnownCurrency, readNumber } from './money';
 import { cleanText, EMAIL_PATTERN, newId } from './text';
 import { nowIso } from './dates';
-import type { ClientRow, SettingsRow } from './types';
+import type { ClientRow, InvoiceRow, SettingsRow } from './types';
 import { type RowValues, updateRows } from './schema';
 import { type TableColumns, TABLES, textLimit } from './fields';
 import { type DataContext, type Statement, insertStatement, updateStatement } from './statements';
@@ -78,7 +78,7 @@ export function checkSettings(picked: Record<string, unknown>): Record<string, u
     if (email !== '' && !EMAIL_PATTERN.test(email))
       throw new AppError('Business email is not valid.', 'email');
   }
-  if (has('default_currency') && !CURRENCIES.some((c) => c.code === picked.default_currency)) {
+  if (has('default_currency') && !isKnownCurrency(picked.default_currency)) {
     throw new AppError('Unknown currency.');
   }
   if (has('default_tax_rate')) {
@@ -133,26 +133,22 @@ export async function saveSettings(ctx: DataContext, record: SettingsInput): Pro
   return getSettings(ctx);
 }
 
-/** The business details a new document copies from the settings of the moment. */
-export function businessFields(settings: SettingsRow) {
-  return {
-    biz_name: settings.business_name,
-    biz_logo: settings.logo,
-    biz_address: settings.address,
-    biz_email: settings.email,
-    biz_phone: settings.phone,
-    biz_website: settings.website,
-    biz_tax_id: settings.tax_id,
-    biz_street: settings.street,
-    biz_post_code: settings.post_code,
-    biz_city: settings.city,
-    biz_country: settings.country,
-    biz_vat_id: settings.vat_id,
-    biz_electronic_address: settings.electronic_address,
-    biz_iban: settings.iban,
-    biz_bic: settings.bic,
-    biz_account_name: settings.account_name,
-  };
+type BusinessCopy = Extract<keyof InvoiceRow, `biz_${string}`>;
+const BUSINESS_COPIES = Object.keys(TABLES.invoices.columns).filter((column) =>
+  column.startsWith('biz_'),
+) as BusinessCopy[];
+
+/**
+ * The business details a new document copies from the settings of the moment:
+ * each `biz_` column from the settings column of the same name (the name
+ * from `business_name`).
+ */
+export function businessFields(settings: SettingsRow): Pick<InvoiceRow, BusinessCopy> {
+  const own = (column: BusinessCopy) =>
+    column === 'biz_name' ? 'business_name' : (column.slice(4) as keyof SettingsRow);
+  return Object.fromEntries(
+    BUSINESS_COPIES.map((column) => [column, settings[own(column)]]),
+  ) as Pick<InvoiceRow, BusinessCopy>;
 }
 
 export async function listClients(ctx: DataContext): Promise<ClientRow[]> {
@@ -193,15 +189,13 @@ export function validateClient(input: ClientInput): ClientFields {
 }
 
 /** The structured parts a document copies from a client, as it copies the older details. */
-export function clientParts(client: Pick<ClientRow, AddressPart>) {
-  return {
-    client_street: client.street,
-    client_post_code: client.post_code,
-    client_city: client.city,
-    client_country: client.country,
-    client_vat_id: client.vat_id,
-    client_electronic_address: client.electronic_address,
-  };
+export function clientParts(
+  client: Pick<ClientRow, AddressPart>,
+): Pick<InvoiceRow, `client_${AddressPart}`> {
+  return Object.fromEntries(ADDRESS_PARTS.map((part) => [`client_${part}`, client[part]])) as Pick<
+    InvoiceRow,
+    `client_${AddressPart}`
+  >;
 }
 
 export async function saveClient(ctx: DataContext, input: ClientInput): Promise<ClientRow> {
