@@ -42,6 +42,7 @@ export type {
   RunResult,
   ScheduleSettingsInput,
 } from './recurring';
+export { SCHEDULE_TEMPLATE_COLUMNS } from './recurring';
 export * from './reminderText';
 export * from './statement';
 export { DEFAULT_REMINDERS } from './schema';

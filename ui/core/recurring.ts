@@ -150,7 +150,7 @@ export async function getScheduleItems(ctx: DataContext, id: string): Promise<Sc
 }
 
 /** The saved document columns a schedule's template keeps too: client, currency, texts and looks. */
-const TEMPLATE_COLUMNS = columnsWith('invoices', 'save').filter((column) =>
+export const SCHEDULE_TEMPLATE_COLUMNS = columnsWith('invoices', 'save').filter((column) =>
   Object.hasOwn(TABLES.recurring_schedules.columns, column),
 ) as (SavedColumn & keyof ScheduleRow)[];
 
@@ -159,8 +159,8 @@ function templateFields(input: DocumentInput) {
   const fields = documentFields(input);
   const items = (input.items ?? []).map(storedItem);
   const values = Object.fromEntries(
-    TEMPLATE_COLUMNS.map((column) => [column, fields[column]]),
-  ) as Pick<ScheduleRow, (typeof TEMPLATE_COLUMNS)[number]>;
+    SCHEDULE_TEMPLATE_COLUMNS.map((column) => [column, fields[column]]),
+  ) as Pick<ScheduleRow, (typeof SCHEDULE_TEMPLATE_COLUMNS)[number]>;
   return { items, values: { ...values, grand_total: documentTotals(items).grand_total } };
 }
 

@@ -5,12 +5,12 @@ import {
   NAME_MAX,
   NEW_DOCUMENT_FIELDS,
   NEW_LINE_ITEM,
+  SCHEDULE_TEMPLATE_COLUMNS,
   addDays,
   businessFields,
   clientParts,
   droppedText,
   needsExemptionReason,
-  partsOf,
   todayIso,
 } from '../../core';
 import type {
@@ -247,22 +247,10 @@ export function savedItemPatch(
 export function documentFromSchedule(schedule: ScheduleRow, settings: SettingsRow): EditorDoc {
   return {
     ...newDocument(settings, 'invoice', '', undefined, schedule.next_issue_date),
+    ...Object.fromEntries(SCHEDULE_TEMPLATE_COLUMNS.map((column) => [column, schedule[column]])),
     client_id: schedule.client_id,
-    client_name: schedule.client_name,
-    client_company: schedule.client_company,
-    client_email: schedule.client_email,
-    client_address: schedule.client_address,
-    client_phone: schedule.client_phone,
-    ...clientParts(partsOf(schedule as unknown as Record<string, string>, 'client_')),
-    buyer_reference: schedule.buyer_reference,
-    order_reference: schedule.order_reference,
     due_date: addDays(schedule.next_issue_date, schedule.due_days),
-    currency: schedule.currency,
     state: schedule.made_state,
-    notes: schedule.notes,
-    terms: schedule.terms,
-    template: schedule.template,
-    tax_label: schedule.tax_label,
   };
 }
 
