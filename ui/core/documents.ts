@@ -30,7 +30,13 @@ import type {
   PaymentRow,
   ReminderRow,
 } from './types';
-import { type DataContext, type Statement, insertStatement, updateStatement } from './statements';
+import {
+  type DataContext,
+  type Statement,
+  insertStatement,
+  updateStatement,
+  ownRow,
+} from './statements';
 import { findClientByNameEmail, getClient, getSettings, saveClient } from './settingsClients';
 import {
   ADDRESS_PARTS,
@@ -108,12 +114,7 @@ export async function getInvoice(
   ctx: DataContext,
   id: string | null | undefined,
 ): Promise<InvoiceDoc | null> {
-  if (!id) return null;
-  const rows = await ctx.db.select<InvoiceRow>(
-    'SELECT * FROM invoices WHERE id = ? AND user_id = ?',
-    [id, ctx.userId],
-  );
-  const row = rows[0];
+  const row = await ownRow(ctx, 'invoices', id);
   if (!row) return null;
   const items = await ctx.db.select<InvoiceItemRow>(
     'SELECT * FROM invoice_items WHERE invoice_id = ? ORDER BY position ASC',

@@ -10,7 +10,13 @@ import type {
   ScheduleItemRow,
   ScheduleRow,
 } from './types';
-import { type DataContext, type Statement, insertStatement, updateStatement } from './statements';
+import {
+  type DataContext,
+  type Statement,
+  insertStatement,
+  updateStatement,
+  ownRow,
+} from './statements';
 import { partsOf } from './partyDetails';
 import { columnsWith, TABLES } from './fields';
 import {
@@ -134,12 +140,7 @@ export async function getSchedule(
   ctx: DataContext,
   id: string | null | undefined,
 ): Promise<ScheduleRow | null> {
-  if (!id) return null;
-  const rows = await ctx.db.select<ScheduleRow>(
-    'SELECT * FROM recurring_schedules WHERE id = ? AND user_id = ?',
-    [id, ctx.userId],
-  );
-  return rows[0] ?? null;
+  return ownRow(ctx, 'recurring_schedules', id);
 }
 
 export async function getScheduleItems(ctx: DataContext, id: string): Promise<ScheduleItemRow[]> {

@@ -6,7 +6,7 @@ import type { DiscountType, SavedItemRow } from './types';
 import { sameItemName } from './itemMatch';
 import { ITEM_UNITS, VAT_CATEGORIES } from './lineCodes';
 import { storedExemptionReason } from './partyDetails';
-import { type DataContext, insertStatement, updateStatement } from './statements';
+import { type DataContext, insertStatement, updateStatement, ownRow } from './statements';
 import { type TableColumns, textLimit } from './fields';
 
 const limit = (column: keyof TableColumns<'saved_items'>) => textLimit('saved_items', column);
@@ -38,12 +38,7 @@ export async function getSavedItem(
   ctx: DataContext,
   id: string | null | undefined,
 ): Promise<SavedItemRow | null> {
-  if (!id) return null;
-  const rows = await ctx.db.select<SavedItemRow>(
-    'SELECT * FROM saved_items WHERE id = ? AND user_id = ?',
-    [id, ctx.userId],
-  );
-  return rows[0] ?? null;
+  return ownRow(ctx, 'saved_items', id);
 }
 
 /** The saved item of this name, case ignored in every script (the index only folds ASCII). */

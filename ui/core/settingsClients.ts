@@ -5,7 +5,13 @@ import { nowIso } from './dates';
 import type { ClientRow, InvoiceRow, SettingsRow } from './types';
 import { type RowValues, updateRows } from './schema';
 import { type TableColumns, TABLES, textLimit } from './fields';
-import { type DataContext, type Statement, insertStatement, updateStatement } from './statements';
+import {
+  type DataContext,
+  type Statement,
+  insertStatement,
+  updateStatement,
+  ownRow,
+} from './statements';
 import {
   ADDRESS_PARTS,
   type AddressPart,
@@ -162,12 +168,7 @@ export async function getClient(
   ctx: DataContext,
   id: string | null | undefined,
 ): Promise<ClientRow | null> {
-  if (!id) return null;
-  const rows = await ctx.db.select<ClientRow>(
-    'SELECT * FROM clients WHERE id = ? AND user_id = ?',
-    [id, ctx.userId],
-  );
-  return rows[0] ?? null;
+  return ownRow(ctx, 'clients', id);
 }
 
 export function validateClient(input: ClientInput): ClientFields {

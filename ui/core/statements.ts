@@ -1,5 +1,5 @@
 import type { Sql, SqlValue } from '../platform';
-import { TABLES, type TableName } from './fields';
+import { type Row, TABLES, type TableName } from './fields';
 
 // Statements that go into one `batch` are built here before anything is sent.
 // Table and column names always come from the program's own constants; only
@@ -81,6 +81,24 @@ export function updateStatement(
     sql: `UPDATE ${table} SET ${columns.map((c) => `${c} = ?`).join(', ')} WHERE ${where}`,
     params: [...columns.map((c) => bindable(record[c])), ...whereParams],
   };
+}
+
+/**
+ * The account's row of a table with this id (or only the named columns of
+ * it), null when there is none or no id was given.
+ */
+export async function ownRow<T extends TableName, R = Row<T>>(
+  ctx: DataContext,
+  table: T,
+  id: string | null | undefined,
+  columns = '*',
+): Promise<R | null> {
+  if (!id) return null;
+  const rows = await ctx.db.select<R>(
+    `SELECT ${columns} FROM ${table} WHERE id = ? AND user_id = ?`,
+    [id, ctx.userId],
+  );
+  return rows[0] ?? null;
 }
 
 /**
