@@ -15,16 +15,17 @@ add_library(tarvelo_host_core STATIC
   ${TARVELO_HOST_SRC}/ipc/args.cpp
   ${TARVELO_HOST_SRC}/ipc/workerPool.cpp
   ${TARVELO_HOST_SRC}/ipc/dispatcher.cpp
+  ${TARVELO_HOST_SRC}/ipc/mainThread.cpp
   ${TARVELO_HOST_SRC}/ipc/wire.cpp
   ${TARVELO_HOST_SRC}/ipc/startupScript.cpp
-  ${TARVELO_HOST_SRC}/ipc/sqlCommands.cpp
+  ${TARVELO_HOST_SRC}/services/sql/sqlCommands.cpp
   ${TARVELO_HOST_SRC}/services/fs/fileScope.cpp
   ${TARVELO_HOST_SRC}/services/fs/fsService.cpp
-  ${TARVELO_HOST_SRC}/services/path/appFolders.cpp
   ${TARVELO_HOST_SRC}/services/path/pathService.cpp
   ${TARVELO_HOST_SRC}/services/dialog/dialogService.cpp
   ${TARVELO_HOST_SRC}/services/opener/openerService.cpp
-  ${TARVELO_HOST_SRC}/platform/compositing.cpp)
+  ${TARVELO_HOST_SRC}/platform/compositing.cpp
+  ${TARVELO_HOST_SRC}/platform/desktop.cpp)
 target_include_directories(tarvelo_host_core PUBLIC ${TARVELO_HOST_SRC})
 target_link_libraries(tarvelo_host_core
   PUBLIC tarvelo_core tarvelo_sql nlohmann_json::nlohmann_json PkgConfig::GLIB2 Threads::Threads)
