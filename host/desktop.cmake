@@ -95,27 +95,25 @@ if(TARVELO_TESTING)
   target_link_libraries(test_host PRIVATE tarvelo_host_core GTest::gtest_main)
   gtest_discover_tests(test_host DISCOVERY_TIMEOUT 30)
 
-  # The real window under Xvfb: boot, channel, database file, local storage
-  # across a restart, exit on close, screenshot (see e2e/desktop/).
+  # The real window under Xvfb (see e2e/desktop/).
   find_program(XVFB_RUN xvfb-run)
   find_package(Python3 COMPONENTS Interpreter)
   if(XVFB_RUN AND Python3_Interpreter_FOUND)
-    add_test(NAME desktop_smoke
-      COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/e2e/desktop/smoke.py
-              --host $<TARGET_FILE:tarvelo>
-              --webdriver-host $<TARGET_FILE:tarvelo-webdriver>
-              --artifacts ${CMAKE_BINARY_DIR}/artifacts/desktop)
-    set_tests_properties(desktop_smoke PROPERTIES TIMEOUT 240 RUN_SERIAL TRUE)
-
+    function(tarvelo_desktop_test name script timeout)
+      add_test(NAME ${name}
+        COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/e2e/desktop/${script}
+                --host $<TARGET_FILE:tarvelo>
+                --webdriver-host $<TARGET_FILE:tarvelo-webdriver>
+                --artifacts ${CMAKE_BINARY_DIR}/artifacts/desktop)
+      set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout} RUN_SERIAL TRUE)
+    endfunction()
+    # Boot, channel, database file, local storage across a restart, exit on
+    # close, screenshot.
+    tarvelo_desktop_test(desktop_smoke smoke.py 240)
     # The main flows clicked through in the real window: register, every
     # screen, an invoice with a payment, the PDF through the save dialog, the
-    # theme and the session across a restart, printing (see e2e/desktop/flows.py).
-    add_test(NAME desktop_flows
-      COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/e2e/desktop/flows.py
-              --host $<TARGET_FILE:tarvelo>
-              --webdriver-host $<TARGET_FILE:tarvelo-webdriver>
-              --artifacts ${CMAKE_BINARY_DIR}/artifacts/desktop)
-    set_tests_properties(desktop_flows PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+    # theme and the session across a restart, printing.
+    tarvelo_desktop_test(desktop_flows flows.py 300)
   endif()
 endif()
 
