@@ -176,6 +176,15 @@ export interface PaymentPage {
 
 const PAYMENT_ORDER = 'ORDER BY p.date DESC, p.created_at DESC, p.id DESC';
 
+/** What the register's one query adds to each row. */
+interface PaymentSumColumns {
+  n: number;
+  /** A currency's sum in whole cents; null on a payment. */
+  cents: number | null;
+  /** A currency's number of payments; null on a payment. */
+  count: number | null;
+}
+
 const PAYMENT_COLUMN_NAMES =
   'id, invoice_id, amount, date, method, reference, is_adjustment, is_refund, number, client_name, currency';
 
@@ -198,29 +207,35 @@ export async function paymentPage(
       ['date <= ?', q.to],
     ],
   );
-  // Numbered in register order after the search, so the sums can list currencies newest first.
+  // Numbered in register order before the search (the newest `limit` are
+  // listed), so the sums can also list currencies newest first.
   const matching =
-    `SELECT *, ROW_NUMBER() OVER (${PAYMENT_ORDER.replace(/p\./g, '')}) AS n FROM (` +
-    'SELECT p.id, p.invoice_id, p.amount, p.date, p.method, p.reference, p.is_adjustment, p.is_refund, ' +
-    'p.created_at, i.number AS number, i.client_name AS client_name, i.currency AS currency ' +
-    'FROM payments p JOIN invoices i ON i.id = p.invoice_id AND i.user_id = p.user_id ' +
-    `WHERE p.user_id = ? ${PAYMENT_ORDER} LIMIT CAST(? AS INTEGER))` +
-    (toolbar.sql ? ` WHERE ${toolbar.sql}` : '');
-  const matchParams: SqlValue[] = [ctx.userId, limit, ...toolbar.params];
-  const [rows, received] = await Promise.all([
-    ctx.db.select<PaymentListRow>(
-      `SELECT ${PAYMENT_COLUMN_NAMES} FROM (${matching}) ORDER BY n LIMIT CAST(? AS INTEGER)`,
-      [...matchParams, shown],
-    ),
-    ctx.db.select<{ currency: string; cents: number; count: number }>(
-      `SELECT currency, SUM(${cents('amount')}) AS cents, COUNT(*) AS count, MIN(n) AS first ` +
-        `FROM (${matching}) GROUP BY currency ORDER BY first`,
-      matchParams,
-    ),
-  ]);
-  return {
-    rows,
-    count: received.reduce((sum, r) => sum + r.count, 0),
-    received: received.map(({ currency, cents: c }) => ({ currency, cents: c })),
-  };
+    'SELECT * FROM (SELECT p.id, p.invoice_id, p.amount, p.date, p.method, p.reference, p.is_adjustment, ' +
+    'p.is_refund, i.number AS number, i.client_name AS client_name, i.currency AS currency, ' +
+    `ROW_NUMBER() OVER (${PAYMENT_ORDER}) AS n ` +
+    'FROM payments p JOIN invoices i ON i.id = p.invoice_id AND i.user_id = p.user_id WHERE p.user_id = ?) ' +
+    `WHERE n <= CAST(? AS INTEGER)${toolbar.sql ? ` AND ${toolbar.sql}` : ''}`;
+  // One pass over the payments serves both the drawn rows and the sums: sum
+  // rows come back with a count, the payments without one, all numbered.
+  const answer = await ctx.db.select<PaymentListRow & PaymentSumColumns>(
+    `WITH matching AS MATERIALIZED (${matching}) ` +
+      `SELECT * FROM (SELECT ${PAYMENT_COLUMN_NAMES}, n, NULL AS cents, NULL AS count FROM matching ORDER BY n LIMIT CAST(? AS INTEGER)) ` +
+      `UNION ALL SELECT ${PAYMENT_COLUMN_NAMES.split(', ')
+        .map((name) => (name === 'currency' ? name : 'NULL'))
+        .join(', ')}, MIN(n), SUM(${cents('amount')}), COUNT(*) FROM matching GROUP BY currency ` +
+      'ORDER BY n',
+    [ctx.userId, limit, ...toolbar.params, shown],
+  );
+  const rows: PaymentListRow[] = [];
+  const received: PaymentPage['received'] = [];
+  let count = 0;
+  for (const { n, cents: sum, count: inCurrency, ...row } of answer) {
+    if (inCurrency === null) {
+      rows.push(row);
+    } else {
+      received.push({ currency: row.currency, cents: sum ?? 0 });
+      count += inCurrency;
+    }
+  }
+  return { rows, count, received };
 }

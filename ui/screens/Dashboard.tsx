@@ -45,7 +45,10 @@ interface Loaded {
   made: MadeInvoiceRow[];
 }
 
-/** What the shown currency's cards, chart and overdue list show. */
+/**
+ * What the cards, chart and overdue list show, with the currency they were
+ * summed in: after a switch they keep it until the new sums arrive.
+ */
 interface CurrencyFigures {
   currency: string;
   figures: Figures;
@@ -109,7 +112,6 @@ export function Dashboard() {
     };
   }, [repo, version, currency, today]);
 
-  const figures = shown?.currency === currency ? shown : null;
   const choices = data ? currencyChoices(data.positions, defaultCurrency) : [defaultCurrency];
   const firstName = user.name.split(' ')[0];
 
@@ -149,12 +151,12 @@ export function Dashboard() {
           </div>
         ) : null}
       </div>
-      {data && figures ? (
+      {data && shown ? (
         <>
-          <StatCards figures={figures.figures} currency={currency} />
+          <StatCards figures={shown.figures} currency={shown.currency} />
           <RecurringMade rows={data.made} />
-          <OverdueInvoices entries={figures.overdue} count={figures.figures.overdueCount} />
-          <RevenueCard months={figures.months} currency={currency} />
+          <OverdueInvoices entries={shown.overdue} count={shown.figures.overdueCount} />
+          <RevenueCard months={shown.months} currency={shown.currency} />
           <div className="grid-dash dash-lists">
             <RecentInvoices invoices={data.invoices} />
             <RecentPayments payments={data.payments} />
