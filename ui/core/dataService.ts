@@ -95,12 +95,15 @@ export class DataService implements DataContext {
   currencyPositions(docType?: DocType): Promise<listPages.CurrencyPosition[]> {
     return listPages.currencyPositions(this, docType);
   }
-  paymentPage(
+  paymentRows(
     query: listPages.PaymentQuery,
     limit: number,
     shown: number,
-  ): Promise<listPages.PaymentPage> {
-    return listPages.paymentPage(this, query, limit, shown);
+  ): Promise<listQueries.PaymentListRow[]> {
+    return listPages.paymentRows(this, query, limit, shown);
+  }
+  paymentSums(query: listPages.PaymentQuery, limit: number): Promise<listPages.ReceivedCents[]> {
+    return listPages.paymentSums(this, query, limit);
   }
   invoiceSums(currency: string, today: string): Promise<dashboardQueries.InvoiceSums> {
     return dashboardQueries.invoiceSums(this, currency, today);

@@ -17,8 +17,8 @@ export type {
   CurrencyPosition,
   DocumentPage,
   DocumentQuery,
-  PaymentPage,
   PaymentQuery,
+  ReceivedCents,
 } from './listPages';
 export type { InvoiceSums, MonthCents } from './dashboardQueries';
 export type { DataContext, Statement } from './statements';

@@ -167,38 +167,27 @@ export interface PaymentQuery {
   to: string;
 }
 
-export interface PaymentPage {
-  rows: PaymentListRow[];
+/** A currency's payments among the register's matches. */
+export interface ReceivedCents {
+  currency: string;
+  /** Their sum in whole cents. */
+  cents: number;
   count: number;
-  /** Sums in whole cents per currency, in order of each currency's newest matching payment. */
-  received: { currency: string; cents: number }[];
 }
 
-const PAYMENT_ORDER = 'ORDER BY p.date DESC, p.created_at DESC, p.id DESC';
+const PAYMENT_ORDER = 'ORDER BY date DESC, created_at DESC, id DESC';
 
-/** What the register's one query adds to each row. */
-interface PaymentSumColumns {
-  n: number;
-  /** A currency's sum in whole cents; null on a payment. */
-  cents: number | null;
-  /** A currency's number of payments; null on a payment. */
-  count: number | null;
-}
+/** The account's payments with their documents' numbers, clients and currencies. */
+const REGISTER =
+  'SELECT p.id, p.invoice_id, p.amount, p.date, p.method, p.reference, p.is_adjustment, p.is_refund, ' +
+  'p.created_at, i.number AS number, i.client_name AS client_name, i.currency AS currency ' +
+  'FROM payments p JOIN invoices i ON i.id = p.invoice_id AND i.user_id = p.user_id WHERE p.user_id = ?';
 
 const PAYMENT_COLUMN_NAMES =
   'id, invoice_id, amount, date, method, reference, is_adjustment, is_refund, number, client_name, currency';
 
-/**
- * The newest `limit` payments' matches: the first `shown` of them in order,
- * their count and their sums per currency.
- */
-export async function paymentPage(
-  ctx: DataContext,
-  q: PaymentQuery,
-  limit: number,
-  shown: number,
-): Promise<PaymentPage> {
-  const toolbar = toolbarConditions(
+function paymentToolbar(q: PaymentQuery): Where {
+  return toolbarConditions(
     q.search,
     ['number', 'client_name', "COALESCE(reference, '')"],
     [
@@ -207,35 +196,48 @@ export async function paymentPage(
       ['date <= ?', q.to],
     ],
   );
-  // Numbered in register order before the search (the newest `limit` are
-  // listed), so the sums can also list currencies newest first.
-  const matching =
-    'SELECT * FROM (SELECT p.id, p.invoice_id, p.amount, p.date, p.method, p.reference, p.is_adjustment, ' +
-    'p.is_refund, i.number AS number, i.client_name AS client_name, i.currency AS currency, ' +
-    `ROW_NUMBER() OVER (${PAYMENT_ORDER}) AS n ` +
-    'FROM payments p JOIN invoices i ON i.id = p.invoice_id AND i.user_id = p.user_id WHERE p.user_id = ?) ' +
-    `WHERE n <= CAST(? AS INTEGER)${toolbar.sql ? ` AND ${toolbar.sql}` : ''}`;
-  // One pass over the payments serves both the drawn rows and the sums: sum
-  // rows come back with a count, the payments without one, all numbered.
-  const answer = await ctx.db.select<PaymentListRow & PaymentSumColumns>(
-    `WITH matching AS MATERIALIZED (${matching}) ` +
-      `SELECT * FROM (SELECT ${PAYMENT_COLUMN_NAMES}, n, NULL AS cents, NULL AS count FROM matching ORDER BY n LIMIT CAST(? AS INTEGER)) ` +
-      `UNION ALL SELECT ${PAYMENT_COLUMN_NAMES.split(', ')
-        .map((name) => (name === 'currency' ? name : 'NULL'))
-        .join(', ')}, MIN(n), SUM(${cents('amount')}), COUNT(*) FROM matching GROUP BY currency ` +
-      'ORDER BY n',
-    [ctx.userId, limit, ...toolbar.params, shown],
+}
+
+/**
+ * The first `shown` matches among the newest `limit` payments, in register
+ * order. The index hands the payments over in that order, so SQLite stops at
+ * the last one drawn; the bound on the newest `limit` is looked up only when
+ * the account has more payments than that.
+ */
+export async function paymentRows(
+  ctx: DataContext,
+  q: PaymentQuery,
+  limit: number,
+  shown: number,
+): Promise<PaymentListRow[]> {
+  const toolbar = paymentToolbar(q);
+  return ctx.db.select<PaymentListRow>(
+    `SELECT ${PAYMENT_COLUMN_NAMES} FROM (${REGISTER}) ` +
+      'WHERE ((SELECT COUNT(*) FROM payments WHERE user_id = ?) <= CAST(? AS INTEGER) ' +
+      `OR (date, created_at, id) >= (SELECT date, created_at, id FROM (${REGISTER}) ${PAYMENT_ORDER} ` +
+      'LIMIT 1 OFFSET CAST(? AS INTEGER) - 1))' +
+      (toolbar.sql ? ` AND ${toolbar.sql}` : '') +
+      ` ${PAYMENT_ORDER} LIMIT CAST(? AS INTEGER)`,
+    [ctx.userId, ctx.userId, limit, ctx.userId, limit, ...toolbar.params, shown],
   );
-  const rows: PaymentListRow[] = [];
-  const received: PaymentPage['received'] = [];
-  let count = 0;
-  for (const { n, cents: sum, count: inCurrency, ...row } of answer) {
-    if (inCurrency === null) {
-      rows.push(row);
-    } else {
-      received.push({ currency: row.currency, cents: sum ?? 0 });
-      count += inCurrency;
-    }
-  }
-  return { rows, count, received };
+}
+
+/**
+ * What the matches among the newest `limit` payments add up to per currency,
+ * currencies in the order of their newest match.
+ */
+export async function paymentSums(
+  ctx: DataContext,
+  q: PaymentQuery,
+  limit: number,
+): Promise<ReceivedCents[]> {
+  const toolbar = paymentToolbar(q);
+  // Numbered in register order before the search: the newest `limit` are the register's.
+  return ctx.db.select<ReceivedCents>(
+    `SELECT currency, SUM(${cents('amount')}) AS cents, COUNT(*) AS count FROM (` +
+      `SELECT *, ROW_NUMBER() OVER (${PAYMENT_ORDER}) AS n FROM (${REGISTER})) ` +
+      `WHERE n <= CAST(? AS INTEGER)${toolbar.sql ? ` AND ${toolbar.sql}` : ''} ` +
+      'GROUP BY currency ORDER BY MIN(n)',
+    [ctx.userId, limit, ...toolbar.params],
+  );
 }

@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import { formatMoney } from '../core';
-import type { PaymentPage } from '../core';
+import type { PaymentListRow, ReceivedCents } from '../core';
 import {
   EmptyState,
   Icon,
@@ -26,27 +26,34 @@ const NO_FILTERS: PaymentFilters = { search: '', method: '', from: '', to: '' };
 
 export function Payments() {
   const { repo, version } = useApp();
-  const [page, setPage] = useState<PaymentPage | null>(null);
+  const [rows, setRows] = useState<PaymentListRow[] | null>(null);
+  const [received, setReceived] = useState<ReceivedCents[]>([]);
   const [filters, setFilters] = useState<PaymentFilters>(NO_FILTERS);
   const search = useDebounced(filters.search, 180);
   const { method, from, to } = filters;
 
-  // SQLite filters and sums; only the drawn rows come back.
+  // SQLite filters and sums; only the drawn rows come back. The rows are asked
+  // for first and drawn as soon as they come; the sums follow them.
   useEffect(() => {
     let alive = true;
-    repo.paymentPage({ search, method, from, to }, PAYMENT_LIMIT, DRAWN_ROWS).then(
+    const query = { search, method, from, to };
+    repo.paymentRows(query, PAYMENT_LIMIT, DRAWN_ROWS).then(
       (next) => {
-        if (alive) setPage(next);
+        if (alive) setRows(next);
       },
       // A failed load keeps the spinner.
+      () => undefined,
+    );
+    repo.paymentSums(query, PAYMENT_LIMIT).then(
+      (next) => {
+        if (alive) setReceived(next);
+      },
       () => undefined,
     );
     return () => {
       alive = false;
     };
   }, [repo, version, search, method, from, to]);
-
-  const count = page?.count ?? 0;
 
   // The register's rows leave the notes out; the export reads the whole rows when asked.
   async function exportCsv() {
@@ -67,7 +74,7 @@ export function Payments() {
         </div>
         <div className="page-head-actions">
           <div className="received-cards">
-            {(page?.received ?? []).map((sum) => (
+            {received.map((sum) => (
               <div key={sum.currency} className="received-card" data-testid="received-card">
                 <div className="received-label">Received ({sum.currency})</div>
                 <div className="received-value">{formatMoney(sum.cents / 100, sum.currency)}</div>
@@ -77,7 +84,7 @@ export function Payments() {
           <button
             type="button"
             className="btn"
-            disabled={count === 0}
+            disabled={!rows || rows.length === 0}
             onClick={() => void exportCsv()}
           >
             <Icon name="download" />
@@ -87,16 +94,16 @@ export function Payments() {
       </div>
       <section className="card list-card" aria-label="Payments">
         <PaymentsToolbar filters={filters} onChange={setFilters} />
-        {page === null ? (
+        {rows === null ? (
           <LoadingSpinner />
-        ) : count === 0 ? (
+        ) : rows.length === 0 ? (
           <EmptyState
             icon="wallet"
             title="No payments found"
             text="Record payments from an invoice page."
           />
         ) : (
-          <PaymentsTable rows={page.rows} />
+          <PaymentsTable rows={rows} />
         )}
       </section>
     </Layout>

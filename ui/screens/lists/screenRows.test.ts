@@ -213,13 +213,16 @@ async function expectPagesAgree(
   for (const filters of PAYMENT_FILTERS) {
     for (const [limit, drawn] of [
       [100000, 500],
-      [7, 3],
+      [7, 500],
+      [7, 2],
     ]) {
       const expected = filterPayments(everyPayment.slice(0, limit), filters);
-      const page = await repo.paymentPage(filters, limit, drawn);
-      expect(page.rows).toEqual(shown(expected.slice(0, drawn)));
-      expect(page.count).toBe(expected.length);
-      expect(page.received.map((r) => ({ currency: r.currency, amount: r.cents / 100 }))).toEqual(
+      expect(await repo.paymentRows(filters, limit, drawn)).toEqual(
+        shown(expected.slice(0, drawn)),
+      );
+      const sums = await repo.paymentSums(filters, limit);
+      expect(sums.reduce((n, sum) => n + sum.count, 0)).toBe(expected.length);
+      expect(sums.map((r) => ({ currency: r.currency, amount: r.cents / 100 }))).toEqual(
         receivedPerCurrency(expected),
       );
     }
