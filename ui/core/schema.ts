@@ -150,6 +150,8 @@ export const MIGRATIONS: readonly (readonly string[])[] = [
       'invoices(user_id, doc_type, issue_date, created_at, id)',
     ),
   ],
+  // The payments register numbers the account's payments in its order.
+  [createIndex('idx_payments_user_list', 'payments(user_id, date, created_at, id)')],
 ];
 
 const CREATE_MIGRATIONS =
