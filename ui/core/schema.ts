@@ -66,12 +66,12 @@ export const COLUMN_DEFAULTS: Readonly<
 
 /** A table as the version that created it made it: without the columns later versions added. */
 function createTable(table: TableName): string {
-  const spec = TABLES[table];
+  const described = TABLES[table];
   const parts = [
     ...columnsOf(table)
-      .filter(([, col]) => addedBy(table, col) === spec.since)
+      .filter(([, col]) => addedBy(table, col) === described.since)
       .map(([name, col]) => `${name} ${col.decl}`),
-    ...(spec.constraints ?? []),
+    ...(described.constraints ?? []),
   ];
   return `CREATE TABLE IF NOT EXISTS ${table} (\n  ${parts.join(',\n  ')}\n)`;
 }
