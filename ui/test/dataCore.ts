@@ -5,7 +5,7 @@ import type { Sql } from '../platform';
 import { startTestServer, type TestServer } from './server';
 import { runMigrations } from '../core/schema';
 import { DataService } from '../core/dataService';
-import type { DocumentInput, ItemInput } from '../core/documents';
+import type { DocumentInput, LineItemInput } from '../core/documents';
 import type { ScheduleSettingsInput } from '../core/recurring';
 import { newId } from '../core/text';
 import { nowIso } from '../core/dates';
@@ -60,7 +60,7 @@ export async function newAccount(sql: Sql): Promise<DataService> {
   return new DataService(sql, id);
 }
 
-export function item(overrides: ItemInput = {}): ItemInput {
+export function item(overrides: LineItemInput = {}): LineItemInput {
   return {
     name: 'Work',
     quantity: 1,
