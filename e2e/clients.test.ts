@@ -5,42 +5,28 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import type { ClientRow, DataService, DocumentInput } from '../ui/core';
-import { openAs, prepareAccount } from './checks/preparedAccount';
+import { documentInput, openAs, prepareAccount } from './checks/preparedAccount';
 import { currentRoute, see, selectRows, setUpServerAndBrowser } from './harness';
 
 const { server, browser } = setUpServerAndBrowser();
 let page: Page;
 let repo: DataService;
 
+/** A sent invoice for `client`, with the client's details copied in as the editor does. */
 function invoiceFor(
   client: ClientRow,
   over: Partial<DocumentInput> & { total: number },
 ): DocumentInput {
-  const { total, ...rest } = over;
-  return {
-    doc_type: 'invoice',
+  return documentInput({
     issue_date: '2026-01-10',
-    due_date: '',
-    currency: 'USD',
-    state: 'Sent',
     client_id: client.id,
     client_name: client.name,
     client_company: client.company,
     client_email: client.email,
     client_phone: client.phone,
     client_address: client.address,
-    items: [
-      {
-        name: 'Work',
-        quantity: 1,
-        unit_price: total,
-        discount: 0,
-        discount_type: 'percent',
-        tax_rate: 0,
-      },
-    ],
-    ...rest,
-  };
+    ...over,
+  });
 }
 
 let acme: ClientRow;

@@ -1,22 +1,12 @@
 // The editor and the view where a new user trips: the items table at common
 // window widths, reads that fail, a quotation whose invoice is gone, and a
 // restored document in a currency the list does not offer.
-import { beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { Page, Route } from 'playwright-core';
-import { currentRoute, see, setUpServerAndBrowser } from './harness';
-import {
-  documentInput,
-  openAs,
-  prepareAccount,
-  type PreparedAccount,
-} from './checks/preparedAccount';
+import { currentRoute, see } from './harness';
+import { documentInput, openAs, setUpAccount } from './checks/preparedAccount';
 
-const { server, browser } = setUpServerAndBrowser();
-
-let account: PreparedAccount;
-beforeAll(async () => {
-  account = await prepareAccount(server());
-});
+const { server, browser, account } = setUpAccount();
 
 async function go(page: Page, route: string): Promise<void> {
   await page.goto(`${server().origin}/#${route}`);
@@ -83,7 +73,7 @@ describe('items table', () => {
     [1100, 'light'],
     [720, 'dark'],
   ] as const)('shows the largest usual values whole at %d px (%s)', async (width, colorScheme) => {
-    const page = await openAs(browser(), server(), account, '/invoices/new', {
+    const page = await openAs(browser(), server(), account(), '/invoices/new', {
       viewport: { width, height: 900 },
       colorScheme,
     });
@@ -107,10 +97,10 @@ describe('reads that fail', () => {
   ])(
     '%s shows the failure in place with "Try again" and a way back',
     async (_what, suffix, loaded) => {
-      const doc = await account.repo.saveInvoice(
+      const doc = await account().repo.saveInvoice(
         documentInput({ client_name: 'Flaky Disk Ltd', total: 75 }),
       );
-      const page = await openAs(browser(), server(), account, '/invoices');
+      const page = await openAs(browser(), server(), account(), '/invoices');
       const restore = await failDocumentReads(page);
       await go(page, `/invoices/${doc.id}${suffix}`);
       const alert = page.getByRole('alert');
@@ -130,12 +120,12 @@ describe('reads that fail', () => {
 
 describe('documents in odd states', () => {
   it('offers "Convert to invoice" again once the converted invoice is deleted', async () => {
-    const quote = await account.repo.saveInvoice(
+    const quote = await account().repo.saveInvoice(
       documentInput({ doc_type: 'quotation', client_name: 'Second Try', total: 300 }),
     );
-    const first = await account.repo.convertQuotation(quote.id);
-    await account.repo.deleteInvoice(first.id);
-    const page = await openAs(browser(), server(), account, `/invoices/${quote.id}`);
+    const first = await account().repo.convertQuotation(quote.id);
+    await account().repo.deleteInvoice(first.id);
+    const page = await openAs(browser(), server(), account(), `/invoices/${quote.id}`);
     await see(page.getByRole('button', { name: 'Open invoice' })).toHaveCount(0);
     await page.getByRole('button', { name: 'Convert to invoice' }).click();
     await expect
@@ -147,17 +137,17 @@ describe('documents in odd states', () => {
   });
 
   it('keeps a stored currency the list lacks selected and saves in it', async () => {
-    const doc = await account.repo.saveInvoice(
+    const doc = await account().repo.saveInvoice(
       documentInput({ client_name: 'Tokyo Trading', total: 5000 }),
     );
-    await account.sql.execute("UPDATE invoices SET currency = 'JPY' WHERE id = ?", [doc.id]);
-    const page = await openAs(browser(), server(), account, `/invoices/${doc.id}/edit`);
+    await account().sql.execute("UPDATE invoices SET currency = 'JPY' WHERE id = ?", [doc.id]);
+    const page = await openAs(browser(), server(), account(), `/invoices/${doc.id}/edit`);
     const currency = page.getByLabel('Currency');
     await see(currency).toHaveValue('JPY');
     await page.getByLabel('Template').selectOption('modern');
     await page.getByRole('button', { name: 'Save invoice' }).click();
     await expect.poll(() => currentRoute(page), { timeout: 15000 }).toBe(`/invoices/${doc.id}`);
-    const saved = await account.repo.getInvoice(doc.id);
+    const saved = await account().repo.getInvoice(doc.id);
     expect([saved?.currency, saved?.template]).toEqual(['JPY', 'modern']);
     await page.context().close();
   });
@@ -165,7 +155,7 @@ describe('documents in odd states', () => {
 
 describe('input the editor changes', () => {
   it('says what a long client name loses, keeps a figure as typed until it reads, and shows no zero discount', async () => {
-    const page = await openAs(browser(), server(), account, '/invoices/new');
+    const page = await openAs(browser(), server(), account(), '/invoices/new');
     const name = `${'Northwind Traders International '.repeat(5)}Holdings`;
     await page.getByLabel('Client name *').fill(name);
     const dropped = name.slice(150);

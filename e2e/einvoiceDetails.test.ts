@@ -8,28 +8,21 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import type { DataService } from '../ui/core';
 import { validateFile } from '../ui/output/einvoice/validator';
-import {
-  downloadFrom,
-  openAs,
-  prepareAccount,
-  type PreparedAccount,
-} from './checks/preparedAccount';
-import { see, setUpServerAndBrowser } from './harness';
+import { downloadFrom, openAs, setUpAccount } from './checks/preparedAccount';
+import { see } from './harness';
 
-const { server, browser } = setUpServerAndBrowser();
+const { server, browser, account } = setUpAccount();
 let page: Page;
-let account: PreparedAccount;
 let repo: DataService;
 
 beforeAll(async () => {
-  account = await prepareAccount(server());
-  repo = account.repo;
+  repo = account().repo;
   await repo.saveSettings({ business_name: 'Studio Berlin' });
 });
 
 async function go(route: string): Promise<void> {
   await page?.context().close();
-  page = await openAs(browser(), server(), account, route);
+  page = await openAs(browser(), server(), account(), route);
 }
 
 const section = (scope: Page | ReturnType<Page['getByRole']>) =>

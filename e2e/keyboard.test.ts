@@ -3,26 +3,19 @@
 // Escape, and the frame that stays while a screen's code arrives.
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { see, setUpServerAndBrowser } from './harness';
-import {
-  documentInput,
-  openAs,
-  prepareAccount,
-  type PreparedAccount,
-} from './checks/preparedAccount';
+import { see } from './harness';
+import { documentInput, openAs, setUpAccount } from './checks/preparedAccount';
 
-const { server, browser } = setUpServerAndBrowser();
+const { server, browser, account } = setUpAccount();
 
-let account: PreparedAccount;
 beforeAll(async () => {
-  account = await prepareAccount(server());
-  await account.repo.saveClient({
+  await account().repo.saveClient({
     name: 'Acme Corp',
     company: 'Acme Ltd',
     email: 'ap@acme.example',
   });
-  await account.repo.saveClient({ name: 'Acorn Studio', email: 'hi@acorn.example' });
-  await account.repo.saveClient({ name: 'Beta LLC' });
+  await account().repo.saveClient({ name: 'Acorn Studio', email: 'hi@acorn.example' });
+  await account().repo.saveClient({ name: 'Beta LLC' });
 });
 
 /** The accessible name (or text) of the focused element and whether it sits in a dialog. */
@@ -38,7 +31,7 @@ function focused(page: Page): Promise<{ name: string; inDialog: boolean }> {
 
 describe('client picker', () => {
   it('moves with the arrows, picks with Enter, closes with Escape, and tells assistive technology', async () => {
-    const page = await openAs(browser(), server(), account, '/invoices/new');
+    const page = await openAs(browser(), server(), account(), '/invoices/new');
     const input = page.getByRole('combobox', { name: 'Client name *' });
     await input.fill('Ac');
     const options = page.getByRole('listbox', { name: 'Saved clients' }).getByRole('option');
@@ -80,10 +73,10 @@ describe('client picker', () => {
 
 describe('dialogs', () => {
   it("put the focus on a confirmation's safe button, keep Tab inside, and give it back on Escape and Cancel", async () => {
-    const doc = await account.repo.saveInvoice(
+    const doc = await account().repo.saveInvoice(
       documentInput({ client_name: 'Acme Corp', total: 120 }),
     );
-    const page = await openAs(browser(), server(), account, `/invoices/${doc.id}`);
+    const page = await openAs(browser(), server(), account(), `/invoices/${doc.id}`);
     const opener = page.getByRole('button', { name: 'Delete invoice' });
     await opener.focus();
     await page.keyboard.press('Enter');
@@ -112,7 +105,7 @@ describe('dialogs', () => {
   });
 
   it("closes the narrow layout's menu on Escape", async () => {
-    const page = await openAs(browser(), server(), account, '/', {
+    const page = await openAs(browser(), server(), account(), '/', {
       viewport: { width: 720, height: 820 },
     });
     const sidebar = page.locator('.sidebar');
@@ -128,7 +121,7 @@ describe('dialogs', () => {
 
 describe('loading', () => {
   it("keeps the sidebar and top bar while a screen's code is on its way", async () => {
-    const page = await openAs(browser(), server(), account, '/');
+    const page = await openAs(browser(), server(), account(), '/');
     let release: () => void = () => undefined;
     const held = new Promise<void>((done) => {
       release = done;
@@ -147,7 +140,7 @@ describe('loading', () => {
   });
 
   it('answers a fragment with a query and no path with "Page not found"', async () => {
-    const page = await openAs(browser(), server(), account, '/');
+    const page = await openAs(browser(), server(), account(), '/');
     await page.goto(`${server().origin}/#?tab=x`);
     await see(page.getByRole('heading', { name: 'Page not found' })).toBeVisible();
     await page.context().close();

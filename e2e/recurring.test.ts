@@ -5,24 +5,16 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import type { DataService, InvoiceDoc } from '../ui/core';
-import {
-  documentInput,
-  monthsAgo,
-  openAs,
-  prepareAccount,
-  type PreparedAccount,
-} from './checks/preparedAccount';
-import { currentRoute, see, setUpServerAndBrowser } from './harness';
+import { documentInput, monthsAgo, openAs, setUpAccount } from './checks/preparedAccount';
+import { currentRoute, see } from './harness';
 
-const { server, browser } = setUpServerAndBrowser();
+const { server, browser, account } = setUpAccount();
 let page: Page;
-let prepared: PreparedAccount;
 let repo: DataService;
 let invoice: InvoiceDoc;
 
 beforeAll(async () => {
-  prepared = await prepareAccount(server());
-  repo = prepared.repo;
+  repo = account().repo;
   invoice = await repo.saveInvoice(
     documentInput({
       total: 400,
@@ -31,7 +23,7 @@ beforeAll(async () => {
       due_date: monthsAgo(4, 15),
     }),
   );
-  page = await openAs(browser(), server(), prepared, `/invoices/${invoice.id}`);
+  page = await openAs(browser(), server(), account(), `/invoices/${invoice.id}`);
 });
 
 const toast = (text: string) => page.locator('.toast').filter({ hasText: text });

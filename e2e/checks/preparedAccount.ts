@@ -10,7 +10,14 @@ import { AuthService, DataService, runMigrations } from '../../ui/core';
 import type { DocumentInput } from '../../ui/core';
 import { cookieSql, sessionCookie } from '../../ui/test/server';
 import type { Sql } from '../../ui/platform/types';
-import { newCredentials, openApp, type ContextOptions, type RunningServer } from '../harness';
+import { beforeAll } from 'vitest';
+import {
+  newCredentials,
+  openApp,
+  setUpServerAndBrowser,
+  type ContextOptions,
+  type RunningServer,
+} from '../harness';
 
 const CHECKS_DIR = dirname(fileURLToPath(import.meta.url));
 
@@ -35,6 +42,28 @@ export async function prepareAccount(
     credentials.password,
   );
   return { userId: user.id, name: user.name, repo: new DataService(sql, user.id), sql };
+}
+
+/**
+ * One server, one browser and one prepared account for the whole calling test
+ * file. Getters, because all three exist only once beforeAll has run.
+ */
+export function setUpAccount(): ReturnType<typeof setUpServerAndBrowser> & {
+  account: () => PreparedAccount;
+} {
+  const { server, browser } = setUpServerAndBrowser();
+  let account: PreparedAccount | undefined;
+  beforeAll(async () => {
+    account = await prepareAccount(server());
+  });
+  return {
+    server,
+    browser,
+    account: () => {
+      if (!account) throw new Error('the test account is not prepared');
+      return account;
+    },
+  };
 }
 
 /** A browser profile signed in as the account (its remembered id), on `route`. */

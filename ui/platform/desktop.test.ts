@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { createDesktopPlatform } from './desktop';
+import { createDesktopPlatform, type DesktopPlatformOptions } from './desktop';
 import type { HostInternals, Platform } from './types';
 
 const DB = 'sqlite:invoice-generator.db';
@@ -33,6 +33,18 @@ class FakeHost implements HostInternals {
   commands(): string[] {
     return this.calls.map((c) => c.command);
   }
+}
+
+/** A platform started on a fresh fake host, with the start-up's own calls forgotten. */
+async function started(
+  options?: DesktopPlatformOptions,
+  prepare?: (host: FakeHost) => void,
+): Promise<{ host: FakeHost; platform: Platform }> {
+  const host = new FakeHost();
+  prepare?.(host);
+  const platform = await createDesktopPlatform(host, options);
+  host.calls = [];
+  return { host, platform };
 }
 
 /** The host rejects with a plain string; the adapter must pass it on as it is. */
@@ -84,9 +96,7 @@ describe('sql', () => {
   let host: FakeHost;
   let platform: Platform;
   beforeEach(async () => {
-    host = new FakeHost();
-    platform = await createDesktopPlatform(host);
-    host.calls = [];
+    ({ host, platform } = await started());
   });
 
   it('sends execute and select with db, query and values', async () => {
@@ -173,10 +183,9 @@ describe('a batch larger than one message', () => {
   let host: FakeHost;
   let platform: Platform;
   beforeEach(async () => {
-    host = new FakeHost();
-    host.replies['plugin:sql|begin'] = () => 'tx1';
-    platform = await createDesktopPlatform(host, { partChars: 200 });
-    host.calls = [];
+    ({ host, platform } = await started({ partChars: 200 }, (fake) => {
+      fake.replies['plugin:sql|begin'] = () => 'tx1';
+    }));
   });
 
   it('goes in parts inside one held transaction, every statement once and in order', async () => {
@@ -218,9 +227,7 @@ describe('files and links', () => {
   let host: FakeHost;
   let platform: Platform;
   beforeEach(async () => {
-    host = new FakeHost();
-    platform = await createDesktopPlatform(host);
-    host.calls = [];
+    ({ host, platform } = await started());
   });
 
   const backup = { name: 'Backup', extensions: ['json'] };
