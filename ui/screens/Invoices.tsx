@@ -28,6 +28,8 @@ import './lists/lists.css';
 
 const PAGE = 50;
 
+const NO_NUMBERS: ReadonlyMap<string, string> = new Map();
+
 interface Words {
   path: string;
   title: string;
@@ -98,31 +100,14 @@ export function Invoices({ docType }: InvoicesProps) {
   const words = WORDS[docType];
   const [page, setPage] = useState<DocumentPage | null>(null);
   const [currencies, setCurrencies] = useState<string[]>([]);
-  const [numbers, setNumbers] = useState<ReadonlyMap<string, string>>(new Map());
+  /** The credited invoices' numbers; null until a credit-note list has them. */
+  const [numbers, setNumbers] = useState<ReadonlyMap<string, string> | null>(null);
   const [filters, setFilters] = useState<DocumentFilters>(NO_DOCUMENT_FILTERS);
   const [shown, setShown] = useState(PAGE);
   const [toDelete, setToDelete] = useState<DocumentListRow | null>(null);
   const search = useDebounced(filters.search, 180);
   const today = todayIso();
   const { status, currency, from, to } = filters;
-
-  useEffect(() => {
-    let alive = true;
-    Promise.all([
-      repo.currencyPositions(docType),
-      docType === 'credit_note' ? repo.creditedNumbers() : new Map<string, string>(),
-    ]).then(
-      ([positions, credited]) => {
-        if (!alive) return;
-        setCurrencies(positions.map((p) => p.currency));
-        setNumbers(credited);
-      },
-      () => undefined,
-    );
-    return () => {
-      alive = false;
-    };
-  }, [repo, version, docType]);
 
   // SQLite filters, orders and counts; only the rows on screen come back.
   const query = useMemo<DocumentQuery>(
@@ -143,6 +128,25 @@ export function Invoices({ docType }: InvoicesProps) {
     };
   }, [repo, version, query, shown]);
 
+  // Asked for after the rows, which the screen draws first.
+  useEffect(() => {
+    let alive = true;
+    Promise.all([
+      repo.currencyPositions(docType),
+      docType === 'credit_note' ? repo.creditedNumbers() : NO_NUMBERS,
+    ]).then(
+      ([positions, credited]) => {
+        if (!alive) return;
+        setCurrencies(positions.map((p) => p.currency));
+        setNumbers(credited);
+      },
+      () => undefined,
+    );
+    return () => {
+      alive = false;
+    };
+  }, [repo, version, docType]);
+
   const count = page?.count ?? 0;
 
   async function exportCsv() {
@@ -151,7 +155,7 @@ export function Invoices({ docType }: InvoicesProps) {
       saveCsv(
         words.fileBase,
         docType === 'credit_note'
-          ? creditNoteCsvRows(rows, numbers)
+          ? creditNoteCsvRows(rows, numbers ?? NO_NUMBERS)
           : documentCsvRows(rows, docType, query.today),
       );
     } catch (error) {
@@ -218,7 +222,7 @@ export function Invoices({ docType }: InvoicesProps) {
           withStatus={docType === 'invoice'}
           currencies={currencies}
         />
-        {page === null ? (
+        {page === null || (docType === 'credit_note' && numbers === null) ? (
           <LoadingSpinner />
         ) : count === 0 ? (
           hasDocumentFilters(filters) ? (
@@ -248,7 +252,7 @@ export function Invoices({ docType }: InvoicesProps) {
               onDuplicate={duplicate}
               onDownload={(row) => downloadPdf(repo, row.id, settings.guest_post_fields)}
               onDelete={setToDelete}
-              numbers={numbers}
+              numbers={numbers ?? NO_NUMBERS}
             />
             {count > shown ? (
               <div className="list-more">
