@@ -1,7 +1,7 @@
 import { AppError } from './errors';
 import { toCents } from './money';
 import type { CreditNoteRef, InvoiceRow } from './types';
-import type { DataContext } from './statements';
+import { type DataContext, ownRow } from './statements';
 
 // What an invoice has had credited is never stored: it is the sum of its
 // credit notes, read when needed, so a restore or a deleted credit note can
@@ -32,12 +32,12 @@ export async function creditedInvoice(
   ctx: DataContext,
   id: string | null | undefined,
 ): Promise<CreditNoteRef | null> {
-  if (!id) return null;
-  const rows = await ctx.db.select<CreditNoteRef>(
-    'SELECT id, number, issue_date, grand_total FROM invoices WHERE id = ? AND user_id = ?',
-    [id, ctx.userId],
+  return ownRow<'invoices', CreditNoteRef>(
+    ctx,
+    'invoices',
+    id,
+    'id, number, issue_date, grand_total',
   );
-  return rows[0] ?? null;
 }
 
 /**

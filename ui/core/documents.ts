@@ -1,8 +1,26 @@
 import { AppError } from './errors';
-import { CURRENCIES, INPUT_LIMIT, documentTotals, readNumber, roundMoney, toCents } from './money';
+import {
+  isKnownCurrency,
+  INPUT_LIMIT,
+  documentTotals,
+  readNumber,
+  roundMoney,
+  toCents,
+} from './money';
 import { addDays, nowIso, todayIso } from './dates';
 import { ITEM_UNITS, VAT_CATEGORIES } from './lineCodes';
-import { cleanText, DATE_PATTERN, EMAIL_PATTERN, NAME_MAX, newId } from './text';
+import { cleanText, DATE_PATTERN, EMAIL_PATTERN, newId } from './text';
+import {
+  type Columns,
+  type ColumnsWith,
+  columnsWith,
+  LINE_TEXT_LIMITS,
+  type TableColumns,
+  TABLES,
+  TEMPLATES,
+  textLimit,
+} from './fields';
+import { COLUMN_DEFAULTS } from './schema';
 import type {
   DocType,
   InvoiceDoc,
@@ -12,7 +30,13 @@ import type {
   PaymentRow,
   ReminderRow,
 } from './types';
-import { type DataContext, type Statement, insertStatement, updateStatement } from './statements';
+import {
+  type DataContext,
+  type Statement,
+  insertStatement,
+  updateStatement,
+  ownRow,
+} from './statements';
 import { findClientByNameEmail, getClient, getSettings, saveClient } from './settingsClients';
 import {
   ADDRESS_PARTS,
@@ -32,79 +56,52 @@ import {
   creditNotesOf,
 } from './creditNotes';
 
+type LineColumns = TableColumns<'invoice_items'>;
+type LineTextColumn = keyof typeof LINE_TEXT_LIMITS;
+
 /** One line item as the editor holds it; numeric fields may be text. */
-export interface ItemInput {
-  name?: string | null;
-  description?: string | null;
-  quantity?: unknown;
-  unit_price?: unknown;
-  discount?: unknown;
-  discount_type?: string | null;
-  tax_rate?: unknown;
-  target_url?: string | null;
-  anchor_text?: string | null;
-  live_link?: string | null;
-  unit?: string | null;
-  vat_category?: string | null;
-  vat_exemption_reason?: string | null;
-}
+export type LineItemInput = {
+  [K in LineTextColumn | 'discount_type' | 'unit' | 'vat_category' | 'vat_exemption_reason']?:
+    string | null;
+} & {
+  [K in Exclude<keyof LineColumns, LineTextColumn | 'id' | 'invoice_id' | 'position'>]?: unknown;
+};
+
+/** The columns a save copies from the editor's copy of a document. */
+export type SavedColumn = ColumnsWith<TableColumns<'invoices'>, 'save'>;
+const SAVED_COLUMNS = columnsWith('invoices', 'save');
 
 /** What a save reads; anything else the record carries is ignored. */
-export interface DocumentInput {
+export type DocumentInput = { [K in SavedColumn]?: string | null } & {
   doc_type?: string | null;
   number?: string | null;
-  issue_date?: string | null;
-  due_date?: string | null;
-  currency?: string | null;
-  state?: string | null;
   client_id?: string | null;
-  client_name?: string | null;
-  client_company?: string | null;
-  client_email?: string | null;
-  client_address?: string | null;
-  client_phone?: string | null;
-  biz_name?: string | null;
-  biz_logo?: string | null;
-  biz_address?: string | null;
-  biz_email?: string | null;
-  biz_phone?: string | null;
-  biz_website?: string | null;
-  biz_tax_id?: string | null;
-  biz_street?: string | null;
-  biz_post_code?: string | null;
-  biz_city?: string | null;
-  biz_country?: string | null;
-  biz_vat_id?: string | null;
-  biz_electronic_address?: string | null;
-  biz_iban?: string | null;
-  biz_bic?: string | null;
-  biz_account_name?: string | null;
-  client_street?: string | null;
-  client_post_code?: string | null;
-  client_city?: string | null;
-  client_country?: string | null;
-  client_vat_id?: string | null;
-  client_electronic_address?: string | null;
-  buyer_reference?: string | null;
-  order_reference?: string | null;
-  notes?: string | null;
-  terms?: string | null;
-  template?: string | null;
-  tax_label?: string | null;
   /** A new credit note names the invoice it credits; a stored one keeps its own. */
   credit_of?: string | null;
-  items?: readonly ItemInput[] | null;
-}
+  items?: readonly LineItemInput[] | null;
+};
 
 export type StoredItem = Omit<InvoiceItemRow, 'id' | 'invoice_id' | 'position'>;
 
+/** A line as its columns' defaults make it; a name has none and starts empty. */
+export const NEW_LINE_ITEM: Readonly<StoredItem> = Object.freeze(
+  Object.fromEntries(
+    Object.entries(COLUMN_DEFAULTS.invoice_items)
+      .filter(([column]) => !['id', 'invoice_id', 'position'].includes(column))
+      .map(([column, value]) => [column, value ?? '']),
+  ) as StoredItem,
+);
+
+/** What a save copies, as the columns' defaults make it before anything is filled in. */
+export const NEW_DOCUMENT_FIELDS: Readonly<Pick<InvoiceRow, SavedColumn>> = Object.freeze(
+  Object.fromEntries(
+    SAVED_COLUMNS.map((column) => [column, COLUMN_DEFAULTS.invoices[column] ?? '']),
+  ) as Pick<InvoiceRow, SavedColumn>,
+);
+
 const MAX_NUMBER_ATTEMPTS = 10000;
 
-const LIST_COLUMNS =
-  'id, user_id, client_id, doc_type, number, issue_date, due_date, currency, state, biz_name, ' +
-  'client_name, client_company, client_email, client_phone, client_address, subtotal, discount_total, ' +
-  'tax_total, grand_total, amount_paid, converted_to, template, created_at, updated_at, credit_of, ' +
-  CREDITED_COLUMN;
+const LIST_COLUMNS = [...columnsWith('invoices', 'list'), CREDITED_COLUMN].join(', ');
 
 export async function listInvoices(ctx: DataContext): Promise<InvoiceListRow[]> {
   return ctx.db.select<InvoiceListRow>(
@@ -117,12 +114,7 @@ export async function getInvoice(
   ctx: DataContext,
   id: string | null | undefined,
 ): Promise<InvoiceDoc | null> {
-  if (!id) return null;
-  const rows = await ctx.db.select<InvoiceRow>(
-    'SELECT * FROM invoices WHERE id = ? AND user_id = ?',
-    [id, ctx.userId],
-  );
-  const row = rows[0];
+  const row = await ownRow(ctx, 'invoices', id);
   if (!row) return null;
   const items = await ctx.db.select<InvoiceItemRow>(
     'SELECT * FROM invoice_items WHERE invoice_id = ? ORDER BY position ASC',
@@ -233,7 +225,7 @@ export function validateInvoice(input: DocumentInput, keptCurrency?: string): vo
     throw new AppError('Due date is not valid.', 'due_date');
   if (due !== '' && due < issue)
     throw new AppError('Due date cannot be before the invoice date.', 'due_date');
-  const currencyKnown = CURRENCIES.some((c) => c.code === input.currency);
+  const currencyKnown = isKnownCurrency(input.currency);
   const currencyKept = Boolean(keptCurrency) && input.currency === keptCurrency;
   if (!currencyKnown && !currencyKept) throw new AppError('Please choose a currency.', 'currency');
   const items = input.items ?? [];
@@ -269,19 +261,19 @@ function numberOrZero(value: unknown): number {
   return Number.isNaN(n) ? 0 : n;
 }
 
-export function storedItem(item: ItemInput): StoredItem {
+export function storedItem(item: LineItemInput): StoredItem {
   const category = knownOrEmpty(VAT_CATEGORIES, item.vat_category);
   return {
-    name: cleanText(item.name, 200),
-    description: cleanText(item.description, 1000),
+    name: cleanText(item.name, LINE_TEXT_LIMITS.name),
+    description: cleanText(item.description, LINE_TEXT_LIMITS.description),
     quantity: readNumber(item.quantity),
     unit_price: roundMoney(readNumber(item.unit_price)),
     discount: numberOrZero(item.discount),
     discount_type: discountType(item.discount_type),
     tax_rate: numberOrZero(item.tax_rate),
-    target_url: cleanText(item.target_url, 500),
-    anchor_text: cleanText(item.anchor_text, 200),
-    live_link: cleanText(item.live_link, 500),
+    target_url: cleanText(item.target_url, LINE_TEXT_LIMITS.target_url),
+    anchor_text: cleanText(item.anchor_text, LINE_TEXT_LIMITS.anchor_text),
+    live_link: cleanText(item.live_link, LINE_TEXT_LIMITS.live_link),
     unit: knownOrEmpty(ITEM_UNITS, item.unit),
     vat_category: category,
     vat_exemption_reason: storedExemptionReason(category, item.vat_exemption_reason),
@@ -315,8 +307,8 @@ async function resolveClient(ctx: DataContext, input: DocumentInput): Promise<st
   // Compared in the form a client is stored in, so a long name still finds the client it created.
   const match = await findClientByNameEmail(
     ctx,
-    cleanText(input.client_name, NAME_MAX),
-    cleanText(input.client_email, 200),
+    cleanText(input.client_name, textLimit('invoices', 'client_name')),
+    cleanText(input.client_email, textLimit('invoices', 'client_email')),
   );
   if (match) return match.id;
   return (
@@ -357,30 +349,20 @@ function copiedParts(input: DocumentInput) {
 /**
  * The columns a document copies from a checked input as they are stored:
  * dates, currency, state, business and client details, texts and looks.
+ * A text is cut to its column's limit.
  */
-export function documentFields(input: DocumentInput) {
+export function documentFields(input: DocumentInput): Pick<InvoiceRow, SavedColumn> {
+  const fields: Record<string, string> = {};
+  for (const column of SAVED_COLUMNS) {
+    const max = (TABLES.invoices.columns as Columns)[column].max;
+    fields[column] = max === undefined ? text(input[column]) : cleanText(input[column], max);
+  }
   return {
-    issue_date: text(input.issue_date),
-    due_date: text(input.due_date),
-    currency: text(input.currency),
-    state: input.state === 'Draft' ? ('Draft' as const) : ('Sent' as const),
-    biz_name: cleanText(input.biz_name, NAME_MAX),
-    biz_logo: text(input.biz_logo),
-    biz_address: cleanText(input.biz_address, 500),
-    biz_email: cleanText(input.biz_email, 200),
-    biz_phone: cleanText(input.biz_phone, 50),
-    biz_website: cleanText(input.biz_website, 200),
-    biz_tax_id: cleanText(input.biz_tax_id, 60),
-    client_name: cleanText(input.client_name, NAME_MAX),
-    client_company: cleanText(input.client_company, NAME_MAX),
-    client_email: cleanText(input.client_email, 200),
-    client_address: cleanText(input.client_address, 500),
-    client_phone: cleanText(input.client_phone, 50),
+    ...(fields as Pick<InvoiceRow, SavedColumn>),
     ...copiedParts(input),
-    notes: cleanText(input.notes, 3000),
-    terms: cleanText(input.terms, 3000),
-    template: input.template ?? 'classic',
-    tax_label: cleanText(input.tax_label, 30) || 'Tax',
+    state: input.state === 'Draft' ? 'Draft' : 'Sent',
+    template: input.template ?? TEMPLATES[0][0],
+    tax_label: fields.tax_label || String(COLUMN_DEFAULTS.invoices.tax_label),
   };
 }
 
@@ -445,7 +427,7 @@ async function saveDocument(
   }
   const clientId = await resolveClient(ctx, input);
 
-  let number = cleanText(input.number, 40);
+  let number = cleanText(input.number, textLimit('invoices', 'number'));
   if (existing) {
     if (number === '') number = existing.number;
   } else if (number === '' || number === (await peekNextNumber(ctx, docType))) {

@@ -72,6 +72,11 @@ export interface StatusInput extends BalanceInput {
   due_date: string | null;
 }
 
+/** A code of the currency list; a document, a setting or an item offers only these. */
+export function isKnownCurrency(code: unknown): boolean {
+  return CURRENCIES.some((c) => c.code === code);
+}
+
 export function currencyInfo(code: string): CurrencyInfo {
   const known = CURRENCIES.find((c) => c.code === code);
   if (known) return known;

@@ -5,21 +5,15 @@
 import { AppError } from './errors';
 import { countryName, isCountryCode } from './countries';
 import { cleanText, EMAIL_PATTERN } from './text';
+import { ADDRESS_COLUMNS, BANK_COLUMNS, textLimit } from './fields';
 
 /** Address parts kept by the business, a client and each document for both sides. */
-export const ADDRESS_PARTS = [
-  'street',
-  'post_code',
-  'city',
-  'country',
-  'vat_id',
-  'electronic_address',
-] as const;
-export type AddressPart = (typeof ADDRESS_PARTS)[number];
+export type AddressPart = keyof typeof ADDRESS_COLUMNS;
+export const ADDRESS_PARTS = Object.keys(ADDRESS_COLUMNS) as AddressPart[];
 export type AddressParts = Record<AddressPart, string>;
 
-export const BANK_PARTS = ['iban', 'bic', 'account_name'] as const;
-export type BankPart = (typeof BANK_PARTS)[number];
+export type BankPart = keyof typeof BANK_COLUMNS;
+export const BANK_PARTS = Object.keys(BANK_COLUMNS) as BankPart[];
 export type BankParts = Record<BankPart, string>;
 
 /** The address parts a row keeps under a prefix (`client_street`, ...), by their own names. */
@@ -53,18 +47,12 @@ export const BLANK_DOCUMENT_PARTIES = Object.freeze({
 });
 
 const LIMITS: Record<AddressPart | BankPart | 'buyer_reference' | 'order_reference', number> = {
-  street: 200,
-  post_code: 20,
-  city: 100,
-  country: 2,
-  vat_id: 30,
-  electronic_address: 200,
-  iban: 34,
-  bic: 11,
-  account_name: 150,
-  buyer_reference: 100,
-  order_reference: 100,
-};
+  ...Object.fromEntries(
+    Object.entries({ ...ADDRESS_COLUMNS, ...BANK_COLUMNS }).map(([part, col]) => [part, col.max]),
+  ),
+  buyer_reference: textLimit('invoices', 'buyer_reference'),
+  order_reference: textLimit('invoices', 'order_reference'),
+} as Record<AddressPart | BankPart | 'buyer_reference' | 'order_reference', number>;
 
 /** Upper case without spaces: the form banks and tax offices compare. */
 function compact(value: unknown, dropped: RegExp): string {

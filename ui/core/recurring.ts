@@ -10,8 +10,15 @@ import type {
   ScheduleItemRow,
   ScheduleRow,
 } from './types';
-import { type DataContext, type Statement, insertStatement, updateStatement } from './statements';
+import {
+  type DataContext,
+  type Statement,
+  insertStatement,
+  updateStatement,
+  ownRow,
+} from './statements';
 import { partsOf } from './partyDetails';
+import { columnsWith, TABLES } from './fields';
 import {
   businessFields,
   clientParts,
@@ -23,6 +30,7 @@ import {
   documentFields,
   type DocumentInput,
   getInvoice,
+  type SavedColumn,
   numberTaken,
   storedItem,
   validateInvoice,
@@ -132,12 +140,7 @@ export async function getSchedule(
   ctx: DataContext,
   id: string | null | undefined,
 ): Promise<ScheduleRow | null> {
-  if (!id) return null;
-  const rows = await ctx.db.select<ScheduleRow>(
-    'SELECT * FROM recurring_schedules WHERE id = ? AND user_id = ?',
-    [id, ctx.userId],
-  );
-  return rows[0] ?? null;
+  return ownRow(ctx, 'recurring_schedules', id);
 }
 
 export async function getScheduleItems(ctx: DataContext, id: string): Promise<ScheduleItemRow[]> {
@@ -147,34 +150,19 @@ export async function getScheduleItems(ctx: DataContext, id: string): Promise<Sc
   );
 }
 
-/** The template's columns a document input fills: client, currency, texts and looks, with their totals. */
+/** The saved document columns a schedule's template keeps too: client, currency, texts and looks. */
+export const SCHEDULE_TEMPLATE_COLUMNS = columnsWith('invoices', 'save').filter((column) =>
+  Object.hasOwn(TABLES.recurring_schedules.columns, column),
+) as (SavedColumn & keyof ScheduleRow)[];
+
+/** The template's columns a document input fills, with their totals. */
 function templateFields(input: DocumentInput) {
   const fields = documentFields(input);
   const items = (input.items ?? []).map(storedItem);
-  return {
-    items,
-    values: {
-      currency: fields.currency,
-      client_name: fields.client_name,
-      client_company: fields.client_company,
-      client_email: fields.client_email,
-      client_address: fields.client_address,
-      client_phone: fields.client_phone,
-      client_street: fields.client_street,
-      client_post_code: fields.client_post_code,
-      client_city: fields.client_city,
-      client_country: fields.client_country,
-      client_vat_id: fields.client_vat_id,
-      client_electronic_address: fields.client_electronic_address,
-      buyer_reference: fields.buyer_reference,
-      order_reference: fields.order_reference,
-      notes: fields.notes,
-      terms: fields.terms,
-      template: fields.template,
-      tax_label: fields.tax_label,
-      grand_total: documentTotals(items).grand_total,
-    },
-  };
+  const values = Object.fromEntries(
+    SCHEDULE_TEMPLATE_COLUMNS.map((column) => [column, fields[column]]),
+  ) as Pick<ScheduleRow, (typeof SCHEDULE_TEMPLATE_COLUMNS)[number]>;
+  return { items, values: { ...values, grand_total: documentTotals(items).grand_total } };
 }
 
 function itemStatements(scheduleId: string, items: ReturnType<typeof storedItem>[]): Statement[] {

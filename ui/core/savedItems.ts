@@ -1,43 +1,31 @@
 import { AppError } from './errors';
-import { CURRENCIES, readNumber, roundMoney } from './money';
+import { isKnownCurrency, readNumber, roundMoney } from './money';
 import { nowIso } from './dates';
 import { cleanText, newId } from './text';
 import type { DiscountType, SavedItemRow } from './types';
 import { sameItemName } from './itemMatch';
 import { ITEM_UNITS, VAT_CATEGORIES } from './lineCodes';
 import { storedExemptionReason } from './partyDetails';
-import { type DataContext, insertStatement, updateStatement } from './statements';
+import { type DataContext, insertStatement, updateStatement, ownRow } from './statements';
+import { type TableColumns, textLimit } from './fields';
+
+const limit = (column: keyof TableColumns<'saved_items'>) => textLimit('saved_items', column);
 
 /** The units a saved item may carry; blank means none. */
 export { ITEM_UNITS };
 
-export interface SavedItemInput {
-  id?: string | null;
-  name?: string | null;
-  description?: string | null;
-  unit_price?: unknown;
-  currency?: string | null;
-  tax_rate?: unknown;
-  discount?: unknown;
-  discount_type?: string | null;
-  unit?: string | null;
-  vat_category?: string | null;
-  vat_exemption_reason?: string | null;
-}
-
-export type SavedItemFields = Pick<
-  SavedItemRow,
-  | 'name'
-  | 'description'
-  | 'unit_price'
-  | 'currency'
-  | 'tax_rate'
-  | 'discount'
-  | 'discount_type'
-  | 'unit'
-  | 'vat_category'
-  | 'vat_exemption_reason'
+/** The item's own columns: what the item form edits and a save writes. */
+type SavedItemColumn = Exclude<
+  keyof TableColumns<'saved_items'>,
+  'id' | 'user_id' | 'created_at' | 'updated_at'
 >;
+type SavedItemNumber = 'unit_price' | 'tax_rate' | 'discount';
+
+export type SavedItemInput = { id?: string | null } & {
+  [K in Exclude<SavedItemColumn, SavedItemNumber>]?: string | null;
+} & { [K in SavedItemNumber]?: unknown };
+
+export type SavedItemFields = Pick<SavedItemRow, SavedItemColumn>;
 
 export async function listSavedItems(ctx: DataContext): Promise<SavedItemRow[]> {
   return ctx.db.select<SavedItemRow>(
@@ -50,12 +38,7 @@ export async function getSavedItem(
   ctx: DataContext,
   id: string | null | undefined,
 ): Promise<SavedItemRow | null> {
-  if (!id) return null;
-  const rows = await ctx.db.select<SavedItemRow>(
-    'SELECT * FROM saved_items WHERE id = ? AND user_id = ?',
-    [id, ctx.userId],
-  );
-  return rows[0] ?? null;
+  return ownRow(ctx, 'saved_items', id);
 }
 
 /** The saved item of this name, case ignored in every script (the index only folds ASCII). */
@@ -63,17 +46,17 @@ export async function findSavedItemByName(
   ctx: DataContext,
   name: string,
 ): Promise<SavedItemRow | null> {
-  const wanted = cleanText(name, 200);
+  const wanted = cleanText(name, limit('name'));
   return (await listSavedItems(ctx)).find((item) => sameItemName(item.name, wanted)) ?? null;
 }
 
 export function validateSavedItem(input: SavedItemInput): SavedItemFields {
-  const name = cleanText(input.name, 200);
+  const name = cleanText(input.name, limit('name'));
   if (name === '') throw new AppError('Item name is required.', 'name');
   const price = readNumber(input.unit_price ?? 0);
   if (!(price >= 0)) throw new AppError('Unit price cannot be negative.', 'unit_price');
-  const currency = cleanText(input.currency, 3);
-  if (currency !== '' && !CURRENCIES.some((c) => c.code === currency))
+  const currency = cleanText(input.currency, limit('currency'));
+  if (currency !== '' && !isKnownCurrency(currency))
     throw new AppError('Unknown currency.', 'currency');
   const rate = readNumber(input.tax_rate ?? 0);
   if (!(rate >= 0 && rate <= 100))
@@ -83,16 +66,16 @@ export function validateSavedItem(input: SavedItemInput): SavedItemFields {
   if (!(discount >= 0)) throw new AppError('Discount cannot be negative.', 'discount');
   if (discountType === 'percent' && discount > 100)
     throw new AppError('Discount cannot exceed 100%.', 'discount');
-  const unit = cleanText(input.unit, 20);
+  const unit = cleanText(input.unit, limit('unit'));
   if (unit !== '' && !(ITEM_UNITS as readonly string[]).includes(unit))
     throw new AppError('Unknown unit.', 'unit');
-  const category = cleanText(input.vat_category, 20);
+  const category = cleanText(input.vat_category, limit('vat_category'));
   if (category !== '' && !(VAT_CATEGORIES as readonly string[]).includes(category)) {
     throw new AppError('Unknown VAT category.', 'vat_category');
   }
   return {
     name,
-    description: cleanText(input.description, 1000),
+    description: cleanText(input.description, limit('description')),
     unit_price: roundMoney(price),
     currency,
     tax_rate: rate,

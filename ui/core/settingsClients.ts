@@ -1,52 +1,31 @@
 import { AppError } from './errors';
-import { CURRENCIES, readNumber } from './money';
+import { isKnownCurrency, readNumber } from './money';
 import { cleanText, EMAIL_PATTERN, newId } from './text';
 import { nowIso } from './dates';
-import type { ClientRow, SettingsRow } from './types';
+import type { ClientRow, InvoiceRow, SettingsRow } from './types';
 import { type RowValues, updateRows } from './schema';
-import { type DataContext, type Statement, insertStatement, updateStatement } from './statements';
+import { type TableColumns, TABLES, textLimit } from './fields';
+import {
+  type DataContext,
+  type Statement,
+  insertStatement,
+  updateStatement,
+  ownRow,
+} from './statements';
 import {
   ADDRESS_PARTS,
   type AddressPart,
-  type AddressParts,
   BANK_PARTS,
   checkParty,
   storedPart,
 } from './partyDetails';
 
-/** The settings a caller may change, in the order they are written. */
-export const SETTINGS_KEYS = [
-  'business_name',
-  'logo',
-  'address',
-  'email',
-  'phone',
-  'website',
-  'tax_id',
-  'default_currency',
-  'invoice_prefix',
-  'quote_prefix',
-  'next_invoice_no',
-  'next_quote_no',
-  'payment_terms',
-  'default_notes',
-  'default_tax_rate',
-  'tax_label',
-  'default_due_days',
-  'template',
-  'guest_post_fields',
-  'last_backup_at',
-  'credit_prefix',
-  'next_credit_no',
-  'reminder_first',
-  'reminder_second',
-  'reminder_final',
-  ...ADDRESS_PARTS,
-  ...BANK_PARTS,
-  'einvoice_in_pdf',
-  'einvoice_syntax',
-] as const;
+/** The settings a caller may change (all but the owner), in the order they are written. */
+export const SETTINGS_KEYS = (Object.keys(TABLES.settings.columns) as SettingsColumn[]).filter(
+  (key): key is Exclude<SettingsColumn, 'user_id'> => key !== 'user_id',
+);
 
+type SettingsColumn = keyof TableColumns<'settings'>;
 export type SettingsKey = (typeof SETTINGS_KEYS)[number];
 
 /** Any subset of the accepted keys; other members (`user_id` among them) are ignored. */
@@ -56,27 +35,15 @@ export type SettingsInput = { readonly [K in SettingsKey]?: unknown } & {
 
 export const LOGO_MAX_CHARS = 1500000;
 
-export interface ClientInput {
-  id?: string | null;
-  name?: string | null;
-  company?: string | null;
-  email?: string | null;
-  address?: string | null;
-  phone?: string | null;
-  street?: string | null;
-  post_code?: string | null;
-  city?: string | null;
-  country?: string | null;
-  vat_id?: string | null;
-  electronic_address?: string | null;
-  buyer_reference?: string | null;
-}
+/** The client's own columns: what a client form edits and a save writes. */
+type ClientColumn = Exclude<
+  keyof TableColumns<'clients'>,
+  'id' | 'user_id' | 'created_at' | 'updated_at'
+>;
 
-export type ClientFields = Pick<
-  ClientRow,
-  'name' | 'company' | 'email' | 'address' | 'phone' | 'buyer_reference'
-> &
-  AddressParts;
+export type ClientInput = { id?: string | null } & { [K in ClientColumn]?: string | null };
+
+export type ClientFields = Pick<ClientRow, ClientColumn>;
 
 export async function getSettings(ctx: DataContext): Promise<SettingsRow> {
   const read = () =>
@@ -117,7 +84,7 @@ export function checkSettings(picked: Record<string, unknown>): Record<string, u
     if (email !== '' && !EMAIL_PATTERN.test(email))
       throw new AppError('Business email is not valid.', 'email');
   }
-  if (has('default_currency') && !CURRENCIES.some((c) => c.code === picked.default_currency)) {
+  if (has('default_currency') && !isKnownCurrency(picked.default_currency)) {
     throw new AppError('Unknown currency.');
   }
   if (has('default_tax_rate')) {
@@ -172,26 +139,22 @@ export async function saveSettings(ctx: DataContext, record: SettingsInput): Pro
   return getSettings(ctx);
 }
 
-/** The business details a new document copies from the settings of the moment. */
-export function businessFields(settings: SettingsRow) {
-  return {
-    biz_name: settings.business_name,
-    biz_logo: settings.logo,
-    biz_address: settings.address,
-    biz_email: settings.email,
-    biz_phone: settings.phone,
-    biz_website: settings.website,
-    biz_tax_id: settings.tax_id,
-    biz_street: settings.street,
-    biz_post_code: settings.post_code,
-    biz_city: settings.city,
-    biz_country: settings.country,
-    biz_vat_id: settings.vat_id,
-    biz_electronic_address: settings.electronic_address,
-    biz_iban: settings.iban,
-    biz_bic: settings.bic,
-    biz_account_name: settings.account_name,
-  };
+type BusinessCopy = Extract<keyof InvoiceRow, `biz_${string}`>;
+const BUSINESS_COPIES = Object.keys(TABLES.invoices.columns).filter((column) =>
+  column.startsWith('biz_'),
+) as BusinessCopy[];
+
+/**
+ * The business details a new document copies from the settings of the moment:
+ * each `biz_` column from the settings column of the same name (the name
+ * from `business_name`).
+ */
+export function businessFields(settings: SettingsRow): Pick<InvoiceRow, BusinessCopy> {
+  const own = (column: BusinessCopy) =>
+    column === 'biz_name' ? 'business_name' : (column.slice(4) as keyof SettingsRow);
+  return Object.fromEntries(
+    BUSINESS_COPIES.map((column) => [column, settings[own(column)]]),
+  ) as Pick<InvoiceRow, BusinessCopy>;
 }
 
 export async function listClients(ctx: DataContext): Promise<ClientRow[]> {
@@ -205,41 +168,35 @@ export async function getClient(
   ctx: DataContext,
   id: string | null | undefined,
 ): Promise<ClientRow | null> {
-  if (!id) return null;
-  const rows = await ctx.db.select<ClientRow>(
-    'SELECT * FROM clients WHERE id = ? AND user_id = ?',
-    [id, ctx.userId],
-  );
-  return rows[0] ?? null;
+  return ownRow(ctx, 'clients', id);
 }
 
 export function validateClient(input: ClientInput): ClientFields {
-  const name = cleanText(input.name, 150);
+  const limit = (column: ClientColumn) => textLimit('clients', column);
+  const name = cleanText(input.name, limit('name'));
   if (name.length < 2) throw new AppError('Client name is required.', 'name');
-  const email = cleanText(input.email, 200);
+  const email = cleanText(input.email, limit('email'));
   if (email !== '' && !EMAIL_PATTERN.test(email))
     throw new AppError('Client email is not valid.', 'email');
   return {
     name,
-    company: cleanText(input.company, 150),
+    company: cleanText(input.company, limit('company')),
     email,
-    address: cleanText(input.address, 500),
-    phone: cleanText(input.phone, 50),
+    address: cleanText(input.address, limit('address')),
+    phone: cleanText(input.phone, limit('phone')),
     ...checkParty(input, ADDRESS_PARTS, 'Client'),
     buyer_reference: storedPart('buyer_reference', input.buyer_reference),
   };
 }
 
 /** The structured parts a document copies from a client, as it copies the older details. */
-export function clientParts(client: Pick<ClientRow, AddressPart>) {
-  return {
-    client_street: client.street,
-    client_post_code: client.post_code,
-    client_city: client.city,
-    client_country: client.country,
-    client_vat_id: client.vat_id,
-    client_electronic_address: client.electronic_address,
-  };
+export function clientParts(
+  client: Pick<ClientRow, AddressPart>,
+): Pick<InvoiceRow, `client_${AddressPart}`> {
+  return Object.fromEntries(ADDRESS_PARTS.map((part) => [`client_${part}`, client[part]])) as Pick<
+    InvoiceRow,
+    `client_${AddressPart}`
+  >;
 }
 
 export async function saveClient(ctx: DataContext, input: ClientInput): Promise<ClientRow> {

@@ -1,5 +1,5 @@
 import type { Sql, SqlValue } from '../platform';
-import { TABLE_COLUMNS, type TableName } from './schema';
+import { type Row, TABLES, type TableName } from './fields';
 
 // Statements that go into one `batch` are built here before anything is sent.
 // Table and column names always come from the program's own constants; only
@@ -16,19 +16,35 @@ export interface DataContext {
   readonly userId: string;
 }
 
-/** Names are spliced into the text, so anything that is not a column of the table is refused. */
+const COLUMN_NAMES = new Map(
+  Object.entries(TABLES).map(([table, described]) => [table, Object.keys(described.columns)]),
+);
+
+/** Every column of a table in table order. */
+function tableColumns(table: TableName): readonly string[] {
+  const columns = COLUMN_NAMES.get(table);
+  if (!columns) throw new Error(`Unknown table: ${String(table)}`);
+  return columns;
+}
+
+/**
+ * Names are spliced into the statement text, so each one must be the
+ * program's own: anything that is not a column of the table is refused
+ * before a statement is built.
+ */
 function checkedColumns(table: TableName, record: Record<string, unknown>): string[] {
+  const known = tableColumns(table);
   const columns = Object.keys(record);
-  const known = TABLE_COLUMNS[table];
   for (const column of columns) {
     if (!known.includes(column)) throw new Error(`Unknown column: ${table}.${column}`);
   }
   return columns;
 }
 
-/** One INSERT naming the record's columns in the record's order. */
+/** One INSERT naming the record's columns in the record's order; an empty record takes every default. */
 export function insertStatement(table: TableName, record: Record<string, unknown>): Statement {
   const columns = checkedColumns(table, record);
+  if (columns.length === 0) return { sql: `INSERT INTO ${table} DEFAULT VALUES`, params: [] };
   const marks = columns.map(() => '?').join(', ');
   return {
     sql: `INSERT INTO ${table} (${columns.join(', ')}) VALUES (${marks})`,
@@ -44,7 +60,7 @@ const fullRowTexts = new Map<TableName, string>();
  * database service prepares it once for a whole restore.
  */
 export function fullRowInsert(table: TableName, record: Record<string, unknown>): Statement {
-  const columns = TABLE_COLUMNS[table];
+  const columns = tableColumns(table);
   let sql = fullRowTexts.get(table);
   if (sql === undefined) {
     sql = `INSERT INTO ${table} (${columns.join(', ')}) VALUES (${columns.map(() => '?').join(', ')})`;
@@ -65,6 +81,24 @@ export function updateStatement(
     sql: `UPDATE ${table} SET ${columns.map((c) => `${c} = ?`).join(', ')} WHERE ${where}`,
     params: [...columns.map((c) => bindable(record[c])), ...whereParams],
   };
+}
+
+/**
+ * The account's row of a table with this id (or only the named columns of
+ * it), null when there is none or no id was given.
+ */
+export async function ownRow<T extends TableName, R = Row<T>>(
+  ctx: DataContext,
+  table: T,
+  id: string | null | undefined,
+  columns = '*',
+): Promise<R | null> {
+  if (!id) return null;
+  const rows = await ctx.db.select<R>(
+    `SELECT ${columns} FROM ${table} WHERE id = ? AND user_id = ?`,
+    [id, ctx.userId],
+  );
+  return rows[0] ?? null;
 }
 
 /**

@@ -1,5 +1,5 @@
 import type { ChangeEvent } from 'react';
-import { CURRENCIES } from '../../core';
+import { CURRENCIES, TEMPLATES } from '../../core';
 import type { DocType } from '../../core';
 import { Field } from '../../shell';
 import type { EditorDoc } from './editorModel';
@@ -18,12 +18,6 @@ export interface DocumentCardProps {
   /** For a credit note, the number of the invoice it credits. */
   creditedNumber?: string | null;
 }
-
-const TEMPLATES: [string, string][] = [
-  ['classic', 'Classic'],
-  ['modern', 'Modern'],
-  ['minimal', 'Minimal'],
-];
 
 /** Side card: kind, number, dates, currency and template of the document. */
 export function DocumentCard(props: DocumentCardProps) {

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import type { ClientRow, SavedItemRow, SettingsRow } from '../../core';
+import type { ClientRow, SavedItemRow, ScheduleRow, SettingsRow } from '../../core';
+import { COLUMN_DEFAULTS, NEW_DOCUMENT_FIELDS, SCHEDULE_TEMPLATE_COLUMNS } from '../../core';
 import {
   categoryHint,
   categoryPatch,
@@ -8,6 +9,7 @@ import {
   savedItemPatch,
   clientIdAfterTyping,
   clientSuggestions,
+  documentFromSchedule,
   hasGuestPostValues,
   itemsForSave,
   moveUp,
@@ -170,6 +172,40 @@ describe('newDocument', () => {
       '2025-01-31',
     );
     expect(later).toMatchObject({ due_date: '2025-03-02', client_id: null, client_name: '' });
+  });
+});
+
+describe('working copies of every saved column', () => {
+  const settings = { ...COLUMN_DEFAULTS.settings, business_name: 'Studio' } as SettingsRow;
+
+  it('gives a new document a text for every column a save copies', () => {
+    const doc = newDocument(settings, 'invoice', 'INV-0001', undefined, '2025-01-31');
+    for (const column of Object.keys(NEW_DOCUMENT_FIELDS))
+      expect(typeof doc[column], column).toBe('string');
+    expect(doc).toMatchObject({ biz_name: 'Studio', order_reference: '', tax_label: 'Tax' });
+  });
+
+  it("takes a schedule's template columns, its state and its next period's dates", () => {
+    const template = Object.fromEntries(SCHEDULE_TEMPLATE_COLUMNS.map((c) => [c, `${c}!`]));
+    const schedule = {
+      ...template,
+      client_id: 'c1',
+      made_state: 'Draft',
+      next_issue_date: '2025-03-01',
+      due_days: 10,
+    } as unknown as ScheduleRow;
+    const doc = documentFromSchedule(schedule, settings);
+    expect(doc).toMatchObject({
+      ...template,
+      client_id: 'c1',
+      state: 'Draft',
+      issue_date: '2025-03-01',
+      due_date: '2025-03-11',
+      biz_name: 'Studio',
+    });
+    expect(SCHEDULE_TEMPLATE_COLUMNS).toEqual(
+      expect.arrayContaining(['currency', 'client_name', 'client_country', 'notes', 'template']),
+    );
   });
 });
 

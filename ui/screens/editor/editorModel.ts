@@ -3,73 +3,46 @@
 import {
   DEFAULT_EXEMPTION_REASONS,
   NAME_MAX,
+  NEW_DOCUMENT_FIELDS,
+  NEW_LINE_ITEM,
+  SCHEDULE_TEMPLATE_COLUMNS,
   addDays,
   businessFields,
   clientParts,
   droppedText,
   needsExemptionReason,
-  partsOf,
   todayIso,
 } from '../../core';
 import type {
   ClientRow,
   DocType,
   InvoiceRow,
+  SavedColumn,
   SavedItemRow,
   ScheduleRow,
   SettingsRow,
+  StoredItem,
 } from '../../core';
 
 /** A numeric input holds a number, or empty text while the user has emptied it. */
 export type NumericInput = number | string;
 
-export interface EditorItem {
+/** A line's stored fields as the editor holds them: numbers may be text while typed. */
+export type ItemInput = {
+  [K in keyof StoredItem]: StoredItem[K] extends number ? NumericInput : string;
+};
+
+export interface EditorItem extends ItemInput {
   /** Screen-only identity so rows keep their inputs while being reordered. */
   key: number;
-  name: string;
-  description: string;
-  quantity: NumericInput;
-  unit_price: NumericInput;
-  discount: NumericInput;
-  discount_type: string;
-  tax_rate: NumericInput;
-  target_url: string;
-  anchor_text: string;
-  live_link: string;
-  unit: string;
-  vat_category: string;
-  vat_exemption_reason: string;
 }
 
-export type ItemInput = Omit<EditorItem, 'key'>;
-
-/** The fields the editor shows; a stored document brings its other columns along untouched. */
-export interface EditorDoc {
+/** The fields a save copies; a stored document brings its other columns along untouched. */
+export type EditorDoc = {
   doc_type: DocType;
   number: string;
   client_id: string | null;
-  client_name: string;
-  client_company: string;
-  client_email: string;
-  client_address: string;
-  client_phone: string;
-  issue_date: string;
-  due_date: string;
-  currency: string;
-  state: string;
-  biz_name: string;
-  biz_logo: string;
-  biz_address: string;
-  biz_email: string;
-  biz_phone: string;
-  biz_website: string;
-  biz_tax_id: string;
-  notes: string;
-  terms: string;
-  template: string;
-  tax_label: string;
-  [column: string]: unknown;
-}
+} & { [K in SavedColumn]: string } & { [column: string]: unknown };
 
 // Lives as long as the program and never repeats, so a key can never be
 // confused with one from an earlier working copy.
@@ -80,41 +53,20 @@ export function nextItemKey(): number {
 }
 
 export function newItem(taxRate: NumericInput): EditorItem {
-  return {
-    key: nextItemKey(),
-    name: '',
-    description: '',
-    quantity: 1,
-    unit_price: 0,
-    discount: 0,
-    discount_type: 'percent',
-    tax_rate: taxRate,
-    target_url: '',
-    anchor_text: '',
-    live_link: '',
-    unit: '',
-    vat_category: '',
-    vat_exemption_reason: '',
-  };
+  return { key: nextItemKey(), ...NEW_LINE_ITEM, tax_rate: taxRate };
 }
 
+/** Stored or partly given lines as rows; what a line lacks takes its column's default. */
 export function itemsFromStored(items: readonly Partial<ItemInput>[]): EditorItem[] {
-  return items.map((it) => ({
-    key: nextItemKey(),
-    name: it.name ?? '',
-    description: it.description ?? '',
-    quantity: it.quantity ?? 1,
-    unit_price: it.unit_price ?? 0,
-    discount: it.discount ?? 0,
-    discount_type: it.discount_type ?? 'percent',
-    tax_rate: it.tax_rate ?? 0,
-    target_url: it.target_url ?? '',
-    anchor_text: it.anchor_text ?? '',
-    live_link: it.live_link ?? '',
-    unit: it.unit ?? '',
-    vat_category: it.vat_category ?? '',
-    vat_exemption_reason: it.vat_exemption_reason ?? '',
-  }));
+  const columns = Object.keys(NEW_LINE_ITEM) as (keyof ItemInput)[];
+  return items.map((it) => {
+    const row = { key: nextItemKey(), ...NEW_LINE_ITEM } as EditorItem;
+    for (const column of columns) {
+      const value = it[column];
+      if (value !== undefined && value !== null) Object.assign(row, { [column]: value });
+    }
+    return row;
+  });
 }
 
 /** Rows as the service takes them: screen order, without the screen's keys. */
@@ -225,6 +177,7 @@ export function newDocument(
   today: string = todayIso(),
 ): EditorDoc {
   return {
+    ...NEW_DOCUMENT_FIELDS,
     doc_type: docType,
     number,
     client_id: client ? client.id : null,
@@ -235,7 +188,6 @@ export function newDocument(
     client_phone: client?.phone ?? '',
     ...(client ? clientParts(client) : NO_CLIENT_PARTS),
     buyer_reference: client?.buyer_reference ?? '',
-    order_reference: '',
     issue_date: today,
     due_date: addDays(today, Number(settings.default_due_days) || 0),
     currency: settings.default_currency,
@@ -295,22 +247,10 @@ export function savedItemPatch(
 export function documentFromSchedule(schedule: ScheduleRow, settings: SettingsRow): EditorDoc {
   return {
     ...newDocument(settings, 'invoice', '', undefined, schedule.next_issue_date),
+    ...Object.fromEntries(SCHEDULE_TEMPLATE_COLUMNS.map((column) => [column, schedule[column]])),
     client_id: schedule.client_id,
-    client_name: schedule.client_name,
-    client_company: schedule.client_company,
-    client_email: schedule.client_email,
-    client_address: schedule.client_address,
-    client_phone: schedule.client_phone,
-    ...clientParts(partsOf(schedule as unknown as Record<string, string>, 'client_')),
-    buyer_reference: schedule.buyer_reference,
-    order_reference: schedule.order_reference,
     due_date: addDays(schedule.next_issue_date, schedule.due_days),
-    currency: schedule.currency,
     state: schedule.made_state,
-    notes: schedule.notes,
-    terms: schedule.terms,
-    template: schedule.template,
-    tax_label: schedule.tax_label,
   };
 }
 

@@ -1,15 +1,9 @@
-import { CURRENCIES } from '../../core';
+import { CURRENCIES, TEMPLATES } from '../../core';
 import { Field } from '../../shell';
 import { FormError } from './FormError';
 import { NumberInput } from './NumberInput';
 import { ReminderTemplates } from './ReminderTemplates';
 import { useSettingsForm } from './useSettingsForm';
-
-const TEMPLATES = [
-  ['classic', 'Classic'],
-  ['modern', 'Modern'],
-  ['minimal', 'Minimal'],
-] as const;
 
 export function DefaultsTab() {
   const { form, set, error, busy, submit } = useSettingsForm();

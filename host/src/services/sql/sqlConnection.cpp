@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "services/sql/jsLower.h"
 #include "services/sql/sqlConfinement.h"
 
 namespace tarvelo::sql {
@@ -48,6 +49,7 @@ Result<std::shared_ptr<Connection>> Connection::open(const std::filesystem::path
             "must not reach (defensive mode or the authorizer is missing)",
             ErrorKind::Database);
     }
+    if (!register_js_lower(db)) return fail(SQLITE_ERROR);
     // Reading the schema proves the file is a database we can use now.
     if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) !=
         SQLITE_OK)
