@@ -111,6 +111,48 @@ bool wants_automation(int argc, char** argv) {
     return false;
 }
 
+// Files the page may write: the application's own folders, and paths the user
+// picks in a save dialog; never the web-view's stored state.
+fs_service::FileScope file_scope(const AppFolders& folders) {
+    std::vector<std::filesystem::path> allowed;
+    for (const auto& folder : {folders.config, folders.data, folders.cache, folders.state})
+        if (folder) allowed.push_back(*folder);
+    std::vector<std::filesystem::path> refused;
+    if (folders.webview_profile) refused.push_back(*folders.webview_profile);
+    return fs_service::FileScope(allowed, refused);
+}
+
+// The web-view serves the embedded interface from our own scheme and hands
+// every message to the dispatcher.
+platform::WebViewSetup web_view_setup(const AppContext& context, ipc::Dispatcher& dispatcher,
+                                      const AppFolders& folders) {
+    platform::WebViewSetup setup;
+    setup.scheme = ipc::own_scheme;
+    setup.host = ipc::own_host;
+    setup.start_path = "/index.html";
+    setup.startup_script = context.startup_script;
+    setup.message_handler = std::string(ipc::message_handler_name);
+    setup.profile_dir = *folders.webview_profile;
+    setup.serve = [&context](std::string_view path) -> std::optional<platform::ServedAsset> {
+        auto asset = lookup_asset(context.assets, path);
+        if (!asset) return std::nullopt;
+        platform::ServedAsset served{std::move(asset->bytes), std::string(asset->content_type), {}};
+        if (is_html_path(asset->path))
+            served.content_security_policy = context.content_security_policy;
+        return served;
+    };
+    setup.on_message = [&dispatcher](std::string text, std::string origin,
+                                     platform::ReplyText reply) {
+        auto invocation = ipc::parse_message(text, std::move(origin));
+        if (!invocation) return false;
+        auto outcome = dispatcher.dispatch(
+            std::move(*invocation),
+            [reply = std::move(reply)](ipc::Reply result) { reply(ipc::encode_reply(result)); });
+        return outcome != ipc::Dispatched::Dropped;
+    };
+    return setup;
+}
+
 }  // namespace
 
 int run_desktop(int argc, char** argv) {
@@ -134,12 +176,7 @@ int run_desktop(int argc, char** argv) {
         desktop.post_to_main(std::move(task));
     };
     sql::SqlService database(*folders.data);
-    std::vector<std::filesystem::path> allowed;
-    for (const auto& folder : {folders.config, folders.data, folders.cache, folders.state})
-        if (folder) allowed.push_back(*folder);
-    std::vector<std::filesystem::path> refused;
-    if (folders.webview_profile) refused.push_back(*folders.webview_profile);
-    fs_service::FileScope scope(allowed, refused);
+    fs_service::FileScope scope = file_scope(folders);
 
     std::vector<ipc::Plugin> plugins;
     plugins.push_back(sql::make_sql_plugin(database));
@@ -166,32 +203,9 @@ int run_desktop(int argc, char** argv) {
     ipc::Dispatcher dispatcher(key.value(), own_origin, ipc::default_permissions, pool, post);
     for (auto& plugin : plugins) dispatcher.add_plugin(std::move(plugin));
 
-    platform::WebViewSetup setup;
-    setup.scheme = ipc::own_scheme;
-    setup.host = ipc::own_host;
-    setup.start_path = "/index.html";
-    setup.startup_script = context.startup_script;
-    setup.message_handler = std::string(ipc::message_handler_name);
-    setup.profile_dir = *folders.webview_profile;
+    platform::WebViewSetup setup = web_view_setup(context, dispatcher, folders);
     setup.automation = automation;
     setup.compositing = compositing;
-    setup.serve = [&context](std::string_view path) -> std::optional<platform::ServedAsset> {
-        auto asset = lookup_asset(context.assets, path);
-        if (!asset) return std::nullopt;
-        platform::ServedAsset served{std::move(asset->bytes), std::string(asset->content_type), {}};
-        if (is_html_path(asset->path))
-            served.content_security_policy = context.content_security_policy;
-        return served;
-    };
-    setup.on_message = [&dispatcher](std::string text, std::string origin,
-                                     platform::ReplyText reply) {
-        auto invocation = ipc::parse_message(text, std::move(origin));
-        if (!invocation) return false;
-        auto outcome = dispatcher.dispatch(
-            std::move(*invocation),
-            [reply = std::move(reply)](ipc::Reply result) { reply(ipc::encode_reply(result)); });
-        return outcome != ipc::Dispatched::Dropped;
-    };
 
     int status = platform::run_main_window(context.window, setup, desktop);
 

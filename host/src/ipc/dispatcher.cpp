@@ -8,7 +8,9 @@
 namespace tarvelo::ipc {
 
 namespace {
-constexpr std::string_view k_host_busy = "the host is busy: too many commands in flight";
+Error host_busy() {
+    return make_error("the host is busy: too many commands in flight", ErrorKind::Busy);
+}
 
 struct CommandName {
     std::string_view service;
@@ -48,45 +50,41 @@ void Dispatcher::answer(ReplyFn reply, Reply outcome) {
     });
 }
 
+Dispatched Dispatcher::refuse(ReplyFn reply, Error error) {
+    answer(std::move(reply), std::move(error));
+    return Dispatched::Refused;
+}
+
 Dispatched Dispatcher::dispatch(Invocation invocation, ReplyFn reply) {
     if (!invocation.key || !same_key(m_key, *invocation.key)) return Dispatched::Dropped;
-    if (invocation.malformed) {
-        answer(std::move(reply), make_error(*invocation.malformed, ErrorKind::Invalid));
-        return Dispatched::Refused;
-    }
+    if (invocation.malformed)
+        return refuse(std::move(reply), make_error(*invocation.malformed, ErrorKind::Invalid));
 
     const std::string& command = invocation.command;
-    if (invocation.origin != m_origin || !is_permitted(m_permissions, command)) {
-        answer(std::move(reply),
-               make_error("Command " + command + " not allowed by ACL", ErrorKind::Forbidden));
-        return Dispatched::Refused;
-    }
+    if (invocation.origin != m_origin || !is_permitted(m_permissions, command))
+        return refuse(std::move(reply), make_error("Command " + command + " not allowed by ACL",
+                                                   ErrorKind::Forbidden));
     auto name = split_command(command);
     const Plugin* plugin = name ? find_plugin(name->service) : nullptr;
-    if (!plugin) {
-        answer(std::move(reply),
-               make_error("plugin " + std::string(name ? name->service : command) + " not found",
-                          ErrorKind::NotFound));
-        return Dispatched::Refused;
-    }
+    if (!plugin)
+        return refuse(
+            std::move(reply),
+            make_error("plugin " + std::string(name ? name->service : command) + " not found",
+                       ErrorKind::NotFound));
     auto op = plugin->operations.find(name->operation);
     auto start = plugin->starts.find(name->operation);
-    if (op == plugin->operations.end() && start == plugin->starts.end()) {
-        answer(std::move(reply),
-               make_error("Command " + std::string(name->operation) + " not found",
-                          ErrorKind::NotFound));
-        return Dispatched::Refused;
-    }
+    if (op == plugin->operations.end() && start == plugin->starts.end())
+        return refuse(std::move(reply),
+                      make_error("Command " + std::string(name->operation) + " not found",
+                                 ErrorKind::NotFound));
 
     if (start != plugin->starts.end()) {
         CommandInput in{name->operation, invocation.args, invocation.body, invocation.headers};
         Done done = [this, reply](Reply outcome) { answer(reply, std::move(outcome)); };
         if (start->second(in, done)) return Dispatched::Queued;
     }
-    if (op == plugin->operations.end()) {  // only a start form, and it declined
-        answer(std::move(reply), make_error(std::string(k_host_busy), ErrorKind::Busy));
-        return Dispatched::Refused;
-    }
+    // Only a start form, and it declined: nothing can run it.
+    if (op == plugin->operations.end()) return refuse(std::move(reply), host_busy());
 
     // Shared so that a refused submit still has the reply to answer with.
     auto job =
@@ -98,10 +96,7 @@ Dispatched Dispatcher::dispatch(Invocation invocation, ReplyFn reply) {
         Reply outcome = (*operation)(CommandInput{operation_name, in.args, in.body, in.headers});
         answer(std::move(job->second), std::move(outcome));
     });
-    if (!queued) {
-        answer(std::move(job->second), make_error(std::string(k_host_busy), ErrorKind::Busy));
-        return Dispatched::Refused;
-    }
+    if (!queued) return refuse(std::move(job->second), host_busy());
     return Dispatched::Queued;
 }
 

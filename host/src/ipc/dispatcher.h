@@ -57,6 +57,7 @@ public:
 private:
     const Plugin* find_plugin(std::string_view name) const;
     void answer(ReplyFn reply, Reply outcome);
+    Dispatched refuse(ReplyFn reply, Error error);
 
     std::string m_key;
     std::string m_origin;
