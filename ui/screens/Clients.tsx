@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useState } from 'react';
+import { useMemo, useState } from 'react';
 import { formatMoney } from '../core';
 import type { ClientCurrencyTotal, ClientRow } from '../core';
 import {
@@ -10,6 +10,7 @@ import {
   showToast,
   useApp,
   useDebounced,
+  useLoad,
 } from '../shell';
 import { Layout } from '../shell/Layout';
 import { SearchBox } from './lists/SearchBox';
@@ -29,23 +30,15 @@ type Editing = ClientRow | null | undefined;
 
 export function Clients() {
   const { repo, version, bump } = useApp();
-  const [data, setData] = useState<Loaded | null>(null);
   const [search, setSearch] = useState('');
   const [editing, setEditing] = useState<Editing>(undefined);
   const [deleting, setDeleting] = useState<ClientRow | null>(null);
   const term = useDebounced(search.trim().toLowerCase(), 180);
 
-  useEffect(() => {
-    let alive = true;
-    // A failed load keeps the spinner; the next version change tries again.
-    Promise.all([repo.listClients(), repo.clientCurrencyTotals()])
-      .then(([clients, totals]) => {
-        if (alive) setData({ clients, totals });
-      })
-      .catch(() => undefined);
-    return () => {
-      alive = false;
-    };
+  // A failed load keeps the spinner; the next version change tries again.
+  const data = useLoad(async (): Promise<Loaded> => {
+    const [clients, totals] = await Promise.all([repo.listClients(), repo.clientCurrencyTotals()]);
+    return { clients, totals };
   }, [repo, version]);
 
   const summaries = useMemo(() => summariesFromTotals(data?.totals ?? []), [data]);
