@@ -44,3 +44,5 @@ export { useEditableLoad, useLoad, useLoadState } from './useLoad';
 export type { LoadState } from './useLoad';
 export { DialogButtons } from './DialogButtons';
 export type { DialogButtonsProps } from './DialogButtons';
+export { useDraft } from './useDraft';
+export type { ValueEvent } from './useDraft';
