@@ -60,9 +60,9 @@ describe('the PDF writer stays in its own chunk', () => {
     expect([...files].map((f) => relative(UI, f))).not.toContain('output/invoicePdf.ts');
   });
 
-  it('the renderer itself is where pdf-lib comes in', () => {
-    expect(staticGraph(join(UI, 'output/invoicePdf.ts')).packages.get('pdf-lib')).toBe(
-      'output/invoicePdf.ts',
+  it('the renderer and its helpers are where pdf-lib comes in', () => {
+    expect(staticGraph(join(UI, 'output/invoicePdf.ts')).packages.get('pdf-lib')).toMatch(
+      /^output\/(invoicePdf|pdfBlocks|pdfFonts|pdfImages)\.ts$/,
     );
   });
 });

@@ -11,17 +11,19 @@ export const MARGIN = 46;
 export const PAGE_W = PAGE_SIZE[0];
 export const PAGE_H = PAGE_SIZE[1];
 /** Left edge of the content. */
-export const L = MARGIN;
+export const CONTENT_LEFT = MARGIN;
+/** Lowest the content reaches: the same margin as at the sides. */
+export const CONTENT_BOTTOM = MARGIN;
 /** Content width. */
-export const W = PAGE_W - 2 * MARGIN;
+export const CONTENT_WIDTH = PAGE_W - 2 * MARGIN;
 /** Right edge of the content. */
-export const R = L + W;
+export const CONTENT_RIGHT = CONTENT_LEFT + CONTENT_WIDTH;
 /** Top line: the cursor of every fresh page. */
-export const T = PAGE_H - MARGIN;
+export const CONTENT_TOP = PAGE_H - MARGIN;
 /** Width of the business and client address columns. */
-export const ADDRESS_W = 0.55 * W;
+export const ADDRESS_W = 0.55 * CONTENT_WIDTH;
 /** Left end of the totals labels. */
-export const TOTALS_X = R - 230;
+export const TOTALS_X = CONTENT_RIGHT - 230;
 export const CELL_INSET = 6;
 export const TOP_BAR_H = 8;
 

@@ -6,14 +6,31 @@ import { formatDate } from '../core/dates';
 import { shownAddress, type AddressParts } from '../core/partyDetails';
 import type { ClientStatement } from '../core/statement';
 import {
+  BLOCK_LABEL,
   type BusinessBlock,
   type Pen,
+  type TableColumn,
+  cellX,
   drawBusiness,
   drawFooters,
+  drawPartyDetails,
+  drawPartyLine,
+  drawRowRule,
+  drawTableHead,
+  drawTitleBlock,
   startDocument,
-} from './invoicePdf';
+} from './pdfBlocks';
 import { sanitizePdfText, wrapText } from './pdfText';
-import { ADDRESS_W, CELL_INSET, FAINT, L, MUTED, R, RULE, T, W, pdfTemplate } from './pdfTheme';
+import {
+  ADDRESS_W,
+  CELL_INSET,
+  CONTENT_BOTTOM,
+  CONTENT_LEFT,
+  CONTENT_RIGHT,
+  CONTENT_WIDTH,
+  MUTED,
+  pdfTemplate,
+} from './pdfTheme';
 
 /** The structured address, shown when the free-text one is empty. */
 type AddressPieces = Partial<Pick<AddressParts, 'street' | 'post_code' | 'city' | 'country'>>;
@@ -28,11 +45,7 @@ export interface StatementClient extends AddressPieces {
   email: string;
 }
 
-interface Col {
-  label: string;
-  width: number;
-  align: 'left' | 'right';
-}
+type Col = Pick<TableColumn, 'label' | 'align'> & { width: number };
 
 const MOVEMENT_COLS: Col[] = [
   { label: 'Date', width: 74, align: 'left' },
@@ -51,57 +64,48 @@ const OPEN_COLS: Col[] = [
   { label: 'Balance', width: 96, align: 'right' },
 ];
 
-/** Left edges of columns whose zero width takes what the others leave. */
-function layout(cols: Col[]): number[] {
+/** The columns placed side by side; the one of zero width takes what the others leave. */
+function layout(cols: Col[]): TableColumn[] {
   const fixed = cols.reduce((sum, c) => sum + c.width, 0);
-  let x = L;
-  return cols.map((c) => {
+  let x = CONTENT_LEFT;
+  const lefts = cols.map((c) => {
     const at = x;
-    x += c.width === 0 ? W - fixed : c.width;
+    x += c.width === 0 ? CONTENT_WIDTH - fixed : c.width;
     return at;
   });
+  return cols.map((c, i) => ({
+    label: c.label,
+    align: c.align,
+    left: lefts[i],
+    right: i + 1 < lefts.length ? lefts[i + 1] : CONTENT_RIGHT,
+  }));
 }
 
-const ROW_FLOOR = L + 56;
+const ROW_FLOOR = CONTENT_BOTTOM + 56;
 
-function tableHead(pen: Pen, cols: Col[], xs: number[]): void {
-  const { tpl } = pen;
-  const y = pen.cursor;
-  if (tpl.headFill) pen.rect(L, y - 16, W, 22, tpl.headFill);
-  else pen.line(L, y - 16, R, y - 16, tpl.headRule, tpl.primary);
-  cols.forEach((c, i) => {
-    const right = i + 1 < xs.length ? xs[i + 1] : R;
-    const x = c.align === 'left' ? xs[i] + CELL_INSET : right - CELL_INSET;
-    pen.text(c.label.toUpperCase(), x, y - 9, {
-      font: 'bold',
-      size: 7.5,
-      color: tpl.headText,
-      align: c.align,
-    });
-  });
-  pen.cursor -= 26;
-}
+/** A balance row (opening, closing) is set in bold; a movement or open invoice is not. */
+type RowKind = 'entry' | 'balance';
 
 /** One table row of cell texts; a new page repeats the head first. */
-function tableRow(pen: Pen, cols: Col[], xs: number[], cells: string[], bold = false): void {
+function tableRow(
+  pen: Pen,
+  columns: TableColumn[],
+  cells: string[],
+  kind: RowKind = 'entry',
+): void {
   if (pen.cursor - 18 < ROW_FLOOR) {
     pen.newPage();
-    tableHead(pen, cols, xs);
+    drawTableHead(pen, columns);
   }
+  const font = kind === 'balance' ? 'bold' : 'regular';
   cells.forEach((text, i) => {
-    const c = cols[i];
-    const right = i + 1 < xs.length ? xs[i + 1] : R;
-    const x = c.align === 'left' ? xs[i] + CELL_INSET : right - CELL_INSET;
-    const room = right - xs[i] - 2 * CELL_INSET;
-    const shown = wrapText(text, pen.fonts[bold ? 'bold' : 'regular'], 9, room)[0] ?? '';
-    pen.text(shown, x, pen.cursor - 4, {
-      size: 9,
-      font: bold ? 'bold' : 'regular',
-      align: c.align,
-    });
+    const column = columns[i];
+    const room = column.right - column.left - 2 * CELL_INSET;
+    const shown = wrapText(text, pen.fonts[font], 9, room)[0] ?? '';
+    pen.text(shown, cellX(column), pen.cursor - 4, { size: 9, font, align: column.align });
   });
   pen.cursor -= 18;
-  pen.line(L, pen.cursor + 6, R, pen.cursor + 6, 0.6, RULE);
+  drawRowRule(pen, pen.cursor + 6);
 }
 
 export async function buildStatementPdf(
@@ -111,80 +115,55 @@ export async function buildStatementPdf(
   today: string,
 ): Promise<Uint8Array> {
   const money = (x: number) => sanitizePdfText(formatMoney(x, statement.currency, true));
-  const tpl = pdfTemplate(business.template);
   const pen = await startDocument(
     `Statement ${client.name} ${statement.from} to ${statement.to}`,
     business.name,
-    tpl,
+    pdfTemplate(business.template),
   );
-  const { fonts } = pen;
 
-  // Business, left; title and period, right.
-  const left = await drawBusiness(pen, {
+  const businessBottom = await drawBusiness(pen, {
     ...business,
     address: shownAddress(business.address, business),
   });
-  let right = T;
-  pen.text('STATEMENT', R, right - 24, {
-    font: 'bold',
-    size: 24,
-    color: tpl.primary,
-    align: 'right',
-  });
-  right -= 42;
-  const meta: [string, string][] = [
+  const titleBottom = drawTitleBlock(pen, 'STATEMENT', [
     ['From', formatDate(statement.from)],
     ['To', formatDate(statement.to)],
     ['Currency', statement.currency],
     ['Date', formatDate(today)],
-  ];
-  for (const [label, value] of meta) {
-    pen.text(value, R, right, { font: 'bold', align: 'right' });
-    pen.text(label, R - 110, right, { color: MUTED, align: 'right' });
-    right -= 14;
-  }
+  ]);
+  drawStatementClient(pen, client, Math.min(businessBottom, titleBottom), money(statement.closing));
+  drawMovements(pen, statement, money);
+  drawOpenInvoices(pen, statement, money);
+  drawFooters(pen, [business.name, business.website || business.email], 'Statement');
+  return pen.pdf.save();
+}
 
-  // Client and the closing balance.
-  pen.cursor = Math.min(left, right) - 22;
-  pen.text('STATEMENT FOR', L, pen.cursor, { font: 'bold', size: 8, color: FAINT });
-  pen.text('CLOSING BALANCE', R, pen.cursor, {
-    font: 'bold',
-    size: 8,
-    color: FAINT,
-    align: 'right',
-  });
-  pen.cursor -= 15;
-  pen.text(money(statement.closing), R, pen.cursor - 6, {
-    font: 'bold',
-    size: 18,
-    color: tpl.primary,
-    align: 'right',
-  });
-  pen.text(client.name, L, pen.cursor, { font: 'bold', size: 11 });
+/** The client on the left, the closing balance on the right. */
+function drawStatementClient(
+  pen: Pen,
+  client: StatementClient,
+  headBottom: number,
+  closing: string,
+): void {
+  drawPartyLine(pen, headBottom, { party: 'Statement for', headline: 'Closing balance' }, closing);
+  pen.text(client.name, CONTENT_LEFT, pen.cursor, { font: 'bold', size: 11 });
   pen.cursor -= 14;
-  for (const line of [
+  drawPartyDetails(pen, [
     client.company,
-    ...wrapText(shownAddress(client.address, client), fonts.regular, 9, ADDRESS_W),
+    ...wrapText(shownAddress(client.address, client), pen.fonts.regular, 9, ADDRESS_W),
     client.email,
-  ]) {
-    if (!line || line.trim() === '') continue;
-    pen.text(line, L, pen.cursor, { size: 9, color: MUTED });
-    pen.cursor -= 12.5;
-  }
-  pen.cursor -= 16;
+  ]);
+}
 
-  // Movements with the running balance, between the opening and closing lines.
-  const xs = layout(MOVEMENT_COLS);
-  tableHead(pen, MOVEMENT_COLS, xs);
-  tableRow(
-    pen,
-    MOVEMENT_COLS,
-    xs,
-    [formatDate(statement.from), '', '', 'Opening balance', '', money(statement.opening)],
-    true,
-  );
+/** Movements with the running balance, between the opening and closing lines. */
+function drawMovements(pen: Pen, statement: ClientStatement, money: (x: number) => string): void {
+  const columns = layout(MOVEMENT_COLS);
+  drawTableHead(pen, columns);
+  const balanceRow = (date: string, label: string, amount: number) =>
+    tableRow(pen, columns, [formatDate(date), '', '', label, '', money(amount)], 'balance');
+  balanceRow(statement.from, 'Opening balance', statement.opening);
   for (const line of statement.lines) {
-    tableRow(pen, MOVEMENT_COLS, xs, [
+    tableRow(pen, columns, [
       formatDate(line.date),
       line.kind,
       line.number,
@@ -193,36 +172,33 @@ export async function buildStatementPdf(
       money(line.balance),
     ]);
   }
-  tableRow(
-    pen,
-    MOVEMENT_COLS,
-    xs,
-    [formatDate(statement.to), '', '', 'Closing balance', '', money(statement.closing)],
-    true,
-  );
+  balanceRow(statement.to, 'Closing balance', statement.closing);
   pen.cursor -= 18;
+}
 
-  // The invoices still open at the end of the period.
+/** The invoices still open at the end of the period. */
+function drawOpenInvoices(
+  pen: Pen,
+  statement: ClientStatement,
+  money: (x: number) => string,
+): void {
   if (pen.cursor - 60 < ROW_FLOOR) pen.newPage();
-  pen.text('OPEN INVOICES', L, pen.cursor, { font: 'bold', size: 8, color: FAINT });
+  pen.text('OPEN INVOICES', CONTENT_LEFT, pen.cursor, BLOCK_LABEL);
   pen.cursor -= 12;
   if (statement.open.length === 0) {
-    pen.text('No invoice is open.', L, pen.cursor - 4, { size: 9, color: MUTED });
+    pen.text('No invoice is open.', CONTENT_LEFT, pen.cursor - 4, { size: 9, color: MUTED });
     pen.cursor -= 18;
-  } else {
-    const ox = layout(OPEN_COLS);
-    tableHead(pen, OPEN_COLS, ox);
-    for (const item of statement.open) {
-      tableRow(pen, OPEN_COLS, ox, [
-        item.number,
-        formatDate(item.issue_date),
-        formatDate(item.due_date),
-        item.days_overdue > 0 ? String(item.days_overdue) : '-',
-        money(item.balance),
-      ]);
-    }
+    return;
   }
-
-  drawFooters(pen, [business.name, business.website || business.email], 'Statement');
-  return pen.pdf.save();
+  const columns = layout(OPEN_COLS);
+  drawTableHead(pen, columns);
+  for (const item of statement.open) {
+    tableRow(pen, columns, [
+      item.number,
+      formatDate(item.issue_date),
+      formatDate(item.due_date),
+      item.days_overdue > 0 ? String(item.days_overdue) : '-',
+      money(item.balance),
+    ]);
+  }
 }

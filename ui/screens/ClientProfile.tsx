@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useState } from 'react';
+import { useMemo, useState } from 'react';
 import { balanceDue, documentStatus, formatDate, formatMoney, statementCurrencies } from '../core';
 import type { ClientRow, DocumentListRow } from '../core';
 import {
@@ -10,6 +10,7 @@ import {
   navigate,
   showToast,
   useApp,
+  useEditableLoad,
 } from '../shell';
 import { Layout } from '../shell/Layout';
 import { ClientAvatar } from './clients/ClientAvatar';
@@ -37,21 +38,16 @@ function historyStatus(doc: DocumentListRow): string {
 
 export function ClientProfile({ id }: ClientProfileProps) {
   const { repo, version, bump } = useApp();
-  const [data, setData] = useState<Loaded | null>(null);
   const [editing, setEditing] = useState(false);
   const [deleting, setDeleting] = useState(false);
   const [statement, setStatement] = useState(false);
 
-  useEffect(() => {
-    let alive = true;
-    Promise.all([repo.getClient(id), repo.listDocumentRows({ clientId: id })])
-      .then(([client, docs]) => {
-        if (alive) setData({ client, docs });
-      })
-      .catch(() => undefined);
-    return () => {
-      alive = false;
-    };
+  const [data, setData] = useEditableLoad(async (): Promise<Loaded> => {
+    const [client, docs] = await Promise.all([
+      repo.getClient(id),
+      repo.listDocumentRows({ clientId: id }),
+    ]);
+    return { client, docs };
   }, [repo, id, version]);
 
   const totals = useMemo(() => currencyTotals(data?.docs ?? []), [data]);

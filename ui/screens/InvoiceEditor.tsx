@@ -10,6 +10,7 @@ import {
   navigate,
   showToast,
   useApp,
+  useLoadState,
 } from '../shell';
 import { Layout } from '../shell/Layout';
 import { BusinessCard } from './editor/BusinessCard';
@@ -74,8 +75,6 @@ export function InvoiceEditor({ id, docType, clientId, scheduleId, creditOf }: I
   const [bizOpen, setBizOpen] = useState(false);
   const [guestPost, setGuestPost] = useState(false);
   const [einvoiceOpen, setEinvoiceOpen] = useState(false);
-  const [loadError, setLoadError] = useState('');
-  const [attempt, setAttempt] = useState(0);
   const [savedItems, setSavedItems] = useState<SavedItemRow[]>([]);
   const [replacing, setReplacing] = useState<{ key: number; saved: SavedItemRow } | null>(null);
   const errorBox = useRef<HTMLDivElement>(null);
@@ -86,20 +85,18 @@ export function InvoiceEditor({ id, docType, clientId, scheduleId, creditOf }: I
   const settingsRef = useRef(settings);
   settingsRef.current = settings;
 
-  useEffect(() => {
-    let alive = true;
-    setLoaded(null);
-    setDoc(null);
-    setError('');
-    setLoadError('');
-    (async () => {
+  const load = useLoadState(
+    async (alive) => {
+      setLoaded(null);
+      setDoc(null);
+      setError('');
       const s = settingsRef.current;
       const clients = await repo.listClients();
       let next: Loaded;
       if (scheduleId) {
         const schedule = await repo.getSchedule(scheduleId);
         const rows = schedule ? await repo.getScheduleItems(schedule.id) : [];
-        if (!alive) return;
+        if (!alive()) return;
         if (!schedule) {
           showToast('Schedule not found', 'error');
           navigate('/recurring');
@@ -117,7 +114,7 @@ export function InvoiceEditor({ id, docType, clientId, scheduleId, creditOf }: I
         };
       } else if (id) {
         const stored = await repo.getInvoice(id);
-        if (!alive) return;
+        if (!alive()) return;
         if (!stored) {
           showToast('Invoice not found', 'error');
           navigate('/invoices');
@@ -143,7 +140,7 @@ export function InvoiceEditor({ id, docType, clientId, scheduleId, creditOf }: I
         };
       } else if (creditOf) {
         const invoice = await repo.getInvoice(creditOf);
-        if (!alive) return;
+        if (!alive()) return;
         if (!invoice || invoice.doc_type !== 'invoice' || invoice.state === 'Draft') {
           showToast('Only an issued invoice can be credited.', 'error');
           navigate('/invoices');
@@ -171,19 +168,15 @@ export function InvoiceEditor({ id, docType, clientId, scheduleId, creditOf }: I
           credit: null,
         };
       }
-      if (!alive) return;
+      if (!alive()) return;
       setLoaded(next);
       setDoc(next.doc);
       setItems(next.items);
       setGuestPost(next.guestPost);
       setBizOpen(next.bizOpen);
-    })().catch((e: unknown) => {
-      if (alive) setLoadError(errorMessage(e));
-    });
-    return () => {
-      alive = false;
-    };
-  }, [repo, id, docType, clientId, scheduleId, creditOf, attempt]);
+    },
+    [repo, id, docType, clientId, scheduleId, creditOf],
+  );
 
   const loadSavedItems = useCallback(() => {
     repo.listSavedItems().then(setSavedItems, () => undefined);
@@ -284,13 +277,13 @@ export function InvoiceEditor({ id, docType, clientId, scheduleId, creditOf }: I
   };
 
   const backPath = docType === 'quotation' ? '/quotations' : '/invoices';
-  if (loadError) {
+  if (load.status === 'failed') {
     return (
       <Layout path={backPath} title="Invoice">
         <LoadFailure
           title="Could not open the editor"
-          message={loadError}
-          onRetry={() => setAttempt((n) => n + 1)}
+          message={load.message}
+          onRetry={load.retry}
           backPath={backPath}
           backLabel={docType === 'quotation' ? 'Back to quotations' : 'Back to invoices'}
         />

@@ -10,7 +10,9 @@ import {
   errorMessage,
   navigate,
   showToast,
+  useAction,
   useApp,
+  useLoadState,
 } from '../shell';
 import { Layout } from '../shell/Layout';
 import { downloadEInvoice, downloadPdf, preloadPdfWriter } from '../output/invoiceActions';
@@ -37,13 +39,13 @@ export interface InvoiceViewProps {
 export function InvoiceView({ id }: InvoiceViewProps) {
   const { repo, settings, bump, reloadSettings } = useApp();
   // undefined while loading, null when there is no such document.
-  const [doc, setDoc] = useState<InvoiceDoc | null | undefined>(undefined);
+  const [doc, setDoc] = useState<InvoiceDoc | null>(null);
   const [paying, setPaying] = useState(false);
   const [refunding, setRefunding] = useState(false);
   const [reminding, setReminding] = useState(false);
   const [confirmDelete, setConfirmDelete] = useState(false);
   const [paymentToDelete, setPaymentToDelete] = useState<PaymentRow | null>(null);
-  const [busy, setBusy] = useState(false);
+  const copying = useAction();
   const [recurring, setRecurring] = useState(false);
   const [downloading, setDownloading] = useState(false);
   const [problems, setProblems] = useState<string[]>([]);
@@ -52,44 +54,35 @@ export function InvoiceView({ id }: InvoiceViewProps) {
   const [syntax, setSyntax] = useState<EInvoiceSyntax>(
     settings.einvoice_syntax === 'ubl' ? 'ubl' : 'cii',
   );
-  const [loadError, setLoadError] = useState('');
-  const [attempt, setAttempt] = useState(0);
 
   // The PDF writer and its fonts load while the document is being read.
   useEffect(preloadPdfWriter, []);
 
-  useEffect(() => {
-    let alive = true;
-    setDoc(undefined);
-    setLoadError('');
-    (async () => {
+  const load = useLoadState(
+    async (alive) => {
       const found = await repo.getInvoice(id);
       // A quotation whose invoice has since been deleted may be converted again.
       const converted = found?.converted_to ? await repo.getInvoice(found.converted_to) : null;
-      if (!alive) return;
+      if (!alive()) return;
       setDoc(found ? { ...found, converted_to: converted ? found.converted_to : null } : null);
-    })().catch((e: unknown) => {
-      if (alive) setLoadError(errorMessage(e));
-    });
-    return () => {
-      alive = false;
-    };
-  }, [repo, id, attempt]);
+    },
+    [repo, id],
+  );
 
-  if (loadError) {
+  if (load.status === 'failed') {
     return (
       <Layout path="/invoices" title="Invoice">
         <LoadFailure
           title="Could not load this document"
-          message={loadError}
-          onRetry={() => setAttempt((n) => n + 1)}
+          message={load.message}
+          onRetry={load.retry}
           backPath="/invoices"
           backLabel="Back to invoices"
         />
       </Layout>
     );
   }
-  if (doc === undefined) {
+  if (load.status === 'loading') {
     return (
       <Layout path="/invoices" title="Invoice">
         <LoadingSpinner />
@@ -132,33 +125,21 @@ export function InvoiceView({ id }: InvoiceViewProps) {
     bump();
   };
 
-  const convert = async () => {
-    setBusy(true);
-    try {
+  const convert = () =>
+    copying.run(async () => {
       const invoice = await repo.convertQuotation(doc.id);
       showToast(`Invoice ${invoice.number} created`);
       bump();
       navigate(`/invoices/${invoice.id}`);
-    } catch (e) {
-      showToast(errorMessage(e), 'error');
-    } finally {
-      setBusy(false);
-    }
-  };
+    });
 
-  const duplicate = async () => {
-    setBusy(true);
-    try {
+  const duplicate = () =>
+    copying.run(async () => {
       const copy = await repo.duplicateInvoice(doc.id);
       showToast(`Duplicated as ${copy.number}`);
       bump();
       navigate(`/invoices/${copy.id}/edit`);
-    } catch (e) {
-      showToast(errorMessage(e), 'error');
-    } finally {
-      setBusy(false);
-    }
-  };
+    });
 
   const einvoice = offersEInvoice(doc);
   const embed = einvoice && embedChoice;
@@ -224,7 +205,7 @@ export function InvoiceView({ id }: InvoiceViewProps) {
             status={status}
             balance={balance}
             refund={refundDue(doc)}
-            converting={busy}
+            converting={copying.busy}
             onConvert={() => void convert()}
             onRecordPayment={() => setPaying(true)}
             onRecordRefund={() => setRefunding(true)}
@@ -271,7 +252,7 @@ export function InvoiceView({ id }: InvoiceViewProps) {
           <ActionsCard
             typeWord={typeWord}
             canDuplicate={!creditNote}
-            busy={busy}
+            busy={copying.busy}
             onDuplicate={() => void duplicate()}
             onDelete={() => setConfirmDelete(true)}
             onMakeRecurring={quote ? undefined : () => setRecurring(true)}

@@ -1,27 +1,17 @@
-import { useMemo, useState } from 'react';
+import { useMemo } from 'react';
 import { formatAmount, formatMoney } from '../core';
 import type { SavedItemRow } from '../core';
-import {
-  ConfirmDialog,
-  EmptyState,
-  Icon,
-  LoadingSpinner,
-  showToast,
-  useApp,
-  useDebounced,
-  useLoad,
-} from '../shell';
+import { ConfirmDialog, EmptyState, Icon, showToast, useApp, useLoad } from '../shell';
 import { Layout } from '../shell/Layout';
-import { SearchBox } from './lists/SearchBox';
+import { CatalogueCard } from './catalogue/CatalogueCard';
+import { NewButton } from './catalogue/NewButton';
+import { useCatalogue } from './catalogue/useCatalogue';
 import { saveCsv } from './lists/csvExport';
 import { RowAction } from './lists/RowAction';
 import { SavedItemForm } from './items/SavedItemForm';
 import { itemCsvRows, itemMatches } from './items/itemCsv';
 import './lists/lists.css';
 import './items/items.css';
-
-// The form is open for a new item (null) or for the given one; closed when undefined.
-type Editing = SavedItemRow | null | undefined;
 
 function price(item: SavedItemRow): string {
   return item.currency
@@ -31,10 +21,8 @@ function price(item: SavedItemRow): string {
 
 export function Items() {
   const { repo, version, bump } = useApp();
-  const [search, setSearch] = useState('');
-  const [editing, setEditing] = useState<Editing>(undefined);
-  const [deleting, setDeleting] = useState<SavedItemRow | null>(null);
-  const term = useDebounced(search.trim().toLowerCase(), 180);
+  const { search, setSearch, term, editing, setEditing, deleting, setDeleting } =
+    useCatalogue<SavedItemRow>();
 
   const items = useLoad(() => repo.listSavedItems(), [repo, version]);
 
@@ -46,67 +34,47 @@ export function Items() {
     bump();
   }
 
-  const newButton = (label: string) => (
-    <button type="button" className="btn btn-primary" onClick={() => setEditing(null)}>
-      <Icon name="plus" />
-      {label}
-    </button>
-  );
+  const newButton = (label: string) => <NewButton label={label} onClick={() => setEditing(null)} />;
 
-  function body() {
-    if (!items) return <LoadingSpinner />;
-    if (shown.length === 0) {
-      return search ? (
-        <EmptyState icon="search" title="No items match" />
-      ) : (
-        <EmptyState
-          icon="box"
-          title="No saved items yet"
-          text="Save the services and products you bill often. While you type an item's name in an invoice, matching saved items are offered and fill in the price, tax and discount."
-          action={newButton('Add item')}
-        />
-      );
-    }
-    return (
-      <div className="table-wrap">
-        <table className="table items-table">
-          <thead>
-            <tr>
-              <th>Name</th>
-              <th className="hide-narrow">Description</th>
-              <th className="table-money">Price</th>
-              <th className="table-money">Tax</th>
-              <th className="cell-actions" />
+  const table = (
+    <div className="table-wrap">
+      <table className="table items-table">
+        <thead>
+          <tr>
+            <th>Name</th>
+            <th className="hide-narrow">Description</th>
+            <th className="table-money">Price</th>
+            <th className="table-money">Tax</th>
+            <th className="cell-actions" />
+          </tr>
+        </thead>
+        <tbody>
+          {shown.map((item) => (
+            <tr
+              key={item.id}
+              data-testid="item-row"
+              className="clickable"
+              onClick={() => setEditing(item)}
+            >
+              <td className="cell-strong">{item.name}</td>
+              <td className="hide-narrow muted items-desc">{item.description}</td>
+              <td className="table-money">
+                {price(item)}
+                {item.currency ? null : <span className="cell-sub">Any currency</span>}
+              </td>
+              <td className="table-money">
+                {item.tax_rate ? `${item.tax_rate}%` : <span className="faint">—</span>}
+              </td>
+              <td className="cell-actions">
+                <RowAction icon="edit" label="Edit" onClick={() => setEditing(item)} />
+                <RowAction icon="trash" label="Delete" danger onClick={() => setDeleting(item)} />
+              </td>
             </tr>
-          </thead>
-          <tbody>
-            {shown.map((item) => (
-              <tr
-                key={item.id}
-                data-testid="item-row"
-                className="clickable"
-                onClick={() => setEditing(item)}
-              >
-                <td className="cell-strong">{item.name}</td>
-                <td className="hide-narrow muted items-desc">{item.description}</td>
-                <td className="table-money">
-                  {price(item)}
-                  {item.currency ? null : <span className="cell-sub">Any currency</span>}
-                </td>
-                <td className="table-money">
-                  {item.tax_rate ? `${item.tax_rate}%` : <span className="faint">—</span>}
-                </td>
-                <td className="cell-actions">
-                  <RowAction icon="edit" label="Edit" onClick={() => setEditing(item)} />
-                  <RowAction icon="trash" label="Delete" danger onClick={() => setDeleting(item)} />
-                </td>
-              </tr>
-            ))}
-          </tbody>
-        </table>
-      </div>
-    );
-  }
+          ))}
+        </tbody>
+      </table>
+    </div>
+  );
 
   return (
     <Layout path="/items" title="Items" actions={newButton('New item')}>
@@ -127,17 +95,23 @@ export function Items() {
           </button>
         </div>
       </div>
-      <div className="card">
-        <div className="toolbar">
-          <SearchBox
-            value={search}
-            placeholder="Search items…"
-            label="Search items"
-            onChange={setSearch}
+      <CatalogueCard
+        noun="items"
+        search={search}
+        onSearch={setSearch}
+        loaded={items !== null}
+        shownCount={shown.length}
+        empty={
+          <EmptyState
+            icon="box"
+            title="No saved items yet"
+            text="Save the services and products you bill often. While you type an item's name in an invoice, matching saved items are offered and fill in the price, tax and discount."
+            action={newButton('Add item')}
           />
-        </div>
-        {body()}
-      </div>
+        }
+      >
+        {table}
+      </CatalogueCard>
       {editing !== undefined ? (
         <SavedItemForm
           item={editing}

@@ -1,4 +1,5 @@
 import { useState, type ReactNode } from 'react';
+import { DialogButtons } from './DialogButtons';
 import { Modal } from './Modal';
 
 export interface ConfirmDialogProps {
@@ -40,14 +41,11 @@ export function ConfirmDialog({
       onClose={onClose}
       width={420}
       footer={
-        <>
-          <button type="button" className="btn" data-autofocus onClick={onClose}>
-            Cancel
-          </button>
+        <DialogButtons onCancel={onClose} focus="cancel">
           <button type="button" className="btn btn-danger" disabled={busy} onClick={confirm}>
             {busy ? 'Working…' : confirmLabel}
           </button>
-        </>
+        </DialogButtons>
       }
     >
       <p className="muted">{message}</p>

@@ -1,9 +1,10 @@
-import { useState, type FormEvent } from 'react';
+import { useState } from 'react';
 import type { AuthService, UserRow } from '../core';
+import { AuthForm } from './AuthForm';
 import { AuthLayout } from './AuthLayout';
 import { Field } from './Field';
+import { NewPasswordFields, useNewPassword } from './PasswordFields';
 import { RecoveryKeyCard } from './RecoveryKeyCard';
-import { errorMessage } from './toast';
 
 export interface RegisterProps {
   auth: AuthService;
@@ -13,29 +14,8 @@ export interface RegisterProps {
 export function Register({ auth, onSignedIn }: RegisterProps) {
   const [name, setName] = useState('');
   const [email, setEmail] = useState('');
-  const [password, setPassword] = useState('');
-  const [confirm, setConfirm] = useState('');
-  const [error, setError] = useState('');
-  const [busy, setBusy] = useState(false);
+  const form = useNewPassword('Passwords do not match.');
   const [created, setCreated] = useState<{ user: UserRow; recoveryKey: string } | null>(null);
-
-  async function submit(event: FormEvent) {
-    event.preventDefault();
-    setError('');
-    if (password !== confirm) {
-      setError('Passwords do not match.');
-      return;
-    }
-    setBusy(true);
-    try {
-      const result = await auth.register(name, email, password);
-      setCreated({ user: result.user, recoveryKey: result.recoveryKey });
-    } catch (failure) {
-      setError(errorMessage(failure));
-    } finally {
-      setBusy(false);
-    }
-  }
 
   if (created) {
     return (
@@ -51,14 +31,17 @@ export function Register({ auth, onSignedIn }: RegisterProps) {
 
   return (
     <AuthLayout>
-      <form className="auth-card" noValidate onSubmit={submit}>
-        <h1>Create your account</h1>
-        <p className="auth-sub">Start sending professional invoices today.</p>
-        {error ? (
-          <div className="form-error" role="alert">
-            {error}
-          </div>
-        ) : null}
+      <AuthForm
+        title="Create your account"
+        subtitle="Start sending professional invoices today."
+        error={form.error}
+        onSubmit={(event) =>
+          form.submit(event, async (password) => {
+            const result = await auth.register(name, email, password);
+            setCreated({ user: result.user, recoveryKey: result.recoveryKey });
+          })
+        }
+      >
         <Field label="Full name">
           <input
             className="input"
@@ -77,31 +60,18 @@ export function Register({ auth, onSignedIn }: RegisterProps) {
             onChange={(e) => setEmail(e.target.value)}
           />
         </Field>
-        <Field label="Password" hint="At least 8 characters with letters and numbers.">
-          <input
-            className="input"
-            type="password"
-            autoComplete="new-password"
-            value={password}
-            onChange={(e) => setPassword(e.target.value)}
-          />
-        </Field>
-        <Field label="Confirm password">
-          <input
-            className="input"
-            type="password"
-            autoComplete="new-password"
-            value={confirm}
-            onChange={(e) => setConfirm(e.target.value)}
-          />
-        </Field>
-        <button type="submit" className="btn btn-primary btn-block" disabled={busy}>
-          {busy ? 'Creating…' : 'Create account'}
+        <NewPasswordFields
+          form={form}
+          labels={['Password', 'Confirm password']}
+          hint="At least 8 characters with letters and numbers."
+        />
+        <button type="submit" className="btn btn-primary btn-block" disabled={form.busy}>
+          {form.busy ? 'Creating…' : 'Create account'}
         </button>
         <p className="auth-alt">
           Already have an account? <a href="#/login">Sign in</a>
         </p>
-      </form>
+      </AuthForm>
     </AuthLayout>
   );
 }

@@ -1,8 +1,9 @@
-import { useState, type FormEvent } from 'react';
+import { useState } from 'react';
 import type { AuthService } from '../core';
+import { AuthForm } from './AuthForm';
 import { AuthLayout } from './AuthLayout';
 import { Field } from './Field';
-import { errorMessage } from './toast';
+import { NewPasswordFields, useNewPassword } from './PasswordFields';
 
 export interface ResetPasswordProps {
   auth: AuthService;
@@ -11,29 +12,8 @@ export interface ResetPasswordProps {
 export function ResetPassword({ auth }: ResetPasswordProps) {
   const [email, setEmail] = useState('');
   const [key, setKey] = useState('');
-  const [password, setPassword] = useState('');
-  const [confirm, setConfirm] = useState('');
-  const [error, setError] = useState('');
-  const [busy, setBusy] = useState(false);
+  const form = useNewPassword('Passwords do not match.');
   const [done, setDone] = useState(false);
-
-  async function submit(event: FormEvent) {
-    event.preventDefault();
-    setError('');
-    if (password !== confirm) {
-      setError('Passwords do not match.');
-      return;
-    }
-    setBusy(true);
-    try {
-      await auth.resetPassword(email, key, password);
-      setDone(true);
-    } catch (failure) {
-      setError(errorMessage(failure));
-    } finally {
-      setBusy(false);
-    }
-  }
 
   if (done) {
     return (
@@ -51,14 +31,17 @@ export function ResetPassword({ auth }: ResetPasswordProps) {
 
   return (
     <AuthLayout>
-      <form className="auth-card" noValidate onSubmit={submit}>
-        <h1>Reset password</h1>
-        <p className="auth-sub">Use the recovery key you saved when you created your account.</p>
-        {error ? (
-          <div className="form-error" role="alert">
-            {error}
-          </div>
-        ) : null}
+      <AuthForm
+        title="Reset password"
+        subtitle="Use the recovery key you saved when you created your account."
+        error={form.error}
+        onSubmit={(event) =>
+          form.submit(event, async (password) => {
+            await auth.resetPassword(email, key, password);
+            setDone(true);
+          })
+        }
+      >
         <Field label="Email">
           <input
             className="input"
@@ -79,33 +62,16 @@ export function ResetPassword({ auth }: ResetPasswordProps) {
             onChange={(e) => setKey(e.target.value)}
           />
         </Field>
-        <Field label="New password">
-          <input
-            className="input"
-            type="password"
-            autoComplete="new-password"
-            value={password}
-            onChange={(e) => setPassword(e.target.value)}
-          />
-        </Field>
-        <Field label="Confirm new password">
-          <input
-            className="input"
-            type="password"
-            autoComplete="new-password"
-            value={confirm}
-            onChange={(e) => setConfirm(e.target.value)}
-          />
-        </Field>
-        <button type="submit" className="btn btn-primary btn-block" disabled={busy}>
-          {busy ? 'Saving…' : 'Reset password'}
+        <NewPasswordFields form={form} labels={['New password', 'Confirm new password']} />
+        <button type="submit" className="btn btn-primary btn-block" disabled={form.busy}>
+          {form.busy ? 'Saving…' : 'Reset password'}
         </button>
         <p className="auth-alt">
           <a className="muted" href="#/login">
             Back to sign in
           </a>
         </p>
-      </form>
+      </AuthForm>
     </AuthLayout>
   );
 }

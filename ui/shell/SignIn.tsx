@@ -1,10 +1,12 @@
 import { useState, type FormEvent } from 'react';
 import type { AuthService, UserRow } from '../core';
+import { AuthForm } from './AuthForm';
 import { AuthLayout } from './AuthLayout';
 import { Field } from './Field';
+import { PasswordInput } from './PasswordFields';
 import { navigate } from './route';
 import { rememberUser } from './storage';
-import { errorMessage } from './toast';
+import { useAction } from './useAction';
 
 export interface SignInProps {
   auth: AuthService;
@@ -15,38 +17,30 @@ export function SignIn({ auth, onSignedIn }: SignInProps) {
   const [email, setEmail] = useState('');
   const [password, setPassword] = useState('');
   const [keep, setKeep] = useState(true);
-  const [error, setError] = useState('');
-  const [busy, setBusy] = useState(false);
+  const action = useAction('inline');
 
-  async function submit(event: FormEvent) {
+  function submit(event: FormEvent) {
     event.preventDefault();
-    setError('');
     if (email === '' || password === '') {
-      setError('Enter your email and password.');
+      action.fail('Enter your email and password.');
       return;
     }
-    setBusy(true);
-    try {
+    void action.run(async () => {
       const user = await auth.login(email, password);
       rememberUser(keep ? user.id : null);
       navigate('/');
       onSignedIn(user);
-    } catch (failure) {
-      setError(errorMessage(failure));
-      setBusy(false);
-    }
+    });
   }
 
   return (
     <AuthLayout>
-      <form className="auth-card" noValidate onSubmit={submit}>
-        <h1>Welcome back</h1>
-        <p className="auth-sub">Sign in to manage your invoices.</p>
-        {error ? (
-          <div className="form-error" role="alert">
-            {error}
-          </div>
-        ) : null}
+      <AuthForm
+        title="Welcome back"
+        subtitle="Sign in to manage your invoices."
+        error={action.error}
+        onSubmit={submit}
+      >
         <Field label="Email">
           <input
             className="input"
@@ -58,13 +52,7 @@ export function SignIn({ auth, onSignedIn }: SignInProps) {
           />
         </Field>
         <Field label="Password">
-          <input
-            className="input"
-            type="password"
-            autoComplete="current-password"
-            value={password}
-            onChange={(e) => setPassword(e.target.value)}
-          />
+          <PasswordInput autoComplete="current-password" value={password} onChange={setPassword} />
         </Field>
         <div className="auth-row">
           <label className="check">
@@ -73,13 +61,13 @@ export function SignIn({ auth, onSignedIn }: SignInProps) {
           </label>
           <a href="#/forgot">Forgot password?</a>
         </div>
-        <button type="submit" className="btn btn-primary btn-block" disabled={busy}>
-          {busy ? 'Signing in…' : 'Sign in'}
+        <button type="submit" className="btn btn-primary btn-block" disabled={action.busy}>
+          {action.busy ? 'Signing in…' : 'Sign in'}
         </button>
         <p className="auth-alt">
           No account yet? <a href="#/register">Create one</a>
         </p>
-      </form>
+      </AuthForm>
     </AuthLayout>
   );
 }

@@ -35,4 +35,14 @@ export type { DisclosureProps } from './Disclosure';
 export { CountryPicker } from './CountryPicker';
 export type { CountryPickerProps } from './CountryPicker';
 export type { FormDialogProps } from './FormDialog';
-export { useLoad } from './useLoad';
+
+export { useAction } from './useAction';
+export type { Action, FailureShown } from './useAction';
+export { FormError } from './FormError';
+export { NewPasswordFields, PasswordInput, useNewPassword } from './PasswordFields';
+export { useEditableLoad, useLoad, useLoadState } from './useLoad';
+export type { LoadState } from './useLoad';
+export { DialogButtons } from './DialogButtons';
+export type { DialogButtonsProps } from './DialogButtons';
+export { useDraft } from './useDraft';
+export type { ValueEvent } from './useDraft';

@@ -1,6 +1,5 @@
-import { useState } from 'react';
 import { partsOf, type AddressParts, type ClientRow } from '../../core';
-import { Disclosure, Field, FormDialog, showToast, useApp } from '../../shell';
+import { Disclosure, Field, FormDialog, showToast, useApp, useDraft } from '../../shell';
 import { AddressPartsFields } from '../parties/AddressPartsFields';
 
 export interface ClientFormProps {
@@ -33,10 +32,7 @@ function draftOf(client?: ClientRow | null): Draft {
 
 export function ClientForm({ client, onClose, onSaved }: ClientFormProps) {
   const { repo } = useApp();
-  const [draft, setDraft] = useState<Draft>(() => draftOf(client));
-
-  const set = (key: keyof Draft) => (event: { target: { value: string } }) =>
-    setDraft((d) => ({ ...d, [key]: event.target.value }));
+  const [draft, setDraft, set] = useDraft(() => draftOf(client));
 
   async function save() {
     const saved = await repo.saveClient(client ? { ...draft, id: client.id } : draft);

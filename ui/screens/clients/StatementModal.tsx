@@ -1,7 +1,7 @@
 import { useState } from 'react';
 import { todayIso } from '../../core';
 import type { ClientRow } from '../../core';
-import { Field, Icon, Modal, useApp } from '../../shell';
+import { DialogButtons, Field, Icon, Modal, useAction, useApp } from '../../shell';
 import { downloadStatement } from '../../output/statementActions';
 
 export interface StatementModalProps {
@@ -18,14 +18,11 @@ export function StatementModal({ client, currencies, onClose }: StatementModalPr
   const [from, setFrom] = useState(`${today.slice(0, 4)}-01-01`);
   const [to, setTo] = useState(today);
   const [currency, setCurrency] = useState(currencies[0]);
-  const [busy, setBusy] = useState(false);
+  const making = useAction();
   const invalid = from === '' || to === '' || from > to;
 
-  const make = async () => {
-    setBusy(true);
-    await downloadStatement(repo, client, settings, currency, from, to, today);
-    setBusy(false);
-  };
+  const make = () =>
+    making.run(() => downloadStatement(repo, client, settings, currency, from, to, today));
 
   return (
     <Modal
@@ -33,20 +30,17 @@ export function StatementModal({ client, currencies, onClose }: StatementModalPr
       onClose={onClose}
       width={460}
       footer={
-        <>
-          <button type="button" className="btn" onClick={onClose}>
-            Cancel
-          </button>
+        <DialogButtons onCancel={onClose}>
           <button
             type="button"
             className="btn btn-primary"
-            disabled={busy || invalid}
+            disabled={making.busy || invalid}
             onClick={() => void make()}
           >
             <Icon name="download" size={16} />
             Download PDF
           </button>
-        </>
+        </DialogButtons>
       }
     >
       <div className="st-form">

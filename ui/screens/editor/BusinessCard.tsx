@@ -4,6 +4,7 @@ import { Field, showToast, errorMessage } from '../../shell';
 import { readLogoImage } from '../image';
 import { nameCutHint } from './editorModel';
 import type { EditorDoc } from './editorModel';
+import { docText } from './docText';
 
 export interface BusinessCardProps {
   doc: EditorDoc;
@@ -27,11 +28,7 @@ export function BusinessCard({ doc, typeWord, open, onToggle, onChange }: Busine
       .catch((err: unknown) => showToast(errorMessage(err), 'error'));
   };
 
-  const text = (key: keyof EditorDoc) => ({
-    value: String(doc[key] ?? ''),
-    onChange: (e: ChangeEvent<HTMLInputElement | HTMLTextAreaElement>) =>
-      onChange({ [key]: e.target.value }),
-  });
+  const text = docText(doc, onChange);
 
   return (
     <section className="card ed-card">

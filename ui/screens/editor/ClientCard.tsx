@@ -1,9 +1,9 @@
-import type { ChangeEvent } from 'react';
 import { Disclosure, Field } from '../../shell';
 import { composedAddress, partsOf, type ClientRow } from '../../core';
 import { ClientPicker } from './ClientPicker';
 import { clientPatch, clientTyped, nameCutHint } from './editorModel';
 import type { EditorDoc } from './editorModel';
+import { docText } from './docText';
 
 export interface ClientCardProps {
   doc: EditorDoc;
@@ -30,11 +30,7 @@ export function ClientCard({
   ]
     .filter((v) => v)
     .join(' · ');
-  const text = (key: keyof EditorDoc) => ({
-    value: String(doc[key] ?? ''),
-    onChange: (e: ChangeEvent<HTMLInputElement | HTMLTextAreaElement>) =>
-      onChange({ [key]: e.target.value }),
-  });
+  const text = docText(doc, onChange);
 
   return (
     <section className="card ed-card">

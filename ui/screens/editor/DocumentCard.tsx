@@ -1,8 +1,8 @@
-import type { ChangeEvent } from 'react';
 import { CURRENCIES, TEMPLATES } from '../../core';
 import type { DocType } from '../../core';
 import { Field } from '../../shell';
 import type { EditorDoc } from './editorModel';
+import { docText } from './docText';
 
 export interface DocumentCardProps {
   doc: EditorDoc;
@@ -35,11 +35,7 @@ export function DocumentCard(props: DocumentCardProps) {
   const credit = doc.doc_type === 'credit_note';
   const codes = CURRENCIES.map((c) => c.code);
   if (storedCurrency && !codes.includes(storedCurrency)) codes.unshift(storedCurrency);
-  const text = (key: keyof EditorDoc) => ({
-    value: String(doc[key] ?? ''),
-    onChange: (e: ChangeEvent<HTMLInputElement | HTMLSelectElement>) =>
-      onChange({ [key]: e.target.value }),
-  });
+  const text = docText(doc, onChange);
   return (
     <section className="card ed-card ed-side-card">
       {credit ? (

@@ -1,7 +1,6 @@
-import { useState } from 'react';
 import { CURRENCIES, needsExemptionReason } from '../../core';
 import type { SavedItemRow } from '../../core';
-import { Disclosure, Field, FormDialog, showToast, useApp } from '../../shell';
+import { Disclosure, Field, FormDialog, showToast, useApp, useDraft } from '../../shell';
 import { categoryPatch } from '../editor/editorModel';
 import { UnitSelect, VatCategorySelect } from '../parties/LineCodeSelects';
 
@@ -42,10 +41,7 @@ function draftOf(item?: SavedItemRow | null): Draft {
 
 export function SavedItemForm({ item, onClose, onSaved }: SavedItemFormProps) {
   const { repo } = useApp();
-  const [draft, setDraft] = useState<Draft>(() => draftOf(item));
-
-  const set = (key: keyof Draft) => (event: { target: { value: string } }) =>
-    setDraft((d) => ({ ...d, [key]: event.target.value }));
+  const [draft, setDraft, set] = useDraft(() => draftOf(item));
 
   async function save() {
     const saved = await repo.saveSavedItem({ ...draft, id: item?.id ?? null });

@@ -1,7 +1,6 @@
-import { useEffect, useState } from 'react';
 import { formatDate, formatMoney } from '../../core';
 import type { MadeInvoiceRow, ScheduleRow } from '../../core';
-import { EmptyState, Modal, navigate, useApp } from '../../shell';
+import { EmptyState, Modal, navigate, useApp, useLoad } from '../../shell';
 
 export interface MadeInvoicesDialogProps {
   schedule: ScheduleRow;
@@ -11,18 +10,12 @@ export interface MadeInvoicesDialogProps {
 /** The invoices a schedule has made that still exist, newest period first. */
 export function MadeInvoicesDialog({ schedule, onClose }: MadeInvoicesDialogProps) {
   const { repo } = useApp();
-  const [rows, setRows] = useState<MadeInvoiceRow[] | null>(null);
 
-  useEffect(() => {
-    let alive = true;
-    repo.listMade(schedule.id).then(
-      (list) => alive && setRows(list),
-      () => alive && setRows([]),
-    );
-    return () => {
-      alive = false;
-    };
-  }, [repo, schedule.id]);
+  // A failed read shows the empty list rather than a lasting spinner.
+  const rows = useLoad(
+    () => repo.listMade(schedule.id).catch((): MadeInvoiceRow[] => []),
+    [repo, schedule.id],
+  );
 
   return (
     <Modal title={`Invoices made for ${schedule.client_name}`} onClose={onClose} width={560}>

@@ -1,7 +1,7 @@
-import { useMemo, useState } from 'react';
+import { useMemo } from 'react';
 import { anchorDayOf, describeFrequency, formatDate, FREQUENCIES, nextIssueDate } from '../../core';
 import type { EndKind, Frequency, ScheduleRow, ScheduleSettingsInput } from '../../core';
-import { Field, FormDialog } from '../../shell';
+import { Field, FormDialog, useDraft } from '../../shell';
 
 export interface ScheduleFormProps {
   title: string;
@@ -51,10 +51,7 @@ export function ScheduleForm({
   onSubmit,
   onClose,
 }: ScheduleFormProps) {
-  const [draft, setDraft] = useState<Draft>(() => draftOf(initial));
-
-  const set = (key: keyof Draft) => (event: { target: { value: string } }) =>
-    setDraft((d) => ({ ...d, [key]: event.target.value }));
+  const [draft, , set] = useDraft(() => draftOf(initial));
 
   // The words and the next few dates, so the user sees what the choice means.
   const preview = useMemo(() => {

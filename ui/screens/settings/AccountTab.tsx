@@ -1,34 +1,23 @@
-import { useState, type FormEvent } from 'react';
-import { ConfirmDialog, Field, Icon, errorMessage, showToast, useApp } from '../../shell';
-import { FormError } from './FormError';
+import { useState } from 'react';
+import {
+  ConfirmDialog,
+  Field,
+  FormError,
+  Icon,
+  NewPasswordFields,
+  PasswordInput,
+  showToast,
+  useApp,
+  useNewPassword,
+} from '../../shell';
 import { NewKeyDialog } from './NewKeyDialog';
 
 export function AccountTab() {
   const { auth, user } = useApp();
   const [current, setCurrent] = useState('');
-  const [next, setNext] = useState('');
-  const [confirm, setConfirm] = useState('');
-  const [error, setError] = useState('');
+  const form = useNewPassword('New passwords do not match.');
   const [asking, setAsking] = useState(false);
   const [newKey, setNewKey] = useState('');
-
-  async function changePassword(event: FormEvent) {
-    event.preventDefault();
-    setError('');
-    if (next !== confirm) {
-      setError('New passwords do not match.');
-      return;
-    }
-    try {
-      await auth.changePassword(user.id, current, next);
-      setCurrent('');
-      setNext('');
-      setConfirm('');
-      showToast('Password changed');
-    } catch (e) {
-      setError(errorMessage(e));
-    }
-  }
 
   async function generate() {
     const key = await auth.newRecoveryKey(user.id);
@@ -39,7 +28,15 @@ export function AccountTab() {
     <div className="stack">
       <form
         className="card settings-card"
-        onSubmit={changePassword}
+        onSubmit={(event) =>
+          form.submit(event, async (next) => {
+            await auth.changePassword(user.id, current, next);
+            setCurrent('');
+            form.setPassword('');
+            form.setConfirm('');
+            showToast('Password changed');
+          })
+        }
         noValidate
         aria-label="Change password"
       >
@@ -48,35 +45,16 @@ export function AccountTab() {
           <span className="faint small">{user.email}</span>
         </div>
         <div className="card-body stack">
-          <FormError text={error} />
+          <FormError text={form.error} />
           <div className="grid-3">
             <Field label="Current password">
-              <input
-                className="input"
-                type="password"
+              <PasswordInput
                 autoComplete="current-password"
                 value={current}
-                onChange={(e) => setCurrent(e.target.value)}
+                onChange={setCurrent}
               />
             </Field>
-            <Field label="New password">
-              <input
-                className="input"
-                type="password"
-                autoComplete="new-password"
-                value={next}
-                onChange={(e) => setNext(e.target.value)}
-              />
-            </Field>
-            <Field label="Confirm new password">
-              <input
-                className="input"
-                type="password"
-                autoComplete="new-password"
-                value={confirm}
-                onChange={(e) => setConfirm(e.target.value)}
-              />
-            </Field>
+            <NewPasswordFields form={form} labels={['New password', 'Confirm new password']} />
           </div>
         </div>
         <div className="card-foot">

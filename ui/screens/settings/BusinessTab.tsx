@@ -1,8 +1,8 @@
 import type { AddressPart } from '../../core';
-import { Disclosure, Field } from '../../shell';
+import { Disclosure, Field, FormError } from '../../shell';
 import { AddressPartsFields } from '../parties/AddressPartsFields';
 import { IbanInput } from './IbanInput';
-import { FormError } from './FormError';
+
 import { LogoStrip } from './LogoStrip';
 import { useSettingsForm } from './useSettingsForm';
 

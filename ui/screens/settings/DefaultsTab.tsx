@@ -1,6 +1,5 @@
 import { CURRENCIES, TEMPLATES } from '../../core';
-import { Field } from '../../shell';
-import { FormError } from './FormError';
+import { Field, FormError } from '../../shell';
 import { NumberInput } from './NumberInput';
 import { ReminderTemplates } from './ReminderTemplates';
 import { useSettingsForm } from './useSettingsForm';

@@ -1,5 +1,4 @@
 import { useState } from 'react';
-import type { FormEvent } from 'react';
 import {
   PAYMENT_METHODS,
   balanceDue,
@@ -9,7 +8,7 @@ import {
   validatePaymentAmount,
 } from '../../core';
 import type { InvoiceDoc } from '../../core';
-import { Field, Modal, errorMessage, showToast, useApp } from '../../shell';
+import { Field, FormDialog, showToast, useApp } from '../../shell';
 import { plainNumber } from './paperFormat';
 import { PaymentDetailsFields, type PaymentDetails } from './PaymentDetailsFields';
 
@@ -18,8 +17,6 @@ export interface RecordPaymentModalProps {
   onClose: () => void;
   onRecorded: (doc: InvoiceDoc) => void;
 }
-
-const FORM_ID = 'record-payment-form';
 
 export function RecordPaymentModal({ doc, onClose, onRecorded }: RecordPaymentModalProps) {
   const { repo } = useApp();
@@ -33,98 +30,69 @@ export function RecordPaymentModal({ doc, onClose, onRecorded }: RecordPaymentMo
   const { date, method, reference } = details;
   const [note, setNote] = useState('');
   const [adjustment, setAdjustment] = useState(false);
-  const [error, setError] = useState('');
-  const [saving, setSaving] = useState(false);
 
   const value = amount === '' ? 0 : Number(amount);
   const exceeds = toCents(value) > toCents(balance);
   // The box only counts while it is on screen: lowering the amount hides it and drops the claim.
   const isAdjustment = exceeds && adjustment;
 
-  const submit = async (e?: FormEvent) => {
-    e?.preventDefault();
-    if (saving) return;
-    const problem = validatePaymentAmount(balance, value, { isAdjustment, note });
-    if (problem) {
-      setError(problem);
-      return;
-    }
-    setError('');
-    setSaving(true);
-    try {
-      const updated = await repo.addPayment(doc.id, {
-        amount: value,
-        date,
-        method,
-        reference,
-        note,
-        is_adjustment: isAdjustment ? 1 : 0,
-      });
-      showToast(`Payment of ${formatMoney(value, doc.currency)} recorded`);
-      onRecorded(updated);
-      onClose();
-    } catch (err) {
-      setError(errorMessage(err));
-    } finally {
-      setSaving(false);
-    }
+  const submit = async () => {
+    const updated = await repo.addPayment(doc.id, {
+      amount: value,
+      date,
+      method,
+      reference,
+      note,
+      is_adjustment: isAdjustment ? 1 : 0,
+    });
+    showToast(`Payment of ${formatMoney(value, doc.currency)} recorded`);
+    onRecorded(updated);
   };
 
   return (
-    <Modal
+    <FormDialog
       title="Record payment"
+      submitLabel="Record payment"
+      className="iv-form"
+      check={() => validatePaymentAmount(balance, value, { isAdjustment, note })}
+      onSubmit={submit}
       onClose={onClose}
-      footer={
-        <>
-          <button type="button" className="btn" onClick={onClose}>
-            Cancel
-          </button>
-          <button type="submit" form={FORM_ID} className="btn btn-primary" disabled={saving}>
-            {saving ? 'Saving…' : 'Record payment'}
-          </button>
-        </>
-      }
-    >
-      <form id={FORM_ID} className="iv-form" onSubmit={submit} noValidate>
+      lead={
         <div className="iv-note-box">
           Remaining balance: <strong>{formatMoney(balance, doc.currency)}</strong>
         </div>
-        {error && (
-          <div className="form-error" role="alert">
-            {error}
-          </div>
-        )}
-        <Field label={`Amount (${doc.currency})`}>
-          <input
-            className={exceeds && !adjustment ? 'input input-invalid' : 'input'}
-            type="number"
-            min={0}
-            step={0.01}
-            autoFocus
-            aria-invalid={exceeds && !adjustment}
-            value={amount}
-            onChange={(e) => setAmount(e.target.value)}
-          />
-        </Field>
-        <PaymentDetailsFields
-          dateLabel="Payment date"
-          value={details}
-          onChange={(patch) => setDetails((d) => ({ ...d, ...patch }))}
+      }
+    >
+      <Field label={`Amount (${doc.currency})`}>
+        <input
+          className={exceeds && !adjustment ? 'input input-invalid' : 'input'}
+          type="number"
+          min={0}
+          step={0.01}
+          autoFocus
+          aria-invalid={exceeds && !adjustment}
+          value={amount}
+          onChange={(e) => setAmount(e.target.value)}
         />
-        <Field label={isAdjustment ? 'Reason for adjustment *' : 'Note (optional)'}>
-          <input className="input" value={note} onChange={(e) => setNote(e.target.value)} />
-        </Field>
-        {exceeds && (
-          <label className="iv-adjust-box">
-            <input
-              type="checkbox"
-              checked={adjustment}
-              onChange={(e) => setAdjustment(e.target.checked)}
-            />
-            <span>Authorized adjustment – allow this payment to exceed the balance</span>
-          </label>
-        )}
-      </form>
-    </Modal>
+      </Field>
+      <PaymentDetailsFields
+        dateLabel="Payment date"
+        value={details}
+        onChange={(patch) => setDetails((d) => ({ ...d, ...patch }))}
+      />
+      <Field label={isAdjustment ? 'Reason for adjustment *' : 'Note (optional)'}>
+        <input className="input" value={note} onChange={(e) => setNote(e.target.value)} />
+      </Field>
+      {exceeds && (
+        <label className="iv-adjust-box">
+          <input
+            type="checkbox"
+            checked={adjustment}
+            onChange={(e) => setAdjustment(e.target.checked)}
+          />
+          <span>Authorized adjustment – allow this payment to exceed the balance</span>
+        </label>
+      )}
+    </FormDialog>
   );
 }

@@ -9,7 +9,16 @@ import {
   todayIso,
 } from '../../core';
 import type { InvoiceDoc, ReminderChannel, ReminderTemplate } from '../../core';
-import { Field, Icon, Modal, errorMessage, showToast, useApp } from '../../shell';
+import {
+  DialogButtons,
+  Field,
+  FormError,
+  Icon,
+  Modal,
+  showToast,
+  useAction,
+  useApp,
+} from '../../shell';
 import { chatLink, mailLink, openLink } from '../../output/invoiceActions';
 
 export interface ReminderModalProps {
@@ -32,18 +41,15 @@ export function ReminderModal({ doc, onClose, onSent }: ReminderModalProps) {
     );
   const [template, setTemplate] = useState<ReminderTemplate>(() => nextTemplate(doc.reminders));
   const [text, setText] = useState(() => textOf(template));
-  const [error, setError] = useState('');
-  const [busy, setBusy] = useState(false);
+  const sending = useAction('inline');
 
   const choose = (next: ReminderTemplate) => {
     setTemplate(next);
     setText(textOf(next));
   };
 
-  const send = async (channel: ReminderChannel) => {
-    setBusy(true);
-    setError('');
-    try {
+  const send = (channel: ReminderChannel) =>
+    sending.run(async () => {
       await repo.recordReminder(doc.id, template, channel);
       const subject = `Reminder: invoice ${doc.number} from ${doc.biz_name || settings.business_name}`;
       await openLink(
@@ -54,12 +60,7 @@ export function ReminderModal({ doc, onClose, onSent }: ReminderModalProps) {
       showToast(`${REMINDER_LABELS[template]} prepared`);
       onSent();
       onClose();
-    } catch (e) {
-      setError(errorMessage(e));
-    } finally {
-      setBusy(false);
-    }
-  };
+    });
 
   return (
     <Modal
@@ -67,14 +68,11 @@ export function ReminderModal({ doc, onClose, onSent }: ReminderModalProps) {
       onClose={onClose}
       width={560}
       footer={
-        <>
-          <button type="button" className="btn" onClick={onClose}>
-            Cancel
-          </button>
+        <DialogButtons onCancel={onClose}>
           <button
             type="button"
             className="btn"
-            disabled={busy || !doc.client_phone}
+            disabled={sending.busy || !doc.client_phone}
             title={doc.client_phone ? undefined : 'Add the client phone number first'}
             onClick={() => void send('whatsapp')}
           >
@@ -84,21 +82,17 @@ export function ReminderModal({ doc, onClose, onSent }: ReminderModalProps) {
           <button
             type="button"
             className="btn btn-primary"
-            disabled={busy || !doc.client_email}
+            disabled={sending.busy || !doc.client_email}
             onClick={() => void send('email')}
           >
             <Icon name="mail" size={16} />
             Send by email
           </button>
-        </>
+        </DialogButtons>
       }
     >
       <div className="iv-form">
-        {error && (
-          <div className="form-error" role="alert">
-            {error}
-          </div>
-        )}
+        <FormError text={sending.error} />
         <Field label="Template">
           <select
             className="select"
