@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Browser, Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import {
   formatDate,
   todayIso,
@@ -17,7 +17,8 @@ import {
   type DocumentInput,
 } from '../ui/core';
 import { openAs, prepareAccount, type PreparedAccount } from './checks/preparedAccount';
-import { launchBrowser, see, startServer, type RunningServer } from './harness';
+import { BACKUP_MEMBERS } from '../ui/test/backupMembers';
+import { see, setUpServerAndBrowser } from './harness';
 
 const CHECKER = join(dirname(fileURLToPath(import.meta.url)), 'checks', 'backup_links.py');
 
@@ -38,8 +39,7 @@ function readBackup(path: string): Summary {
   return JSON.parse(execFileSync('python3', [CHECKER, path], { encoding: 'utf8' })) as Summary;
 }
 
-let server: RunningServer;
-let browser: Browser;
+const { server, browser } = setUpServerAndBrowser();
 let page: Page;
 let dir: string;
 let owner: PreparedAccount;
@@ -88,11 +88,9 @@ async function counts(repo: DataService) {
 }
 
 beforeAll(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
   dir = await mkdtemp(join(tmpdir(), 'tarvelo-backup-'));
 
-  owner = await prepareAccount(server);
+  owner = await prepareAccount(server());
   const repo = owner.repo;
   await repo.saveSettings({
     business_name: 'Café Ünal Studio',
@@ -120,19 +118,17 @@ beforeAll(async () => {
   });
   await repo.saveInvoice(doc(bolt, { state: 'Draft', currency: 'EUR' }));
 
-  other = await prepareAccount(server);
+  other = await prepareAccount(server());
   const stray = await other.repo.saveClient({ name: 'Someone Else' });
   await other.repo.saveInvoice(doc(stray, {}));
 });
 
 afterAll(async () => {
-  await browser?.close();
-  await server?.stop();
   if (dir) await rm(dir, { recursive: true, force: true });
 });
 
 async function openBackupTab(): Promise<void> {
-  await page.goto(`${server.origin}/#/settings?tab=backup`);
+  await page.goto(`${server().origin}/#/settings?tab=backup`);
   await see(page.getByRole('button', { name: 'Save backup file' })).toBeVisible();
 }
 
@@ -149,7 +145,7 @@ let saved: Summary;
 
 describe('saving a backup file', () => {
   it('writes every row, indented by one space, as Python reads it', async () => {
-    page = await openAs(browser, server, owner, '/settings?tab=backup');
+    page = await openAs(browser(), server(), owner, '/settings?tab=backup');
     await openBackupTab();
     const [download] = await Promise.all([
       page.waitForEvent('download'),
@@ -164,21 +160,7 @@ describe('saving a backup file', () => {
     expect(saved).toMatchObject({
       app: 'invoice-generator',
       version: 2,
-      members: [
-        'app',
-        'version',
-        'exported_at',
-        'settings',
-        'clients',
-        'invoices',
-        'items',
-        'payments',
-        'saved_items',
-        'recurring_schedules',
-        'recurring_items',
-        'recurring_made',
-        'reminders',
-      ],
+      members: BACKUP_MEMBERS,
       indent: [1, 2],
       bom: false,
       ascii_escapes: false,
@@ -201,7 +183,7 @@ describe('restoring', () => {
 
   it('turns away a file that is not JSON at once, also when picked twice', async () => {
     await page.context().close();
-    page = await openAs(browser, server, other, '/settings?tab=backup');
+    page = await openAs(browser(), server(), other, '/settings?tab=backup');
     await openBackupTab();
     const before = await counts(other.repo);
     // Toasts are counted as they appear, since an earlier one may already be gone.
@@ -277,7 +259,7 @@ describe('restoring', () => {
     expect(await counts(owner.repo)).toEqual(saved.counts);
 
     // Lists read the restored data.
-    await page.goto(`${server.origin}/#/clients`);
+    await page.goto(`${server().origin}/#/clients`);
     // The list may take longer than a bare poll's second on a busy machine.
     await see(page.getByTestId('client-row')).toHaveCount(2);
     await expect

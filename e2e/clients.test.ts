@@ -2,21 +2,13 @@
 // outstanding lines and search, the profile's totals and history, and the
 // add, edit and delete flows. The account and its documents are prepared
 // through the data services, so only the screens are clicked.
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Browser, Page } from 'playwright-core';
+import { beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
 import type { ClientRow, DataService, DocumentInput } from '../ui/core';
 import { openAs, prepareAccount } from './checks/preparedAccount';
-import {
-  currentRoute,
-  launchBrowser,
-  see,
-  selectRows,
-  startServer,
-  type RunningServer,
-} from './harness';
+import { currentRoute, see, selectRows, setUpServerAndBrowser } from './harness';
 
-let server: RunningServer;
-let browser: Browser;
+const { server, browser } = setUpServerAndBrowser();
 let page: Page;
 let repo: DataService;
 
@@ -55,9 +47,7 @@ let acme: ClientRow;
 let bolt: ClientRow;
 
 beforeAll(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-  const prepared = await prepareAccount(server);
+  const prepared = await prepareAccount(server());
   repo = prepared.repo;
 
   acme = await repo.saveClient({
@@ -93,19 +83,14 @@ beforeAll(async () => {
     note: 'tip for rush',
   });
 
-  page = await openAs(browser, server, prepared, '/clients');
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.stop();
+  page = await openAs(browser(), server(), prepared, '/clients');
 });
 
 /** Opens `route` on a fresh screen, even when it is already shown (screen state starts over). */
 async function go(route: string): Promise<void> {
-  await page.goto(`${server.origin}/#/no-such-page`);
+  await page.goto(`${server().origin}/#/no-such-page`);
   await see(page.getByRole('heading', { name: 'Page not found' })).toBeVisible();
-  await page.goto(`${server.origin}/#${route}`);
+  await page.goto(`${server().origin}/#${route}`);
 }
 
 function shownNames(): Promise<string[]> {

@@ -1,10 +1,10 @@
 // Credit notes, payment reminders and client statements as a person clicks
 // them, one flow each, over accounts prepared through the data services.
 import { execFileSync } from 'node:child_process';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Browser, Page } from 'playwright-core';
-import { addDays, todayIso } from '../ui/core';
-import { currentRoute, launchBrowser, see, startServer, type RunningServer } from './harness';
+import { describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { addDays, formatDate, todayIso } from '../ui/core';
+import { currentRoute, see, setUpServerAndBrowser } from './harness';
 import {
   documentInput,
   downloadFrom,
@@ -14,18 +14,7 @@ import {
   type PreparedAccount,
 } from './checks/preparedAccount';
 
-let server: RunningServer;
-let browser: Browser;
-
-beforeAll(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const { server, browser } = setUpServerAndBrowser();
 
 const today = todayIso();
 
@@ -53,10 +42,10 @@ function helpers(page: Page) {
 
 describe('credit notes', () => {
   it('credits an invoice in part, then in full, and pays back what was paid beyond the lowered balance', async () => {
-    const account = await prepareAccount(server);
+    const account = await prepareAccount(server());
     const invoice = await overdueInvoice(account, 1000);
     await account.repo.addPayment(invoice.id, { amount: 700, date: today, method: 'Cash' });
-    const page = await openAs(browser, server, account, `/invoices/${invoice.id}`);
+    const page = await openAs(browser(), server(), account, `/invoices/${invoice.id}`);
     const { button, side, toast } = helpers(page);
 
     await button('Issue credit note').click();
@@ -112,7 +101,7 @@ describe('credit notes', () => {
       ),
     ).toBeVisible();
 
-    await page.goto(`${server.origin}/#/credit-notes`);
+    await page.goto(`${server().origin}/#/credit-notes`);
     await see(page.getByTestId('doc-row')).toHaveCount(2);
     await see(page.getByTestId('doc-row').first().locator('td').nth(3)).toHaveText('INV-0001');
     const file = await downloadFrom(page, () => button('Export CSV').click());
@@ -128,14 +117,14 @@ describe('credit notes', () => {
 
 describe('payment reminders', () => {
   it('lists the overdue invoice on the dashboard and sends the second reminder after the first', async () => {
-    const account = await prepareAccount(server);
+    const account = await prepareAccount(server());
     const invoice = await overdueInvoice(account, 250);
     await account.repo.recordReminder(invoice.id, 'first', 'email');
     await account.repo.saveSettings({
       reminder_second:
         'Hi {client_name}, {number} is {days_overdue} days late: {amount_due}. {oops}',
     });
-    const page = await openAs(browser, server, account, '/');
+    const page = await openAs(browser(), server(), account, '/');
     const { button, toast } = helpers(page);
     await page.evaluate(() => {
       (window as unknown as { opened: string[] }).opened = [];
@@ -166,39 +155,20 @@ describe('payment reminders', () => {
     );
     await see(page.getByTestId('reminder-row')).toHaveCount(2);
     await see(page.getByTestId('reminder-row').nth(1)).toHaveText(
-      `Second reminderWhatsApp · ${formatToday()}`,
+      `Second reminderWhatsApp · ${formatDate(today)}`,
     );
 
     // The settings warn of the placeholder they will not fill.
-    await page.goto(`${server.origin}/#/settings?tab=invoice`);
+    await page.goto(`${server().origin}/#/settings?tab=invoice`);
     await see(
       page.getByText('Unknown placeholder {oops}: shown as typed in the message.'),
     ).toBeVisible();
   });
 });
 
-function formatToday(): string {
-  const months = [
-    'Jan',
-    'Feb',
-    'Mar',
-    'Apr',
-    'May',
-    'Jun',
-    'Jul',
-    'Aug',
-    'Sept',
-    'Oct',
-    'Nov',
-    'Dec',
-  ];
-  const [y, m, d] = today.split('-');
-  return `${d} ${months[Number(m) - 1]} ${y}`;
-}
-
 describe('client statements', () => {
   it('saves a statement PDF for this year whose closing balance is what the client owes', async () => {
-    const account = await prepareAccount(server);
+    const account = await prepareAccount(server());
     const client = await account.repo.saveClient({
       name: 'Acme Robotics',
       email: 'ap@acme.example',
@@ -231,7 +201,7 @@ describe('client statements', () => {
       due_date: '',
       items: [{ name: 'Returned', quantity: 1, unit_price: 50 }],
     });
-    const page = await openAs(browser, server, account, `/clients/${client.id}`);
+    const page = await openAs(browser(), server(), account, `/clients/${client.id}`);
     const { button } = helpers(page);
 
     await button('Statement').click();

@@ -1,39 +1,29 @@
 // Documents as a person handles them: the editor (picker, live totals, rows,
 // drafts), the view (payments, adjustments, balances, PDF, conversion,
 // duplication, deletion) against a real server and database.
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Browser, Page } from 'playwright-core';
+import { beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
 import {
   currentRoute,
   freshAccount,
-  launchBrowser,
   openApp,
   see,
   selectRows,
-  startServer,
-  type RunningServer,
+  setUpServerAndBrowser,
 } from './harness';
 
-let server: RunningServer;
-let browser: Browser;
+const { server, browser } = setUpServerAndBrowser();
 let page: Page;
 
 beforeAll(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-  ({ page } = await openApp(browser, server));
-  await freshAccount(page, server);
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.stop();
+  ({ page } = await openApp(browser(), server()));
+  await freshAccount(page, server());
 });
 
 const ID = /^\/invoices\/([0-9a-f-]{36})$/;
 
 async function go(route: string): Promise<void> {
-  await page.goto(`${server.origin}/#${route}`);
+  await page.goto(`${server().origin}/#${route}`);
 }
 
 /** Opens a new-document route afresh even when the same route is already shown. */

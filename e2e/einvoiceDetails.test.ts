@@ -4,8 +4,8 @@
 // read back from the database as they were stored.
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Browser, Page } from 'playwright-core';
+import { beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
 import type { DataService } from '../ui/core';
 import { validateFile } from '../ui/output/einvoice/validator';
 import {
@@ -14,30 +14,22 @@ import {
   prepareAccount,
   type PreparedAccount,
 } from './checks/preparedAccount';
-import { launchBrowser, see, startServer, type RunningServer } from './harness';
+import { see, setUpServerAndBrowser } from './harness';
 
-let server: RunningServer;
-let browser: Browser;
+const { server, browser } = setUpServerAndBrowser();
 let page: Page;
 let account: PreparedAccount;
 let repo: DataService;
 
 beforeAll(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-  account = await prepareAccount(server);
+  account = await prepareAccount(server());
   repo = account.repo;
   await repo.saveSettings({ business_name: 'Studio Berlin' });
 });
 
-afterAll(async () => {
-  await browser?.close();
-  await server?.stop();
-});
-
 async function go(route: string): Promise<void> {
   await page?.context().close();
-  page = await openAs(browser, server, account, route);
+  page = await openAs(browser(), server(), account, route);
 }
 
 const section = (scope: Page | ReturnType<Page['getByRole']>) =>

@@ -1,12 +1,6 @@
 // Browser-test harness: a real tarvelo-server on a throw-away database and
 // Debian's Chromium driven by playwright-core, with helpers for the states
 // most tests start from (a fresh account, a signed-in page).
-import { spawn } from 'node:child_process';
-import { mkdtemp, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
-import { createInterface } from 'node:readline';
-import { fileURLToPath } from 'node:url';
 import {
   chromium,
   type Browser,
@@ -15,77 +9,14 @@ import {
   type Page,
 } from 'playwright-core';
 import { afterAll, beforeAll, expect } from 'vitest';
+import { spawnServer, type ServerProcess } from '../ui/test/server';
+import { CHROMIUM_FLAGS, CHROMIUM_PATH } from './chromium';
 
-const E2E_DIR = dirname(fileURLToPath(import.meta.url));
-
-export const CHROMIUM_PATH = '/usr/bin/chromium';
-export const CHROMIUM_FLAGS = [
-  '--headless',
-  '--no-sandbox',
-  '--disable-gpu',
-  '--no-first-run',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-];
-
-export function serverBinary(): string {
-  return process.env.TARVELO_SERVER || resolve(E2E_DIR, '../build/server/tarvelo-server');
-}
-
-export interface RunningServer {
-  /** http://127.0.0.1:<port> */
-  origin: string;
-  /** The address with the access token; visiting it gives a browser its cookie. */
-  entryUrl: string;
-  /** Where the database file lives. */
-  dbPath: string;
-  stop(): Promise<void>;
-}
+export type RunningServer = Pick<ServerProcess, 'origin' | 'entryUrl' | 'dbPath' | 'stop'>;
 
 /** Starts tarvelo-server on a fresh database in a temporary folder (one per test file). */
-export async function startServer(): Promise<RunningServer> {
-  const dir = await mkdtemp(join(tmpdir(), 'tarvelo-e2e-'));
-  const dbPath = join(dir, 'e2e.db');
-  const binary = serverBinary();
-  const child = spawn(binary, ['--port', '0', '--db', dbPath], {
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  let stderr = '';
-  child.stderr.setEncoding('utf8');
-  child.stderr.on('data', (chunk: string) => {
-    stderr = (stderr + chunk).slice(-4000);
-  });
-  const ended = new Promise<void>((done) => child.once('exit', () => done()));
-  const stop = async () => {
-    if (child.pid !== undefined && child.exitCode === null && child.signalCode === null) {
-      child.kill('SIGTERM');
-      await ended;
-    }
-    await rm(dir, { recursive: true, force: true });
-  };
-  try {
-    const line = await new Promise<string>((resolveLine, reject) => {
-      const lines = createInterface({ input: child.stdout });
-      child.once('error', reject);
-      child.once('exit', (code, signal) =>
-        reject(new Error(`ended before printing its address (${signal ?? code}): ${stderr}`)),
-      );
-      lines.once('line', (text) => {
-        lines.close();
-        resolveLine(text.trim());
-      });
-    });
-    const url = new URL(line);
-    return { origin: url.origin, entryUrl: line, dbPath, stop };
-  } catch (error) {
-    await stop();
-    const reason = error instanceof Error ? error.message : String(error);
-    throw new Error(
-      `cannot start ${binary} (set TARVELO_SERVER to a built tarvelo-server): ${reason}`,
-      { cause: error },
-    );
-  }
+export function startServer(): Promise<RunningServer> {
+  return spawnServer({ tempPrefix: 'tarvelo-e2e-', dbName: 'e2e.db' });
 }
 
 export function launchBrowser(): Promise<Browser> {

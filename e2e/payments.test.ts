@@ -1,28 +1,20 @@
 // The payments register over a prepared account: search, filters, received
 // sums over every filtered row, the drawing limit, and the CSV export read
 // back by Python.
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Browser, Page } from 'playwright-core';
-import { currentRoute, launchBrowser, see, startServer, type RunningServer } from './harness';
+import { beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { currentRoute, see, setUpServerAndBrowser } from './harness';
 import { downloadFrom, openAs, prepareAccount, readCsvWithPython } from './checks/preparedAccount';
 import { seedPayments } from './checks/seeds';
 import { todayIso } from '../ui/core';
 
-let server: RunningServer;
-let browser: Browser;
+const { server, browser } = setUpServerAndBrowser();
 let page: Page;
 
 beforeAll(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-  const account = await prepareAccount(server);
+  const account = await prepareAccount(server());
   await seedPayments(account.repo, account.sql, account);
-  page = await openAs(browser, server, account, '/payments');
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.stop();
+  page = await openAs(browser(), server(), account, '/payments');
 });
 
 const rows = () => page.getByTestId('payment-row');

@@ -2,8 +2,8 @@
 // view, the schedule in the Recurring screen, the invoices of three months the
 // program was closed made at once, the dashboard listing them, pausing, the
 // template edited in the editor, and the run at sign-in.
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Browser, Page } from 'playwright-core';
+import { beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
 import type { DataService, InvoiceDoc } from '../ui/core';
 import {
   documentInput,
@@ -12,19 +12,16 @@ import {
   prepareAccount,
   type PreparedAccount,
 } from './checks/preparedAccount';
-import { currentRoute, launchBrowser, see, startServer, type RunningServer } from './harness';
+import { currentRoute, see, setUpServerAndBrowser } from './harness';
 
-let server: RunningServer;
-let browser: Browser;
+const { server, browser } = setUpServerAndBrowser();
 let page: Page;
 let prepared: PreparedAccount;
 let repo: DataService;
 let invoice: InvoiceDoc;
 
 beforeAll(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-  prepared = await prepareAccount(server);
+  prepared = await prepareAccount(server());
   repo = prepared.repo;
   invoice = await repo.saveInvoice(
     documentInput({
@@ -34,12 +31,7 @@ beforeAll(async () => {
       due_date: monthsAgo(4, 15),
     }),
   );
-  page = await openAs(browser, server, prepared, `/invoices/${invoice.id}`);
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.stop();
+  page = await openAs(browser(), server(), prepared, `/invoices/${invoice.id}`);
 });
 
 const toast = (text: string) => page.locator('.toast').filter({ hasText: text });
@@ -84,13 +76,13 @@ describe('a monthly schedule', () => {
   });
 
   it('shows the made invoices on the dashboard', async () => {
-    await page.goto(`${server.origin}/#/`);
+    await page.goto(`${server().origin}/#/`);
     const card = page.getByRole('region', { name: 'Made by recurring schedules' });
     await see(card.getByRole('listitem')).toHaveCount(4);
   });
 
   it('pauses, resumes, and edits its template in the editor', async () => {
-    await page.goto(`${server.origin}/#/recurring`);
+    await page.goto(`${server().origin}/#/recurring`);
     await scheduleRow().getByRole('button', { name: 'Pause' }).click();
     await see(scheduleRow().locator('.badge')).toHaveText('Paused');
     await scheduleRow().getByRole('button', { name: 'Resume' }).click();

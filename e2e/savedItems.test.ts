@@ -1,21 +1,18 @@
 // The catalogue as a person uses it: the Items screen's list, search, add and
 // delete, then picking saved items by keyboard while typing an invoice row,
 // and keeping a row for later with "Save as item".
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Browser, Page } from 'playwright-core';
+import { beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
 import type { DataService } from '../ui/core';
 import { openAs, prepareAccount } from './checks/preparedAccount';
-import { launchBrowser, see, startServer, type RunningServer } from './harness';
+import { see, setUpServerAndBrowser } from './harness';
 
-let server: RunningServer;
-let browser: Browser;
+const { server, browser } = setUpServerAndBrowser();
 let page: Page;
 let repo: DataService;
 
 beforeAll(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-  const prepared = await prepareAccount(server);
+  const prepared = await prepareAccount(server());
   repo = prepared.repo;
   await repo.saveSavedItem({
     name: 'Logo design',
@@ -27,12 +24,7 @@ beforeAll(async () => {
   });
   await repo.saveSavedItem({ name: 'Logo animation', unit_price: 200, currency: 'EUR' });
   await repo.saveSavedItem({ name: 'Hosting', unit_price: 10 });
-  page = await openAs(browser, server, prepared, '/items');
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.stop();
+  page = await openAs(browser(), server(), prepared, '/items');
 });
 
 const rows = () => page.getByTestId('item-row');
@@ -71,7 +63,7 @@ describe('the Items screen', () => {
 
 describe('the item picker in the editor', () => {
   it('offers matches best first, moves with the arrows, closes with Escape and fills the row on Enter', async () => {
-    await page.goto(`${server.origin}/#/invoices/new`);
+    await page.goto(`${server().origin}/#/invoices/new`);
     const name = page.getByLabel('Item 1 name');
     await name.fill('logo');
     const options = page.getByRole('listbox', { name: 'Saved items' }).getByRole('option');

@@ -2,23 +2,21 @@
 // settings forms at the service's boundaries, the rule that each tab saves
 // its whole copy, the logo strip, the backup card's "not yet", the password
 // form and a new recovery key. The account is prepared through the services.
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Browser, Page } from 'playwright-core';
+import { beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
 import { AuthService, DataService, runMigrations, type SettingsRow } from '../ui/core';
-import { createWebPlatform } from '../ui/platform/web';
+import { cookieSql, sessionCookie } from '../ui/test/server';
 import {
-  launchBrowser,
   newCredentials,
   openApp,
   see,
   signIn,
-  startServer,
   type Account,
   type RunningServer,
+  setUpServerAndBrowser,
 } from './harness';
 
-let server: RunningServer;
-let browser: Browser;
+const { server, browser } = setUpServerAndBrowser();
 let page: Page;
 let auth: AuthService;
 let repo: DataService;
@@ -26,14 +24,7 @@ let account: Account;
 
 /** Services on the test server, used from the test process itself. */
 async function services(target: RunningServer) {
-  const res = await fetch(target.entryUrl, { redirect: 'manual' });
-  await res.arrayBuffer();
-  const cookie = res.headers.getSetCookie()[0].split(';')[0];
-  const sql = createWebPlatform({
-    baseUrl: target.origin,
-    fetch: (input, init) =>
-      fetch(input, { ...init, headers: { ...(init?.headers as Record<string, string>), cookie } }),
-  }).sql;
+  const sql = cookieSql(target.origin, await sessionCookie(target.entryUrl));
   await runMigrations(sql);
   return { sql, auth: new AuthService(sql) };
 }
@@ -45,9 +36,7 @@ const PNG = Buffer.from(
 );
 
 beforeAll(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-  const prepared = await services(server);
+  const prepared = await services(server());
   auth = prepared.auth;
   const credentials = newCredentials();
   const registration = await auth.register(
@@ -57,8 +46,8 @@ beforeAll(async () => {
   );
   account = { ...credentials, recoveryKey: registration.recoveryKey };
   repo = new DataService(prepared.sql, registration.user.id);
-  ({ page } = await openApp(browser, server));
-  await signIn(page, server, account);
+  ({ page } = await openApp(browser(), server()));
+  await signIn(page, server(), account);
   // Toasts are counted as they appear: one of an earlier save may still be up
   // when the next save is made. Route changes keep this document.
   await page.evaluate(() => {
@@ -77,16 +66,11 @@ beforeAll(async () => {
   });
 });
 
-afterAll(async () => {
-  await browser?.close();
-  await server?.stop();
-});
-
 /** Opens the settings screen afresh on `tab` (a screen left and entered again drops every edit). */
 async function openTab(tab: string): Promise<void> {
-  await page.goto(`${server.origin}/#/no-such-page`);
+  await page.goto(`${server().origin}/#/no-such-page`);
   await see(page.getByRole('heading', { name: 'Page not found' })).toBeVisible();
-  await page.goto(`${server.origin}/#/settings?tab=${tab}`);
+  await page.goto(`${server().origin}/#/settings?tab=${tab}`);
   await see(page.getByRole('heading', { name: 'Settings', level: 1 })).toBeVisible();
 }
 
@@ -128,7 +112,7 @@ describe('tabs', () => {
       await see(selectedTab()).toHaveText(label);
       await see(page.getByRole('button', { name: button })).toBeVisible();
     }
-    await page.goto(`${server.origin}/#/settings`);
+    await page.goto(`${server().origin}/#/settings`);
     await see(selectedTab()).toHaveText('Business profile');
     await page.getByRole('tab', { name: 'Invoice defaults' }).click();
     await expect.poll(() => page.evaluate(() => location.hash)).toBe('#/settings?tab=invoice');
@@ -249,17 +233,17 @@ describe('backup card', () => {
     // The session's copy of the settings decides; it was loaded when this account had no backup.
     const fresh = newCredentials();
     const { user } = await auth.register(fresh.name, fresh.email, fresh.password);
-    const { context, page: other } = await openApp(browser, server);
-    await signIn(other, server, fresh);
-    await other.goto(`${server.origin}/#/settings?tab=backup`);
+    const { context, page: other } = await openApp(browser(), server());
+    await signIn(other, server(), fresh);
+    await other.goto(`${server().origin}/#/settings?tab=backup`);
     await see(other.locator('.backup-when')).toHaveText('not yet');
     await context.close();
 
     const withBackup = new DataService(repo.db, user.id);
     await withBackup.saveSettings({ last_backup_at: '2026-03-05T23:10:00.000Z' });
-    const second = await openApp(browser, server);
-    await signIn(second.page, server, fresh);
-    await second.page.goto(`${server.origin}/#/settings?tab=backup`);
+    const second = await openApp(browser(), server());
+    await signIn(second.page, server(), fresh);
+    await second.page.goto(`${server().origin}/#/settings?tab=backup`);
     await see(second.page.locator('.backup-when')).toHaveText('05 Mar 2026');
     await second.context.close();
   });

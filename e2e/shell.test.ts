@@ -1,45 +1,35 @@
 // The frame around the screens: routes, the redirect away from the sign-in
 // routes, the sidebar, the theme and the narrow-window drawer.
 import { afterAll, beforeAll, describe, it, expect } from 'vitest';
-import type { Browser, BrowserContext, Page } from 'playwright-core';
+import type { BrowserContext, Page } from 'playwright-core';
 import {
   currentRoute,
   see,
   freshAccount,
-  launchBrowser,
   openApp,
   signedIn,
-  startServer,
   type Account,
-  type RunningServer,
+  setUpServerAndBrowser,
 } from './harness';
 import { MAKER_LINK_TEXT, MAKER_URL } from '../ui/buildSettings';
 
-let server: RunningServer;
-let browser: Browser;
+const { server, browser } = setUpServerAndBrowser();
 let context: BrowserContext;
 let page: Page;
 let account: Account;
 
 beforeAll(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-  ({ context, page } = await openApp(browser, server));
-  account = await freshAccount(page, server);
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.stop();
+  ({ context, page } = await openApp(browser(), server()));
+  account = await freshAccount(page, server());
 });
 
 async function go(route: string): Promise<void> {
-  await page.goto(`${server.origin}/#${route}`);
+  await page.goto(`${server().origin}/#${route}`);
 }
 
 describe('routes', () => {
   it('shows the dashboard for an empty fragment', async () => {
-    await page.goto(`${server.origin}/`);
+    await page.goto(`${server().origin}/`);
     await signedIn(page);
     await see(page.locator('.topbar-title')).toHaveText('Dashboard');
     await see(page.getByRole('link', { name: 'Dashboard' })).toHaveAttribute(
@@ -132,7 +122,7 @@ describe('theme', () => {
   ] as const)(
     'replaces a stored "blue" with the system preference %s',
     async (scheme, expected) => {
-      const fresh = await openApp(browser, server, '/login', { colorScheme: scheme });
+      const fresh = await openApp(browser(), server(), '/login', { colorScheme: scheme });
       await fresh.page.evaluate(() => localStorage.setItem('theme', 'blue'));
       await fresh.page.reload();
       await see(fresh.page.getByRole('heading', { name: 'Welcome back' })).toBeVisible();
@@ -145,7 +135,7 @@ describe('theme', () => {
 
 describe('boot', () => {
   it('shows "Could not open the database" with the failure text when the schema cannot be read', async () => {
-    const fresh = await openApp(browser, server);
+    const fresh = await openApp(browser(), server());
     await fresh.page.route('**/api/sql', (route) =>
       route.fulfill({
         status: 500,
@@ -162,7 +152,7 @@ describe('boot', () => {
   });
 
   it('shows the sign-in form for a remembered id without a user and keeps the stale id', async () => {
-    const fresh = await openApp(browser, server);
+    const fresh = await openApp(browser(), server());
     await fresh.page.evaluate(() => localStorage.setItem('session-user', 'no-such-user'));
     await fresh.page.reload();
     await see(fresh.page.getByRole('heading', { name: 'Welcome back' })).toBeVisible();
@@ -189,7 +179,7 @@ describe('narrow window', () => {
   });
 
   it('shows only the card of the sign-in screens', async () => {
-    const narrow = await openApp(browser, server, '/login', {
+    const narrow = await openApp(browser(), server(), '/login', {
       viewport: { width: 720, height: 820 },
     });
     await see(narrow.page.getByRole('heading', { name: 'Welcome back' })).toBeVisible();

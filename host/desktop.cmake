@@ -15,16 +15,17 @@ add_library(tarvelo_host_core STATIC
   ${TARVELO_HOST_SRC}/ipc/args.cpp
   ${TARVELO_HOST_SRC}/ipc/workerPool.cpp
   ${TARVELO_HOST_SRC}/ipc/dispatcher.cpp
+  ${TARVELO_HOST_SRC}/ipc/mainThread.cpp
   ${TARVELO_HOST_SRC}/ipc/wire.cpp
   ${TARVELO_HOST_SRC}/ipc/startupScript.cpp
-  ${TARVELO_HOST_SRC}/ipc/sqlCommands.cpp
+  ${TARVELO_HOST_SRC}/services/sql/sqlCommands.cpp
   ${TARVELO_HOST_SRC}/services/fs/fileScope.cpp
   ${TARVELO_HOST_SRC}/services/fs/fsService.cpp
-  ${TARVELO_HOST_SRC}/services/path/appFolders.cpp
   ${TARVELO_HOST_SRC}/services/path/pathService.cpp
   ${TARVELO_HOST_SRC}/services/dialog/dialogService.cpp
   ${TARVELO_HOST_SRC}/services/opener/openerService.cpp
-  ${TARVELO_HOST_SRC}/platform/compositing.cpp)
+  ${TARVELO_HOST_SRC}/platform/compositing.cpp
+  ${TARVELO_HOST_SRC}/platform/desktop.cpp)
 target_include_directories(tarvelo_host_core PUBLIC ${TARVELO_HOST_SRC})
 target_link_libraries(tarvelo_host_core
   PUBLIC tarvelo_core tarvelo_sql nlohmann_json::nlohmann_json PkgConfig::GLIB2 Threads::Threads)
@@ -94,27 +95,25 @@ if(TARVELO_TESTING)
   target_link_libraries(test_host PRIVATE tarvelo_host_core GTest::gtest_main)
   gtest_discover_tests(test_host DISCOVERY_TIMEOUT 30)
 
-  # The real window under Xvfb: boot, channel, database file, local storage
-  # across a restart, exit on close, screenshot (see e2e/desktop/).
+  # The real window under Xvfb (see e2e/desktop/).
   find_program(XVFB_RUN xvfb-run)
   find_package(Python3 COMPONENTS Interpreter)
   if(XVFB_RUN AND Python3_Interpreter_FOUND)
-    add_test(NAME desktop_smoke
-      COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/e2e/desktop/smoke.py
-              --host $<TARGET_FILE:tarvelo>
-              --webdriver-host $<TARGET_FILE:tarvelo-webdriver>
-              --artifacts ${CMAKE_BINARY_DIR}/artifacts/desktop)
-    set_tests_properties(desktop_smoke PROPERTIES TIMEOUT 240 RUN_SERIAL TRUE)
-
+    function(tarvelo_desktop_test name script timeout)
+      add_test(NAME ${name}
+        COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/e2e/desktop/${script}
+                --host $<TARGET_FILE:tarvelo>
+                --webdriver-host $<TARGET_FILE:tarvelo-webdriver>
+                --artifacts ${CMAKE_BINARY_DIR}/artifacts/desktop)
+      set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout} RUN_SERIAL TRUE)
+    endfunction()
+    # Boot, channel, database file, local storage across a restart, exit on
+    # close, screenshot.
+    tarvelo_desktop_test(desktop_smoke smoke.py 240)
     # The main flows clicked through in the real window: register, every
     # screen, an invoice with a payment, the PDF through the save dialog, the
-    # theme and the session across a restart, printing (see e2e/desktop/flows.py).
-    add_test(NAME desktop_flows
-      COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/e2e/desktop/flows.py
-              --host $<TARGET_FILE:tarvelo>
-              --webdriver-host $<TARGET_FILE:tarvelo-webdriver>
-              --artifacts ${CMAKE_BINARY_DIR}/artifacts/desktop)
-    set_tests_properties(desktop_flows PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+    # theme and the session across a restart, printing.
+    tarvelo_desktop_test(desktop_flows flows.py 300)
   endif()
 endif()
 

@@ -8,7 +8,7 @@ import { promisify } from 'node:util';
 import type { Browser, Page } from 'playwright-core';
 import { AuthService, DataService, runMigrations } from '../../ui/core';
 import type { DocumentInput } from '../../ui/core';
-import { createWebPlatform } from '../../ui/platform/web';
+import { cookieSql, sessionCookie } from '../../ui/test/server';
 import type { Sql } from '../../ui/platform/types';
 import { newCredentials, openApp, type ContextOptions, type RunningServer } from '../harness';
 
@@ -21,25 +21,12 @@ export interface PreparedAccount {
   sql: Sql;
 }
 
-async function sessionCookie(server: RunningServer): Promise<string> {
-  const res = await fetch(server.entryUrl, { redirect: 'manual' });
-  await res.arrayBuffer();
-  const cookie = res.headers.getSetCookie()[0];
-  if (!cookie) throw new Error(`no session cookie from the server (status ${res.status})`);
-  return cookie.split(';')[0];
-}
-
 /** A new account whose data services talk to `server` from this process. */
 export async function prepareAccount(
   server: RunningServer,
   name?: string,
 ): Promise<PreparedAccount> {
-  const cookie = await sessionCookie(server);
-  const { sql } = createWebPlatform({
-    baseUrl: server.origin,
-    fetch: (input, init) =>
-      fetch(input, { ...init, headers: { ...(init?.headers as Record<string, string>), cookie } }),
-  });
+  const sql = cookieSql(server.origin, await sessionCookie(server.entryUrl));
   await runMigrations(sql);
   const credentials = newCredentials();
   const { user } = await new AuthService(sql).register(

@@ -38,9 +38,7 @@ Re-runs itself under xvfb-run when there is no display.
 """
 
 import argparse
-import ctypes
 import json
-import os
 import re
 import shutil
 import subprocess
@@ -51,315 +49,8 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import webdriver  # noqa: E402
 import x11  # noqa: E402
-from smoke import children_of, command_line, process_alive, rerun_under_xvfb, temporary_home  # noqa: E402
-
-APP_ID = "com.tarvelo.invoicegenerator"
-TITLE = "Tarvelo Invoice Generator"
-ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
-WAIT = 15.0
-
-
-class FlowFailed(Exception):
-    pass
-
-
-def check(condition, what):
-    """Each step needs the one before it, so the first failure ends the run."""
-    print(("ok   " if condition else "FAIL ") + what, flush=True)
-    if not condition:
-        raise FlowFailed(what)
-
-
-def wait_until(predicate, what, timeout=WAIT):
-    """The predicate's first true value; a failed check once the time is up."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            check(False, what() if callable(what) else what)
-        time.sleep(0.05)
-
-
-# Finds elements the way a person reads the screen: a control by its label,
-# a button, link or tab by its visible name, only among what is shown.
-FIND = """
-const [kind, text, scope] = arguments;
-// A scope named by selector is looked up afresh: screens draw their own frame.
-const root = (typeof scope === 'string' ? document.querySelector(scope) : scope) || document;
-const shown = (el) => el.getClientRects().length > 0 && getComputedStyle(el).visibility !== 'hidden';
-const squash = (s) => (s || '').replace(/\\s+/g, ' ').trim();
-const nameOf = (el) => {
-  if (el.getAttribute('aria-label')) return squash(el.getAttribute('aria-label'));
-  const ids = el.getAttribute('aria-labelledby');
-  if (ids) return squash(ids.split(' ').map((id) => document.getElementById(id)?.textContent).join(' '));
-  return squash(el.textContent);
-};
-const roles = {
-  button: 'button, [role=button]',
-  link: 'a[href], [role=link]',
-  tab: '[role=tab]',
-  dialog: '[role=dialog]',
-  region: 'section[aria-label], [role=region]',
-};
-if (kind === 'label') {
-  for (const el of root.querySelectorAll('input, select, textarea')) {
-    if (shown(el) && el.getAttribute('aria-label') === text) return el;
-  }
-  for (const label of root.querySelectorAll('label')) {
-    if (squash(label.textContent) !== text || !label.control) continue;
-    // A box styled away is ticked through its caption, as a person does.
-    return shown(label.control) ? label.control : label;
-  }
-  return null;
-}
-return [...root.querySelectorAll(roles[kind])].find((el) => shown(el) && nameOf(el) === text) || null;
-"""
-
-
-CENTRE = "const r = arguments[0].getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]"
-
-
-class Window:
-    """The page in the desktop window, with waiting look-ups and real input."""
-
-    def __init__(self, session):
-        self.session = session
-
-    def js(self, script, *args):
-        return self.session.execute(script, *args)
-
-    def wait(self, predicate, what, timeout=WAIT):
-        return wait_until(predicate, what, timeout)
-
-    def find(self, kind, text, within=None):
-        return self.js(FIND, kind, text, within)
-
-    def get(self, kind, text, within=None, timeout=WAIT):
-        return self.wait(lambda: self.find(kind, text, within), f"the {kind} {text!r} is shown", timeout)
-
-    def _element(self, ref, tail, body):
-        return self.session.driver.request("POST", self.session._path(f"/element/{ref[ELEMENT]}{tail}"), body)
-
-    def click(self, ref):
-        # A toast or a closing dialog may lie over the target for a moment.
-        deadline = time.monotonic() + 5
-        while True:
-            try:
-                return self._element(ref, "/click", {})
-            except webdriver.WebDriverError as error:
-                if "intercepted" not in str(error) and "not interactable" not in str(error):
-                    raise
-                if time.monotonic() > deadline:
-                    raise
-                time.sleep(0.1)
-
-    def type(self, ref, text):
-        """Replaces what the field holds: to its end, erase, then type.
-        (WebKitWebDriver drops a Control+A chord sent to an element.)"""
-        self.click(ref)
-        held = len(self.js("return arguments[0].value", ref) or "")
-        self._element(ref, "/value", {"text": "\uE010" + "\uE003" * held + text})
-        value = self.js("return arguments[0].value", ref)
-        check(value == text, f"the field now holds {text!r} (got {value!r})")
-
-    def centre(self, kind, text, within=None):
-        """The element's centre in the page; looked up again if it was drawn anew meanwhile."""
-        def measure():
-            try:
-                found = self.find(kind, text, within)
-                return self.js(CENTRE, found) if found else None
-            except webdriver.WebDriverError as error:
-                if "stale" not in str(error):
-                    raise
-                return None
-        return self.wait(measure, f"the {kind} {text!r} is shown")
-
-    def press(self, kind, text, within=None):
-        # A screen that draws anew between the look-up and the click leaves the
-        # reference stale; a person would simply click the new element.
-        deadline = time.monotonic() + 5
-        while True:
-            try:
-                return self.click(self.get(kind, text, within))
-            except webdriver.WebDriverError as error:
-                if "stale" not in str(error) or time.monotonic() > deadline:
-                    raise
-                time.sleep(0.1)
-
-    def fill(self, label, text, within=None):
-        self.type(self.get("label", label, within), text)
-
-    def text(self, selector):
-        return self.js("const el = document.querySelector(arguments[0]);"
-                       "return el ? el.textContent.replace(/\\s+/g, ' ').trim() : null", selector)
-
-    def see_text(self, selector, expected, timeout=WAIT):
-        self.wait(lambda: self.text(selector) == expected,
-                  lambda: f"{selector} shows {expected!r} (shows {self.text(selector)!r})", timeout)
-        print(f"ok   {selector} shows {expected!r}", flush=True)
-
-    def route(self):
-        return self.js("return location.hash.replace(/^#/, '') || '/'")
-
-    def toast(self, text):
-        self.wait(lambda: self.js("return [...document.querySelectorAll('.toast')]"
-                                  ".some((t) => t.textContent.trim() === arguments[0])", text),
-                  f"the toast {text!r} shows")
-        print(f"ok   the toast {text!r} shows", flush=True)
-
-    def painted(self):
-        """Two animation frames, then a moment for Xvfb to take the pixels."""
-        self.session.execute_async("const done = arguments[arguments.length - 1];"
-                                   "requestAnimationFrame(() => requestAnimationFrame(() => done(null)));")
-        time.sleep(0.4)
-
-
-# Reads through the page's own command channel, as the interface itself does.
-STORED = """
-const done = arguments[arguments.length - 1];
-window.__HOST_INTERNALS__.invoke('plugin:sql|select', { db: 'sqlite:invoice-generator.db', query: arguments[0], values: [] })
-  .then((rows) => done({ ok: rows }), (error) => done({ error: String(error) }));
-"""
-
-
-def window_screenshot(path):
-    """The main window alone (GTK also makes a tiny leader window with the same title)."""
-    path.parent.mkdir(parents=True, exist_ok=True)
-    found = x11.find_window(TITLE)
-    # The web view paints through its own surface, which a grab of the window
-    # alone misses: grab the screen and cut the window out.
-    crop = ["-crop", f"{found[1]}x{found[2]}+{found[3]}+{found[4]}", "+repage"] if found and found[1] >= 980 else []
-    result = subprocess.run(["import", "-window", "root", *crop, str(path)], capture_output=True)
-    if result.returncode == 0:
-        print(f"screenshot: {path}", flush=True)
-    else:
-        print(f"screenshot failed: {result.stderr.decode(errors='replace').strip()}", flush=True)
-
-
-class _Attributes(ctypes.Structure):
-    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
-                ("border_width", ctypes.c_int), ("depth", ctypes.c_int), ("visual", ctypes.c_void_p),
-                ("root", ctypes.c_ulong), ("class_", ctypes.c_int), ("bit_gravity", ctypes.c_int),
-                ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
-                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong),
-                ("map_installed", ctypes.c_int), ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
-                ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
-                ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
-
-
-def shown_windows():
-    """(title, x, y, width, height) of every top-level window on screen."""
-    x = ctypes.cdll.LoadLibrary("libX11.so.6")
-    x.XOpenDisplay.restype = ctypes.c_void_p
-    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x.XDefaultRootWindow.restype = ctypes.c_ulong
-    x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-    x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
-                             ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
-                             ctypes.POINTER(ctypes.c_uint)]
-    x.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
-    x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(_Attributes)]
-    x.XFree.argtypes = [ctypes.c_void_p]
-    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    display = x.XOpenDisplay(None)
-    if not display:
-        return []
-    try:
-        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
-        children = ctypes.POINTER(ctypes.c_ulong)()
-        count = ctypes.c_uint()
-        x.XQueryTree(display, x.XDefaultRootWindow(display), ctypes.byref(root), ctypes.byref(parent),
-                     ctypes.byref(children), ctypes.byref(count))
-        found = []
-        for i in range(count.value):
-            attributes = _Attributes()
-            if not x.XGetWindowAttributes(display, children[i], ctypes.byref(attributes)):
-                continue
-            if attributes.map_state != 2 or attributes.width < 50:  # IsViewable; skips GTK's helper windows
-                continue
-            name = ctypes.c_char_p()
-            title = ""
-            if x.XFetchName(display, children[i], ctypes.byref(name)) and name.value:
-                title = name.value.decode(errors="replace")
-                x.XFree(name)
-            found.append((title, attributes.x, attributes.y, attributes.width, attributes.height))
-        if children:
-            x.XFree(children)
-        return found
-    finally:
-        x.XCloseDisplay(display)
-
-
-def x_keys(point, keys):
-    """Moves the pointer to `point` (focus follows it without a window manager)
-    and presses each key through XTest; "ctrl+a" holds Control for the key,
-    "alt+r" holds Alt. Shift is never pressed: lower case, digits, "-", "."."""
-    x = ctypes.cdll.LoadLibrary("libX11.so.6")
-    xtst = ctypes.cdll.LoadLibrary("libXtst.so.6")
-    x.XOpenDisplay.restype = ctypes.c_void_p
-    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x.XStringToKeysym.restype = ctypes.c_ulong
-    x.XStringToKeysym.argtypes = [ctypes.c_char_p]
-    x.XKeysymToKeycode.restype = ctypes.c_ubyte
-    x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-    x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
-    xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-    display = x.XOpenDisplay(None)
-    if not display:
-        raise RuntimeError("cannot open the X display")
-    try:
-        xtst.XTestFakeMotionEvent(display, -1, point[0], point[1], 0)
-        x.XSync(display, 0)
-        names = {"-": b"minus", ".": b"period", " ": b"space"}
-        modifiers = {"ctrl+": b"Control_L", "alt+": b"Alt_L"}
-        for key in keys:
-            held = []
-            for prefix, modifier in modifiers.items():
-                if key.startswith(prefix) and len(key) > len(prefix):
-                    held.append(x.XKeysymToKeycode(display, x.XStringToKeysym(modifier)))
-                    key = key[len(prefix):]
-            sym = names.get(key, key.encode())
-            code = x.XKeysymToKeycode(display, x.XStringToKeysym(sym))
-            if not code:
-                raise RuntimeError(f"no key for {key!r}")
-            for modifier in held:
-                xtst.XTestFakeKeyEvent(display, modifier, 1, 0)
-            xtst.XTestFakeKeyEvent(display, code, 1, 0)
-            xtst.XTestFakeKeyEvent(display, code, 0, 0)
-            for modifier in held:
-                xtst.XTestFakeKeyEvent(display, modifier, 0, 0)
-            x.XSync(display, 0)
-            time.sleep(0.01)
-    finally:
-        x.XCloseDisplay(display)
-
-
-def x_click(point):
-    """A left click at `point` through XTest."""
-    x = ctypes.cdll.LoadLibrary("libX11.so.6")
-    xtst = ctypes.cdll.LoadLibrary("libXtst.so.6")
-    x.XOpenDisplay.restype = ctypes.c_void_p
-    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
-    xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-    display = x.XOpenDisplay(None)
-    if not display:
-        raise RuntimeError("cannot open the X display")
-    try:
-        xtst.XTestFakeMotionEvent(display, -1, int(point[0]), int(point[1]), 0)
-        x.XSync(display, 0)
-        time.sleep(0.05)  # the pointer's enter event first, or GTK may drop the press
-        xtst.XTestFakeButtonEvent(display, 1, 1, 0)
-        xtst.XTestFakeButtonEvent(display, 1, 0, 0)
-        x.XSync(display, 0)
-    finally:
-        x.XCloseDisplay(display)
+from smoke import APP_ID, TITLE, children_of, command_line, process_alive, run_desktop  # noqa: E402
+from window import STORED, FlowFailed, Window, check, wait_until, window_screenshot  # noqa: E402
 
 
 def register(w, person):
@@ -527,7 +218,7 @@ def download_pdf(w, root, artifacts):
     subprocess.run(["import", "-window", "root", str(artifacts / "desktop-flow-save-dialog.png")], capture_output=True)
     wid, width, height, x, y = dialog
     name = "northwind-march"
-    x_keys((x + width // 2, y + height // 2), ["ctrl+a", *name, "Return"])
+    x11.keys((x + width // 2, y + height // 2), ["ctrl+a", *name, "Return"])
     w.toast(f"PDF saved: {name}.pdf")
     found = w.wait(lambda: [p for p in root.rglob(f"{name}*") if p.is_file()], "the PDF is written")
     check([p.name for p in found] == [f"{name}.pdf"], f"one file, with .pdf added ({[str(p) for p in found]})")
@@ -564,16 +255,16 @@ def save_over(w, root, artifacts):
         dialog = w.wait(lambda: x11.find_window("Save As"), "\"Download PDF\" shows the 'Save As' dialog again")
         time.sleep(1.0)  # as above: the chooser settles before it takes keys
         _, width, height, x, y = dialog
-        x_keys((x + width // 2, y + height // 2), ["ctrl+a", *"northwind-march", "Return"])
-        question = w.wait(lambda: [s for s in shown_windows() if not s[0] and s[3] < 900],
+        x11.keys((x + width // 2, y + height // 2), ["ctrl+a", *"northwind-march", "Return"])
+        question = w.wait(lambda: [s for s in x11.shown_windows() if not s[0] and s[3] < 900],
                           "the host asks before replacing northwind-march.pdf")[0]
         if answer == "Escape":
             time.sleep(0.3)  # the question paints before the grab
             subprocess.run(["import", "-window", "root", str(artifacts / "desktop-flow-replace-question.png")],
                            capture_output=True)
         _, qx, qy, qw, qh = question
-        x_keys((qx + qw // 2, qy + qh // 2), [answer])
-        w.wait(lambda: not [s for s in shown_windows() if not s[0] and s[3] < 900], "the question closes")
+        x11.keys((qx + qw // 2, qy + qh // 2), [answer])
+        w.wait(lambda: not [s for s in x11.shown_windows() if not s[0] and s[3] < 900], "the question closes")
         w.wait(lambda: w.find("button", "Download PDF") and
                not w.js("return arguments[0].disabled", w.find("button", "Download PDF")),
                "the download is over")
@@ -788,7 +479,7 @@ def print_in_product(host, env, places, artifacts):
             return now[3] + places[name][0], now[4] + places[name][1]
 
         def print_dialog():
-            return [s for s in shown_windows() if s[0] == "Print"]
+            return [s for s in x11.shown_windows() if s[0] == "Print"]
 
         # Nothing in the page can be asked here, so each click gets a moment
         # and the whole path is tried again when the dialog does not come.
@@ -796,9 +487,9 @@ def print_in_product(host, env, places, artifacts):
         for attempt in range(4):
             time.sleep(1.5)
             for place in ("invoices", "row"):
-                x_click(at(place))
+                x11.click(at(place))
                 time.sleep(1.0)
-            x_click(at("print"))
+            x11.click(at("print"))
             deadline = time.monotonic() + 5
             while not dialog and time.monotonic() < deadline:
                 dialog = print_dialog()
@@ -807,12 +498,12 @@ def print_in_product(host, env, places, artifacts):
                 break
         if not dialog:
             subprocess.run(["import", "-window", "root", str(artifacts / "desktop-flow-failure.png")], capture_output=True)
-        check(bool(dialog), f"\"Print\" in the product window opens the print dialog (windows: {shown_windows()})")
+        check(bool(dialog), f"\"Print\" in the product window opens the print dialog (windows: {x11.shown_windows()})")
         time.sleep(1.0)  # the dialog lists its printers before it takes a choice
         subprocess.run(["import", "-window", "root", str(artifacts / "desktop-flow-print-dialog.png")], capture_output=True)
         _, dx, dy, _, _ = dialog[0]
-        x_click((dx + 80, dy + 86))  # the first printer: "Print to File"
-        x_keys((dx + 80, dy + 86), ["alt+p"])
+        x11.click((dx + 80, dy + 86))  # the first printer: "Print to File"
+        x11.keys((dx + 80, dy + 86), ["alt+p"])
         sizes = []
 
         def settled():
@@ -960,22 +651,11 @@ def processes_with_home(home):
     return found
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--host", help="the product binary, for printing (it takes no automation)")
-    parser.add_argument("--webdriver-host", required=True)
-    parser.add_argument("--artifacts", required=True)
-    options = parser.parse_args()
-
-    status = rerun_under_xvfb(__file__)
-    if status is not None:
-        return status
-
+def flows(options, root, env):
     artifacts = Path(options.artifacts).resolve()
     (artifacts / "desktop-flow-failure.png").unlink(missing_ok=True)  # from an earlier run
     host = str(Path(options.webdriver_host).resolve())
     product = str(Path(options.host).resolve()) if options.host else None
-    root, env = temporary_home()
     try:
         timings = run(host, product, env, root, artifacts)
     except (FlowFailed, webdriver.WebDriverError, OSError) as error:
@@ -983,12 +663,16 @@ def main():
         # refuses automation never answers the new session).
         print(f"desktop flows failed: {error!r}", flush=True)
         return 1
-    finally:
-        shutil.rmtree(root, ignore_errors=True)
     for name, seconds in timings.items():
         print(f"figure: {name}: {seconds * 1000:.0f} ms", flush=True)
     print("desktop flows: all checks passed", flush=True)
     return 0
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--host", help="the product binary, for printing (it takes no automation)")
+    return run_desktop(__file__, parser, flows)
 
 
 if __name__ == "__main__":

@@ -215,7 +215,7 @@ def save_dialog(session, home, artifacts):
     time.sleep(1.0)
     screenshot(artifacts / "desktop-save-dialog.png")
     wid, width, height, x, y = dialog
-    x11.press_key_over((x + width // 2, y + height // 2))
+    x11.keys((x + width // 2, y + height // 2), ["Return"])
     answer = wait_for(lambda: session.execute("return window.__dialog || null"), 15)
     chosen = answer.get("ok") if isinstance(answer, dict) else None
     if not check(isinstance(chosen, str) and chosen.endswith("/Report été.pdf"),
@@ -439,28 +439,34 @@ def rerun_under_xvfb(script):
     return subprocess.call(command, env=env)
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--host", required=True)
+def run_desktop(script, parser, body):
+    """Parses the command line (with the options every desktop test takes), runs
+    `script` again under Xvfb when this process has no display of its own, and
+    calls body(options, root, env) in a throw-away home removed afterwards.
+    Returns the exit status."""
     parser.add_argument("--webdriver-host", required=True)
     parser.add_argument("--artifacts", required=True)
     options = parser.parse_args()
 
-    status = rerun_under_xvfb(__file__)
+    status = rerun_under_xvfb(script)
     if status is not None:
         return status
 
+    root, env = temporary_home()
+    try:
+        return body(options, root, env)
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+
+
+def smoke(options, root, env):
     artifacts = Path(options.artifacts).resolve()
     options.host = str(Path(options.host).resolve())
     options.webdriver_host = str(Path(options.webdriver_host).resolve())
-    root, env = temporary_home()
-    try:
-        failures_at_start(options.host, env)
-        boot = product_window(options.host, env, artifacts)
-        product_refuses_automation(options.host, env)
-        round_trip, page_load = driven_window(options.webdriver_host, env, artifacts)
-    finally:
-        shutil.rmtree(root, ignore_errors=True)
+    failures_at_start(options.host, env)
+    boot = product_window(options.host, env, artifacts)
+    product_refuses_automation(options.host, env)
+    round_trip, page_load = driven_window(options.webdriver_host, env, artifacts)
     print(f"figure: start-up to the booted page opening its database: {boot * 1000:.0f} ms", flush=True)
     if page_load is not None:
         print(f"figure: host start to the start page loaded (WebDriver build): {page_load * 1000:.0f} ms", flush=True)
@@ -471,6 +477,12 @@ def main():
         return 1
     print("desktop smoke: all checks passed", flush=True)
     return 0
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--host", required=True)
+    return run_desktop(__file__, parser, smoke)
 
 
 if __name__ == "__main__":

@@ -3,12 +3,10 @@
 #include <gtk/gtk.h>
 #include <pthread.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <future>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,7 +18,6 @@
 #include "ipc/commandKey.h"
 #include "ipc/dispatcher.h"
 #include "ipc/permissions.h"
-#include "ipc/sqlCommands.h"
 #include "ipc/startupScript.h"
 #include "ipc/wire.h"
 #include "platform/compositing.h"
@@ -31,6 +28,7 @@
 #include "services/fs/fsService.h"
 #include "services/opener/openerService.h"
 #include "services/path/pathService.h"
+#include "services/sql/sqlCommands.h"
 #include "services/sql/sqlService.h"
 
 namespace tarvelo {
@@ -113,19 +111,6 @@ bool wants_automation(int argc, char** argv) {
     return false;
 }
 
-// Runs `work` on the main thread and waits for its result; gives up with
-// `fallback` once the window is gone (the main loop would never run it).
-template <typename T>
-T on_main_thread(platform::Desktop& desktop, const std::atomic<bool>& closing,
-                 std::function<T()> work, T fallback) {
-    auto promise = std::make_shared<std::promise<T>>();
-    auto future = promise->get_future();
-    desktop.post_to_main([promise, work = std::move(work)] { promise->set_value(work()); });
-    while (future.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
-        if (closing.load()) return fallback;
-    return future.get();
-}
-
 }  // namespace
 
 int run_desktop(int argc, char** argv) {
@@ -140,12 +125,14 @@ int run_desktop(int argc, char** argv) {
     auto key = ipc::make_command_key();
     if (!key) fatal(key.error().message);
 
-    auto folders = path_service::AppFolders::from_environment();
+    auto folders = AppFolders::from_environment();
     if (!folders.data || !folders.state) fatal("No App config path was found!");
 
     // Services, in registration order: database, dialog, file, opener; path.
     platform::GtkDesktop desktop;
-    auto closing = std::make_shared<std::atomic<bool>>(false);
+    ipc::PostToMain post = [&desktop](std::function<void()> task) {
+        desktop.post_to_main(std::move(task));
+    };
     sql::SqlService database(*folders.data);
     std::vector<std::filesystem::path> allowed;
     for (const auto& folder : {folders.config, folders.data, folders.cache, folders.state})
@@ -155,15 +142,11 @@ int run_desktop(int argc, char** argv) {
     fs_service::FileScope scope(allowed, refused);
 
     std::vector<ipc::Plugin> plugins;
-    plugins.push_back(ipc::make_sql_plugin(database));
-    plugins.push_back(dialog_service::make_dialog_plugin(desktop, scope, closing));
+    plugins.push_back(sql::make_sql_plugin(database));
+    plugins.push_back(dialog_service::make_dialog_plugin(desktop, scope));
     plugins.push_back(fs_service::make_fs_plugin(scope, folders));
-    plugins.push_back(
-        opener_service::make_opener_plugin([&desktop, closing](const std::string& url) {
-            return on_main_thread<Result<std::monostate>>(
-                desktop, *closing, [&desktop, url] { return desktop.launch_uri(url); },
-                make_error("failed to open url " + url + ": the window is closing"));
-        }));
+    plugins.push_back(opener_service::make_opener_plugin(
+        [&desktop](const std::string& url) { return desktop.launch_uri(url); }, post));
     plugins.push_back(path_service::make_path_plugin(folders));
 
     AppContext context = build_context_on_big_stack(key.value());
@@ -180,9 +163,7 @@ int run_desktop(int argc, char** argv) {
 
     ipc::WorkerPool pool(4, 256);
     std::string own_origin = std::string(ipc::own_scheme) + "://" + std::string(ipc::own_host);
-    ipc::Dispatcher dispatcher(
-        key.value(), own_origin, ipc::default_permissions, pool,
-        [&desktop](std::function<void()> task) { desktop.post_to_main(std::move(task)); });
+    ipc::Dispatcher dispatcher(key.value(), own_origin, ipc::default_permissions, pool, post);
     for (auto& plugin : plugins) dispatcher.add_plugin(std::move(plugin));
 
     platform::WebViewSetup setup;
@@ -214,7 +195,6 @@ int run_desktop(int argc, char** argv) {
 
     int status = platform::run_main_window(context.window, setup, desktop);
 
-    closing->store(true);
     pool.stop();
     (void)database.close(std::nullopt);
     return status;

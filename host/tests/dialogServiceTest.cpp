@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
 #include <deque>
 #include <mutex>
 #include <thread>
 
+#include "ipc/dispatcher.h"
 #include "services/dialog/dialogService.h"
+#include "services/sql/sqlCommands.h"
+#include "services/sql/sqlService.h"
 #include "tempFolders.h"
 
 namespace tarvelo::dialog_service {
@@ -29,10 +34,11 @@ TEST(DefaultExtension, IsAddedOnlyToANameWithout) {
         {"/home/a/backup", {{"Backup", {"json", "txt"}}}, "/home/a/backup.json"},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(with_default_extension(row.chosen, row.filters), row.expected);
+        EXPECT_EQ(platform::with_default_extension(row.chosen, row.filters), row.expected);
 }
 
-// A desktop whose "user" answers each dialog with the next scripted path.
+// A desktop whose "user" answers each dialog with the next scripted path, or,
+// with `hold_dialogs`, keeps every dialog open until the test answers it.
 class ScriptedDesktop : public platform::Desktop {
 public:
     void post_to_main(std::function<void()> task) override {
@@ -42,12 +48,18 @@ public:
     void show_save_dialog(const platform::SaveDialogRequest& request,
                           platform::SaveDialogDone done) override {
         shown.push_back(request);
-        done(next_answer);
+        if (hold_dialogs)
+            open_dialogs.push_back(std::move(done));
+        else
+            done(next_answer);
     }
     Result<std::monostate> launch_uri(const std::string&) override { return std::monostate{}; }
 
-    void run_posted_until(const std::function<bool()>& finished) {
+    // Plays main loop on this thread; false when `finished` stayed false for 10 s.
+    [[nodiscard]] bool run_posted_until(const std::function<bool()>& finished) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!finished()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
             std::function<void()> task;
             {
                 std::lock_guard lock(m_mutex);
@@ -61,10 +73,13 @@ public:
             else
                 std::this_thread::yield();
         }
+        return true;
     }
 
     std::optional<fs::path> next_answer;
+    bool hold_dialogs = false;
     std::vector<platform::SaveDialogRequest> shown;
+    std::vector<platform::SaveDialogDone> open_dialogs;
 
 private:
     std::mutex m_mutex;
@@ -74,23 +89,19 @@ private:
 class DialogServiceTest : public ::testing::Test {
 protected:
     DialogServiceTest()
-        : m_scope({*m_temp.folders.data}, {}),
-          m_plugin(
-              make_dialog_plugin(m_desktop, m_scope, std::make_shared<std::atomic<bool>>(false))) {}
+        : m_scope({*m_temp.folders.data}, {}), m_plugin(make_dialog_plugin(m_desktop, m_scope)) {}
 
-    // Runs the command on a worker thread while this thread plays main loop.
+    // Starts the command and plays main loop until it answers.
     Result<ipc::JsonText> save(Json args) {
         std::optional<Result<ipc::JsonText>> outcome;
-        std::atomic<bool> done{false};
-        std::thread worker([&] {
-            std::string body;
-            ipc::Headers headers;
-            outcome =
-                m_plugin.operations.at("save")(ipc::CommandInput{"save", args, body, headers});
-            done = true;
-        });
-        m_desktop.run_posted_until([&] { return done.load(); });
-        worker.join();
+        std::string body;
+        ipc::Headers headers;
+        const bool started = m_plugin.starts.at("save")(
+            ipc::CommandInput{"save", args, body, headers},
+            [&outcome](Result<ipc::JsonText> reply) { outcome = std::move(reply); });
+        EXPECT_TRUE(started);
+        if (!m_desktop.run_posted_until([&] { return outcome.has_value(); }))
+            return make_error("no reply");
         return *outcome;
     }
 
@@ -144,6 +155,43 @@ TEST_F(DialogServiceTest, ArgumentErrors) {
         EXPECT_EQ(result.error().message, row.expected);
     }
     EXPECT_TRUE(m_desktop.shown.empty());
+}
+
+// While the user looks at save dialogs, as many as there are workers, the
+// database still answers: an open dialog holds no worker.
+TEST_F(DialogServiceTest, OpenDialogsLeaveTheWorkersFree) {
+    constexpr std::size_t workers = 2;
+    constexpr std::array<std::string_view, 2> permissions{"plugin:dialog|save", "plugin:sql|load"};
+    sql::SqlService database(*m_temp.folders.data);
+    ipc::WorkerPool pool(workers, 16);
+    ipc::Dispatcher dispatcher(
+        "key", "app://localhost", permissions, pool,
+        [this](std::function<void()> task) { m_desktop.post_to_main(std::move(task)); });
+    dispatcher.add_plugin(make_dialog_plugin(m_desktop, m_scope));
+    dispatcher.add_plugin(sql::make_sql_plugin(database));
+    auto call = [&dispatcher](std::string command, Json args, std::optional<ipc::Reply>& reply) {
+        dispatcher.dispatch(
+            ipc::Invocation{"key", "app://localhost", std::move(command), std::move(args), {}, {}},
+            [&reply](ipc::Reply r) { reply = std::move(r); });
+    };
+
+    m_desktop.hold_dialogs = true;
+    std::vector<std::optional<ipc::Reply>> saved(workers);
+    for (auto& reply : saved) call("plugin:dialog|save", {{"options", Json::object()}}, reply);
+    ASSERT_TRUE(
+        m_desktop.run_posted_until([&] { return m_desktop.open_dialogs.size() == workers; }));
+
+    std::optional<ipc::Reply> loaded;
+    call("plugin:sql|load", {{"db", "sqlite:invoice-generator.db"}}, loaded);
+    ASSERT_TRUE(m_desktop.run_posted_until([&] { return loaded.has_value(); }))
+        << "the database did not answer while the dialogs were open";
+    EXPECT_TRUE(*loaded) << loaded->error().message;
+
+    for (auto& done : m_desktop.open_dialogs) done(std::nullopt);
+    ASSERT_TRUE(m_desktop.run_posted_until([&] { return saved[0] && saved[1]; }));
+    for (auto& reply : saved) EXPECT_EQ(reply->value().text, "null");
+    pool.stop();
+    (void)database.close(std::nullopt);
 }
 
 }  // namespace

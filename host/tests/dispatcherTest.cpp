@@ -59,9 +59,9 @@ struct Answer {
 
 class DispatcherTest : public ::testing::Test {
 protected:
-    static constexpr std::array<std::string_view, 5> permissions{
-        "plugin:echo|say", "plugin:echo|absent", "plugin:ghost|boo", "plugin:echo|gate",
-        "plugin:echo|quick"};
+    static constexpr std::array<std::string_view, 6> permissions{
+        "plugin:echo|say",  "plugin:echo|absent", "plugin:ghost|boo",
+        "plugin:echo|gate", "plugin:echo|quick",  "plugin:echo|started"};
 
     DispatcherTest()
         : m_pool(3, 16), m_dispatcher(key, origin, permissions, m_pool, [this](auto task) {
@@ -88,6 +88,12 @@ protected:
             if (in.args["text"] == "decline") return false;
             m_started++;
             done(json_text("started " + in.args["text"].get<std::string>()));
+            return true;
+        };
+        // Only a start form, as for work that runs on the main thread.
+        echo.starts["started"] = [](const CommandInput& in, const Done& done) {
+            if (in.args["text"] == "decline") return false;
+            done(json_text("started only"));
             return true;
         };
         m_dispatcher.add_plugin(std::move(echo));
@@ -244,6 +250,21 @@ TEST_F(DispatcherTest, StartsWhatNeedNotWaitAndRunsTheRestOnAWorker) {
     ASSERT_FALSE(foreign.reply);
     EXPECT_EQ(foreign.reply.error().message, "Command plugin:echo|quick not allowed by ACL");
     EXPECT_EQ(m_started.load(), 1);
+}
+
+TEST_F(DispatcherTest, RunsAnOperationThatHasOnlyAStartForm) {
+    Answer started, declined;
+    EXPECT_EQ(send(call("plugin:echo|started", {{"text", "x"}}), started), Dispatched::Queued);
+    m_main.run(1);
+    ASSERT_TRUE(started.reply) << started.reply.error().message;
+    EXPECT_EQ(started.reply.value().text, "\"started only\"");
+
+    // With no worker form to fall back on, a decline is a refusal, not a hang.
+    EXPECT_EQ(send(call("plugin:echo|started", {{"text", "decline"}}), declined),
+              Dispatched::Refused);
+    m_main.run(1);
+    ASSERT_FALSE(declined.reply);
+    EXPECT_EQ(declined.reply.error().message, "the host is busy: too many commands in flight");
 }
 
 TEST(Permissions, ListTheInterfacesCommandsAndNothingElse) {

@@ -1,11 +1,32 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "services/opener/openerService.h"
 
 namespace tarvelo::opener_service {
 namespace {
+
+// Starts open_url as the dispatcher does, then plays main loop: the link is
+// checked and launched there, never on the calling thread.
+Result<ipc::JsonText> open_url(Launcher launcher, Json args) {
+    std::vector<std::function<void()>> posted;
+    ipc::Plugin plugin = make_opener_plugin(
+        std::move(launcher),
+        [&posted](std::function<void()> task) { posted.push_back(std::move(task)); });
+    std::optional<Result<ipc::JsonText>> reply;
+    std::string body;
+    ipc::Headers headers;
+    EXPECT_TRUE(
+        plugin.starts.at("open_url")(ipc::CommandInput{"open_url", args, body, headers},
+                                     [&reply](Result<ipc::JsonText> r) { reply = std::move(r); }));
+    EXPECT_FALSE(reply) << "answered before the main loop ran";
+    for (auto& task : posted) task();
+    if (!reply) return make_error("no reply");
+    return *reply;
+}
 
 TEST(Opener, HandsOverOnlyMailtoTelHttpAndHttpsLinks) {
     struct Row {
@@ -51,16 +72,12 @@ TEST(Opener, HandsOverOnlyMailtoTelHttpAndHttpsLinks) {
     };
     for (const Row& row : rows) {
         std::vector<std::string> launched;
-        ipc::Plugin plugin =
-            make_opener_plugin([&launched](const std::string& url) -> Result<std::monostate> {
+        auto result = open_url(
+            [&launched](const std::string& url) -> Result<std::monostate> {
                 launched.push_back(url);
                 return std::monostate{};
-            });
-        Json args = {{"url", row.url}};
-        std::string body;
-        ipc::Headers headers;
-        auto result =
-            plugin.operations.at("open_url")(ipc::CommandInput{"open_url", args, body, headers});
+            },
+            {{"url", row.url}});
         if (row.opened) {
             EXPECT_TRUE(result) << row.url;
             EXPECT_EQ(launched, std::vector<std::string>{row.url});
@@ -73,13 +90,12 @@ TEST(Opener, HandsOverOnlyMailtoTelHttpAndHttpsLinks) {
 }
 
 TEST(Opener, ReportsArgumentErrorsAndLauncherFailures) {
-    ipc::Plugin plugin = make_opener_plugin([](const std::string& url) -> Result<std::monostate> {
-        return make_error("failed to open url " + url + ": no handler");
-    });
-    auto run = [&plugin](Json args) {
-        std::string body;
-        ipc::Headers headers;
-        return plugin.operations.at("open_url")(ipc::CommandInput{"open_url", args, body, headers});
+    auto run = [](Json args) {
+        return open_url(
+            [](const std::string& url) -> Result<std::monostate> {
+                return make_error("failed to open url " + url + ": no handler");
+            },
+            std::move(args));
     };
     struct Row {
         Json args;

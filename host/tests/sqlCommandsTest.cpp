@@ -5,7 +5,7 @@
 #include <memory>
 #include <thread>
 
-#include "ipc/sqlCommands.h"
+#include "services/sql/sqlCommands.h"
 #include "services/sql/sqlService.h"
 #include "tempFolders.h"
 
@@ -18,7 +18,7 @@ class SqlCommandsTest : public ::testing::Test {
 public:  // the held-batch table calls the helpers
     SqlCommandsTest()
         : m_service(*m_temp.folders.data),
-          m_plugin(make_sql_plugin(m_service, sql::HeldLimits{300ms, 2s})) {}
+          m_plugin(sql::make_sql_plugin(m_service, sql::HeldLimits{300ms, 2s})) {}
 
     Result<JsonText> run(std::string_view operation, Json args) {
         std::string body;

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "services/path/appFolders.h"
+#include "core/appPaths.h"
 
 namespace tarvelo::testing {
 
@@ -35,7 +35,7 @@ public:
 
     std::filesystem::path root;
     std::filesystem::path outside;
-    path_service::AppFolders folders;
+    AppFolders folders;
 };
 
 }  // namespace tarvelo::testing

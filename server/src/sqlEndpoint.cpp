@@ -47,10 +47,9 @@ bool read_sql(const Json& holder, std::string& sql) {
 JsonReply from_result(const Result<std::string>& result, bool with_rows) {
     if (!result) {
         // A statement SQLite refused is the request's fault; a busy or closed
-        // connection is the server's.
-        const std::string& message = result.error().message;
-        const bool refused = message.starts_with("error returned from database:");
-        return fail(refused ? k_bad_request : 500, message);
+        // connection (and anything else) is the server's.
+        const Error& error = result.error();
+        return fail(error.kind == ErrorKind::Database ? k_bad_request : 500, error.message);
     }
     return rows(with_rows ? std::string_view(result.value()) : std::string_view("[]"));
 }
@@ -65,11 +64,8 @@ bool read_transaction(const Json& holder, std::string& id) {
 // A part of a held transaction: a vanished or busy transaction is a conflict
 // the page can retry as a whole; a refused statement answers as ever.
 JsonReply from_held(const Result<std::string>& result) {
-    if (!result) {
-        const std::string& message = result.error().message;
-        if (message == sql::k_transaction_gone || message == sql::k_transaction_busy)
-            return fail(409, message);
-    }
+    if (!result && result.error().kind == ErrorKind::Conflict)
+        return fail(409, result.error().message);
     return from_result(result, false);
 }
 

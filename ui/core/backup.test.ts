@@ -9,6 +9,7 @@ import {
   newAccount,
   setUpMigratedServer,
 } from '../test/dataCore';
+import { BACKUP_MEMBERS } from '../test/backupMembers';
 
 const server = setUpMigratedServer();
 
@@ -60,21 +61,7 @@ describe('export', () => {
   it('of a new account holds its settings and nine empty lists', async () => {
     const repo = await newAccount(server.sql);
     const data = await repo.exportData();
-    expect(Object.keys(data)).toEqual([
-      'app',
-      'version',
-      'exported_at',
-      'settings',
-      'clients',
-      'invoices',
-      'items',
-      'payments',
-      'saved_items',
-      'recurring_schedules',
-      'recurring_items',
-      'recurring_made',
-      'reminders',
-    ]);
+    expect(Object.keys(data)).toEqual(BACKUP_MEMBERS);
     expect(data).toMatchObject({
       app: 'invoice-generator',
       version: 2,

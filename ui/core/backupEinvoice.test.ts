@@ -3,7 +3,14 @@
 import { describe, expect, it } from 'vitest';
 import { backupChunks } from './backupText';
 import { businessFields, clientParts } from './settingsClients';
-import { invoiceInput, item, newAccount, setUpMigratedServer } from '../test/dataCore';
+import {
+  invoiceInput,
+  item,
+  newAccount,
+  monthlyDrafts,
+  SELLER_DE,
+  setUpMigratedServer,
+} from '../test/dataCore';
 
 const server = setUpMigratedServer();
 
@@ -11,15 +18,7 @@ async function accountWithDetails() {
   const repo = await newAccount(server.sql);
   const settings = await repo.saveSettings({
     business_name: 'Studio',
-    street: 'Am Markt 1',
-    post_code: '10115',
-    city: 'Berlin',
-    country: 'DE',
-    vat_id: 'DE123456789',
-    electronic_address: 'billing@studio.de',
-    iban: 'DE89370400440532013000',
-    bic: 'DEUTDEFF',
-    account_name: 'Studio GmbH',
+    ...SELLER_DE,
     einvoice_in_pdf: 1,
     einvoice_syntax: 'ubl',
   });
@@ -52,14 +51,7 @@ async function accountWithDetails() {
       ],
     }),
   );
-  await repo.scheduleFromInvoice(invoice.id, {
-    frequency: 'month',
-    interval_count: 1,
-    next_issue_date: '2027-01-10',
-    end_kind: 'never',
-    made_state: 'Draft',
-    due_days: 7,
-  });
+  await repo.scheduleFromInvoice(invoice.id, monthlyDrafts());
   return repo;
 }
 

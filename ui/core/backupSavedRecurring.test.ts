@@ -1,6 +1,14 @@
 import { describe, expect, it } from 'vitest';
 import type { DataService } from './dataService';
-import { failure, invoiceInput, item, newAccount, setUpMigratedServer } from '../test/dataCore';
+import {
+  failure,
+  invoiceInput,
+  item,
+  newAccount,
+  monthlyDrafts,
+  setUpMigratedServer,
+} from '../test/dataCore';
+import { BACKUP_MEMBERS } from '../test/backupMembers';
 
 const server = setUpMigratedServer();
 
@@ -13,44 +21,19 @@ async function accountWithEverything(): Promise<DataService> {
   const invoice = await repo.saveInvoice(
     invoiceInput({ client_id: client.id, items: [item({ name: 'Care {month}' })] }),
   );
-  const schedule = await repo.scheduleFromInvoice(invoice.id, {
-    frequency: 'month',
-    interval_count: 1,
-    next_issue_date: '2027-01-10',
-    end_kind: 'never',
-    made_state: 'Draft',
-    due_days: 7,
-  });
+  const schedule = await repo.scheduleFromInvoice(invoice.id, monthlyDrafts());
   await repo.makeDueInvoices('2027-01-10');
-  await repo.updateScheduleSettings(schedule.id, {
-    frequency: 'month',
-    interval_count: 1,
-    next_issue_date: '2027-02-10',
-    end_kind: 'count',
-    end_count: 5,
-    made_state: 'Draft',
-    due_days: 7,
-  });
+  await repo.updateScheduleSettings(
+    schedule.id,
+    monthlyDrafts({ next_issue_date: '2027-02-10', end_kind: 'count', end_count: 5 }),
+  );
   return repo;
 }
 
 describe('backups with saved items and schedules', () => {
   it('are written as version 2 with the new members after the first ones', async () => {
     const data = await (await accountWithEverything()).exportData();
-    expect(Object.keys(data).slice(0, 12)).toEqual([
-      'app',
-      'version',
-      'exported_at',
-      'settings',
-      'clients',
-      'invoices',
-      'items',
-      'payments',
-      'saved_items',
-      'recurring_schedules',
-      'recurring_items',
-      'recurring_made',
-    ]);
+    expect(Object.keys(data).slice(0, 12)).toEqual(BACKUP_MEMBERS.slice(0, 12));
     expect(data.version).toBe(2);
     expect([
       data.saved_items.length,
@@ -87,14 +70,7 @@ describe('backups with saved items and schedules', () => {
     );
 
     // The restored schedule still knows its made period: it is not made again.
-    await repo.updateScheduleSettings(schedule.id, {
-      frequency: 'month',
-      interval_count: 1,
-      next_issue_date: '2027-01-10',
-      end_kind: 'never',
-      made_state: 'Draft',
-      due_days: 7,
-    });
+    await repo.updateScheduleSettings(schedule.id, monthlyDrafts());
     expect((await repo.makeDueInvoices('2027-01-31')).made).toEqual([]);
   });
 

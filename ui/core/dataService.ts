@@ -1,6 +1,7 @@
 import type { BatchOptions, Sql } from '../platform';
 import type {
   ClientRow,
+  DocType,
   InvoiceDoc,
   ReminderChannel,
   ReminderRow,
@@ -17,6 +18,8 @@ import * as settingsClients from './settingsClients';
 import type { ClientFields, ClientInput, SettingsInput } from './settingsClients';
 import * as documents from './documents';
 import * as listQueries from './listQueries';
+import * as listPages from './listPages';
+import * as dashboardQueries from './dashboardQueries';
 import type { DocumentCopy, DocumentInput } from './documents';
 import * as payments from './payments';
 import type { PaymentInput } from './payments';
@@ -82,6 +85,46 @@ export class DataService implements DataContext {
   }
   creditedNumbers(): Promise<Map<string, string>> {
     return listQueries.creditedNumbers(this);
+  }
+  documentPage(
+    query: listPages.DocumentQuery,
+    limit: number | null,
+  ): Promise<listPages.DocumentPage> {
+    return listPages.documentPage(this, query, limit);
+  }
+  currencyPositions(docType?: DocType): Promise<listPages.CurrencyPosition[]> {
+    return listPages.currencyPositions(this, docType);
+  }
+  paymentRows(
+    query: listPages.PaymentQuery,
+    limit: number,
+    shown: number,
+  ): Promise<listQueries.PaymentListRow[]> {
+    return listPages.paymentRows(this, query, limit, shown);
+  }
+  paymentSums(query: listPages.PaymentQuery, limit: number): Promise<listPages.ReceivedCents[]> {
+    return listPages.paymentSums(this, query, limit);
+  }
+  invoiceSums(currency: string, today: string): Promise<dashboardQueries.InvoiceSums> {
+    return dashboardQueries.invoiceSums(this, currency, today);
+  }
+  monthSums(
+    currency: string,
+    first: string,
+    last: string,
+    paymentLimit: number,
+  ): Promise<dashboardQueries.MonthCents[]> {
+    return dashboardQueries.monthSums(this, currency, first, last, paymentLimit);
+  }
+  overdueRows(
+    currency: string,
+    today: string,
+    limit: number,
+  ): Promise<listQueries.DocumentListRow[]> {
+    return dashboardQueries.overdueRows(this, currency, today, limit);
+  }
+  recentInvoiceRows(limit: number): Promise<listQueries.DocumentListRow[]> {
+    return dashboardQueries.recentInvoiceRows(this, limit);
   }
   getInvoice(id: string): Promise<InvoiceDoc | null> {
     return documents.getInvoice(this, id);

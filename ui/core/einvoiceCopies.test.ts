@@ -5,21 +5,16 @@ import { describe, expect, it } from 'vitest';
 import type { DataService } from './dataService';
 import { businessFields, clientParts } from './settingsClients';
 import type { InvoiceDoc } from './types';
-import { invoiceInput, item, newAccount, setUpMigratedServer } from '../test/dataCore';
+import {
+  invoiceInput,
+  item,
+  newAccount,
+  SELLER_DE as SELLER,
+  setUpMigratedServer,
+} from '../test/dataCore';
 
 const server = setUpMigratedServer();
 
-const SELLER = {
-  street: 'Am Markt 1',
-  post_code: '10115',
-  city: 'Berlin',
-  country: 'DE',
-  vat_id: 'DE123456789',
-  electronic_address: 'billing@studio.de',
-  iban: 'DE89370400440532013000',
-  bic: 'DEUTDEFF',
-  account_name: 'Studio GmbH',
-};
 const BUYER = {
   street: 'ul. Piotrkowska 1',
   post_code: '90-001',

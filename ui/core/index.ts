@@ -13,6 +13,14 @@ export type {
   DocumentListRow,
   PaymentListRow,
 } from './listQueries';
+export type {
+  CurrencyPosition,
+  DocumentPage,
+  DocumentQuery,
+  PaymentQuery,
+  ReceivedCents,
+} from './listPages';
+export type { InvoiceSums, MonthCents } from './dashboardQueries';
 export type { DataContext, Statement } from './statements';
 export type { ClientFields, ClientInput, SettingsInput, SettingsKey } from './settingsClients';
 export { SETTINGS_KEYS, LOGO_MAX_CHARS, businessFields, clientParts } from './settingsClients';

@@ -26,15 +26,21 @@ export type DocumentListRow = Pick<
   | 'credited'
 >;
 
-const COLUMNS =
+const STORED_COLUMNS =
   'id, client_id, doc_type, number, issue_date, due_date, currency, state, client_name, client_company, ' +
-  `grand_total, amount_paid, converted_to, credit_of, ${CREDITED_COLUMN}`;
+  'grand_total, amount_paid, converted_to, credit_of';
+
+/** The list row's columns as read from `invoices`. */
+export const DOCUMENT_COLUMNS = `${STORED_COLUMNS}, ${CREDITED_COLUMN}`;
+
+/** The same columns' names, to pick them from a subquery that read DOCUMENT_COLUMNS. */
+export const DOCUMENT_COLUMN_NAMES = `${STORED_COLUMNS}, credited`;
 
 /**
  * The list order of every screen: newest first. `id` settles documents made in
  * the same millisecond, so two reads of the same rows always agree.
  */
-const ORDER = 'ORDER BY issue_date DESC, created_at DESC, id DESC';
+export const DOCUMENT_ORDER = 'ORDER BY issue_date DESC, created_at DESC, id DESC';
 
 export interface DocumentListFilter {
   docType?: DocType;
@@ -57,7 +63,7 @@ export async function listDocumentRows(
     params.push(filter.clientId);
   }
   return ctx.db.select<DocumentListRow>(
-    `SELECT ${COLUMNS} FROM invoices WHERE ${where.join(' AND ')} ${ORDER}`,
+    `SELECT ${DOCUMENT_COLUMNS} FROM invoices WHERE ${where.join(' AND ')} ${DOCUMENT_ORDER}`,
     params,
   );
 }

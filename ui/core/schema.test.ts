@@ -321,6 +321,7 @@ const EXPECTED_INDEXES: Record<string, [string, string[], 0 | 1]> = {
     ['user_id', 'doc_type', 'issue_date', 'created_at', 'id'],
     0,
   ],
+  idx_payments_user_list: ['payments', ['user_id', 'date', 'created_at', 'id'], 0],
 };
 
 const LATEST = MIGRATIONS.length;

@@ -66,12 +66,12 @@ export const COLUMN_DEFAULTS: Readonly<
 
 /** A table as the version that created it made it: without the columns later versions added. */
 function createTable(table: TableName): string {
-  const spec = TABLES[table];
+  const described = TABLES[table];
   const parts = [
     ...columnsOf(table)
-      .filter(([, col]) => addedBy(table, col) === spec.since)
+      .filter(([, col]) => addedBy(table, col) === described.since)
       .map(([name, col]) => `${name} ${col.decl}`),
-    ...(spec.constraints ?? []),
+    ...(described.constraints ?? []),
   ];
   return `CREATE TABLE IF NOT EXISTS ${table} (\n  ${parts.join(',\n  ')}\n)`;
 }
@@ -150,6 +150,8 @@ export const MIGRATIONS: readonly (readonly string[])[] = [
       'invoices(user_id, doc_type, issue_date, created_at, id)',
     ),
   ],
+  // The payments register numbers the account's payments in its order.
+  [createIndex('idx_payments_user_list', 'payments(user_id, date, created_at, id)')],
 ];
 
 const CREATE_MIGRATIONS =

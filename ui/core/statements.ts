@@ -17,7 +17,7 @@ export interface DataContext {
 }
 
 const COLUMN_NAMES = new Map(
-  Object.entries(TABLES).map(([table, spec]) => [table, Object.keys(spec.columns)]),
+  Object.entries(TABLES).map(([table, described]) => [table, Object.keys(described.columns)]),
 );
 
 /** Every column of a table in table order. */

@@ -12,6 +12,7 @@ import type { InvoiceDoc } from '../core/types';
 import { SMALL_JPEG, manyItems, sampleDoc } from './fixtures';
 import { buildInvoicePdf, wrapText, type PdfOptions } from './invoicePdf';
 import { pngDataUrl, sampleLogo } from '../test/pngFixture';
+import { pdfWords, type PdfWord } from '../test/pdfWords';
 
 const TOOLS = ['qpdf', 'pdfinfo', 'pdftotext', 'pdfimages', 'pdftoppm'];
 const missing = TOOLS.filter((tool) => spawnSync('sh', ['-c', `command -v ${tool}`]).status !== 0);
@@ -117,37 +118,6 @@ function pixel(file: string, page: number, x: number, y: number): number[] {
   const offset = ppm.indexOf(0x0a, ppm.indexOf(0x0a, ppm.indexOf(0x0a) + 1) + 1) + 1;
   const at = offset + (y * width + x) * 3;
   return [ppm[at], ppm[at + 1], ppm[at + 2]];
-}
-
-interface Word {
-  text: string;
-  xMin: number;
-  yMin: number;
-  xMax: number;
-  yMax: number;
-  page: number;
-}
-
-/** Word boxes as poppler sees them (origin top-left, y downwards). */
-function words(file: string): Word[] {
-  const html = execFileSync('pdftotext', ['-bbox', file, '-'], { encoding: 'utf8' });
-  return html
-    .split('<page')
-    .slice(1)
-    .flatMap((page, index) =>
-      [
-        ...page.matchAll(
-          /<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<\/word>/g,
-        ),
-      ].map((m) => ({
-        text: m[5],
-        xMin: Number(m[1]),
-        yMin: Number(m[2]),
-        xMax: Number(m[3]),
-        yMax: Number(m[4]),
-        page: index + 1,
-      })),
-    );
 }
 
 const makerHost = new URL(MAKER_URL).host;
@@ -372,7 +342,7 @@ describe.skipIf(missing.length > 0)('invoice PDF checked by qpdf and poppler', (
     ).toMatch(/#\s+ITEM/);
     // The lowest text line of page 1 stays above the footer rule (y 40 from the bottom).
     const lowest = Math.max(
-      ...words(file)
+      ...pdfWords(file)
         .filter((w) => w.page === 1 && w.text === 'Step')
         .map((w) => w.yMin),
     );
@@ -421,10 +391,10 @@ describe.skipIf(missing.length > 0)('invoice PDF checked by qpdf and poppler', (
   });
 
   it('aligns right-hand texts on the right edge and centres the closing line', async () => {
-    const found = words(
+    const found = pdfWords(
       await render(sampleDoc({}, [{ name: 'Flat fee', quantity: 1, unit_price: 99 }])),
     );
-    const word = (text: string) => found.find((w) => w.text === text) as Word;
+    const word = (text: string) => found.find((w) => w.text === text) as PdfWord;
     // Widths are measured with kerning but drawn without, so allow a point or so.
     expect(word('INVOICE').xMax).toBeCloseTo(549.28, -0.5);
     expect(word('AMOUNT').xMax).toBeCloseTo(549.28 - 6, -0.5);
@@ -443,7 +413,7 @@ describe.skipIf(missing.length > 0)('invoice PDF checked by qpdf and poppler', (
       ['a 100×100 logo is 52 points high', pngDataUrl(100, 100, () => [200, 30, 30, 255]), 52 + 12],
     ])('%s and pushes the business name down by its height and 12', async (_label, logo, shift) => {
       const nameTop = async (doc: InvoiceDoc) =>
-        (words(await render(doc)).find((w) => w.text === 'Northwind') as Word).yMin;
+        (pdfWords(await render(doc)).find((w) => w.text === 'Northwind') as PdfWord).yMin;
       expect(
         (await nameTop(sampleDoc({ biz_logo: logo }))) - (await nameTop(sampleDoc())),
       ).toBeCloseTo(shift, 2);
@@ -494,9 +464,9 @@ describe.skipIf(missing.length > 0)('invoice PDF checked by qpdf and poppler', (
   describe.each(['classic', 'modern', 'minimal'])('the %s look', (template) => {
     it('keeps the band or rule of the grand total clear of the row above it', async () => {
       const file = await render(sampleDoc({ template, amount_paid: 500 }));
-      const found = words(file);
-      const taxRow = found.find((w) => w.text === 'Sales') as Word;
-      const grand = found.find((w) => w.text === 'Grand') as Word;
+      const found = pdfWords(file);
+      const taxRow = found.find((w) => w.text === 'Sales') as PdfWord;
+      const grand = found.find((w) => w.text === 'Grand') as PdfWord;
       // Between the labels and the figures nothing but the band or rule is drawn.
       const top = firstInk(file, 420, taxRow.yMax, grand.yMin);
       expect(top).not.toBeNull();
@@ -510,7 +480,7 @@ describe.skipIf(missing.length > 0)('invoice PDF checked by qpdf and poppler', (
           .slice(0, 150)
           .trim();
       const file = await render(sampleDoc({ template, client_name: name, biz_name: name }));
-      const found = words(file);
+      const found = pdfWords(file);
       const nameWords = name.split(' ');
       // Both names in full, every word inside the column (46 + 0.55 × 503.28).
       const inName = found.filter((w) => nameWords.includes(w.text) && w.yMin < 300);
@@ -518,14 +488,14 @@ describe.skipIf(missing.length > 0)('invoice PDF checked by qpdf and poppler', (
       expect(Math.max(...inName.map((w) => w.xMax))).toBeLessThanOrEqual(46 + 0.55 * 503.28 + 0.5);
       // The footer shortens the name before the page number.
       const footer = found.filter((w) => w.yMin > 800);
-      const pageNo = found.find((w) => w.text === 'INV-0007' && w.yMin > 800) as Word;
+      const pageNo = found.find((w) => w.text === 'INV-0007' && w.yMin > 800) as PdfWord;
       expect(
         footer.filter((w) => w !== pageNo && w.xMin < pageNo.xMin && w.xMax > pageNo.xMin - 8),
       ).toEqual([]);
       // Right-aligned words may stand out a point: widths are measured with kerning, drawn without.
       expect(Math.max(...found.map((w) => w.xMax))).toBeLessThanOrEqual(549.28 + 2);
       // The balance figure and its caption stand alone on their lines.
-      const balance = found.find((w) => w.text === 'BALANCE') as Word;
+      const balance = found.find((w) => w.text === 'BALANCE') as PdfWord;
       const clash = inName.filter(
         (w) => Math.abs(w.yMin - balance.yMin) < 12 && w.xMax > balance.xMin - 6,
       );

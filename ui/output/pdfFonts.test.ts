@@ -11,6 +11,7 @@ import type { InvoiceDoc } from '../core/types';
 import { manyItems, sampleDoc } from './fixtures';
 import { buildInvoicePdf } from './invoicePdf';
 import type { PdfFontKind, PdfOptions } from './pdfDocument';
+import { pdfWords } from '../test/pdfWords';
 
 const missing = ['pdftotext', 'pdffonts'].filter(
   (tool) => spawnSync('sh', ['-c', `command -v ${tool}`]).status !== 0,
@@ -46,26 +47,12 @@ interface PlacedWord {
 }
 
 function placedWords(file: string, fonts: PdfFontKind): PlacedWord[] {
-  const html = execFileSync('pdftotext', ['-bbox', file, '-'], { encoding: 'utf8' });
-  return html
-    .split('<page')
-    .slice(1)
-    .flatMap((page, index) =>
-      [
-        ...page.matchAll(
-          /<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">([^<]*)<\/word>/g,
-        ),
-      ].map((m) => {
-        const top = Number(m[2]);
-        const bottom = Number(m[3]);
-        return {
-          text: m[4],
-          page: index + 1,
-          left: Number(m[1]),
-          baseline: bottom - DESCENT_SHARE[fonts] * (bottom - top),
-        };
-      }),
-    );
+  return pdfWords(file).map((word) => ({
+    text: word.text,
+    page: word.page,
+    left: word.xMin,
+    baseline: word.yMax - DESCENT_SHARE[fonts] * (word.yMax - word.yMin),
+  }));
 }
 
 function pdfText(file: string): string {

@@ -1,6 +1,11 @@
-import { useEffect, useMemo, useState } from 'react';
+import { useEffect, useState } from 'react';
 import { todayIso } from '../core';
-import type { DocumentListRow, MadeInvoiceRow, PaymentRegisterRow } from '../core';
+import type {
+  CurrencyPosition,
+  DocumentListRow,
+  MadeInvoiceRow,
+  PaymentRegisterRow,
+} from '../core';
 import { Icon, LoadingSpinner, navigate, useApp } from '../shell';
 import { Layout } from '../shell/Layout';
 import { RecentInvoices } from './dashboard/RecentInvoices';
@@ -8,15 +13,19 @@ import { RecentPayments } from './dashboard/RecentPayments';
 import { RecurringMade } from './dashboard/RecurringMade';
 import { RevenueCard } from './dashboard/RevenueCard';
 import { StatCards } from './dashboard/StatCards';
-import { OverdueInvoices } from './dashboard/OverdueInvoices';
+import { OverdueInvoices, OVERDUE_SHOWN } from './dashboard/OverdueInvoices';
 import {
-  chartStart,
-  computeFigures,
+  chartMonths,
+  countsFromPositions,
   currencyChoices,
+  figuresFromSums,
   greeting,
-  monthlySeries,
-  overdueInvoices,
+  monthsFromSums,
+  overdueEntry,
   preferredCurrency,
+  type Figures,
+  type MonthSum,
+  type OverdueEntry,
 } from './dashboard/figures';
 import './dashboard/dashboard.css';
 
@@ -24,14 +33,27 @@ import './dashboard/dashboard.css';
 const PAYMENT_LIMIT = 5000;
 /** The most payments the recent list shows. */
 const RECENT_PAYMENTS = 6;
+/** The most invoices the recent list shows. */
+const RECENT_INVOICES = 6;
 
 interface Loaded {
-  rows: DocumentListRow[];
+  /** The currencies of every document, newest first. */
+  positions: CurrencyPosition[];
+  invoices: DocumentListRow[];
   /** The newest payments, for the recent list. */
   payments: PaymentRegisterRow[];
-  /** The payments dated inside the chart's months (or later). */
-  charted: PaymentRegisterRow[];
   made: MadeInvoiceRow[];
+}
+
+/**
+ * What the cards, chart and overdue list show, with the currency they were
+ * summed in: after a switch they keep it until the new sums arrive.
+ */
+interface CurrencyFigures {
+  currency: string;
+  figures: Figures;
+  months: MonthSum[];
+  overdue: OverdueEntry[];
 }
 
 export function Dashboard() {
@@ -39,19 +61,23 @@ export function Dashboard() {
   const defaultCurrency = settings.default_currency;
   const [data, setData] = useState<Loaded | null>(null);
   const [currency, setCurrency] = useState(defaultCurrency);
+  const [shown, setShown] = useState<CurrencyFigures | null>(null);
+  const today = todayIso();
 
   useEffect(() => {
     let alive = true;
     Promise.all([
-      repo.listDocumentRows(),
+      repo.currencyPositions(),
+      repo.recentInvoiceRows(RECENT_INVOICES),
       repo.listPayments(RECENT_PAYMENTS),
-      repo.listPayments(PAYMENT_LIMIT, chartStart(new Date())),
       repo.recentMade(5),
     ]).then(
-      ([rows, payments, charted, made]) => {
+      ([positions, invoices, payments, made]) => {
         if (!alive) return;
-        setData({ rows, payments, charted, made });
-        setCurrency((current) => preferredCurrency(rows, defaultCurrency, current));
+        setData({ positions, invoices, payments, made });
+        setCurrency((current) =>
+          preferredCurrency(countsFromPositions(positions), defaultCurrency, current),
+        );
       },
       // A failed load keeps the spinner: there is nothing sound to show.
       () => undefined,
@@ -61,22 +87,32 @@ export function Dashboard() {
     };
   }, [repo, version, defaultCurrency]);
 
-  const today = todayIso();
-  const figures = useMemo(
-    () => (data ? computeFigures(data.rows, currency, today) : null),
-    [data, currency, today],
-  );
-  const months = useMemo(
-    () => (data ? monthlySeries(data.rows, data.charted, currency, new Date()) : []),
-    // The month window moves with the calendar date.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [data, currency, today],
-  );
-  const overdue = useMemo(
-    () => (data ? overdueInvoices(data.rows, currency, today) : []),
-    [data, currency, today],
-  );
-  const choices = data ? currencyChoices(data.rows, defaultCurrency) : [defaultCurrency];
+  // SQLite sums the shown currency; the month window moves with the calendar date.
+  useEffect(() => {
+    let alive = true;
+    const months = chartMonths(new Date());
+    Promise.all([
+      repo.invoiceSums(currency, today),
+      repo.monthSums(currency, months[0].key, months[months.length - 1].key, PAYMENT_LIMIT),
+      repo.overdueRows(currency, today, OVERDUE_SHOWN),
+    ]).then(
+      ([sums, monthCents, overdueRows]) => {
+        if (!alive) return;
+        setShown({
+          currency,
+          figures: figuresFromSums(sums),
+          months: monthsFromSums(monthCents, new Date()),
+          overdue: overdueRows.map((row) => overdueEntry(row, today)),
+        });
+      },
+      () => undefined,
+    );
+    return () => {
+      alive = false;
+    };
+  }, [repo, version, currency, today]);
+
+  const choices = data ? currencyChoices(data.positions, defaultCurrency) : [defaultCurrency];
   const firstName = user.name.split(' ')[0];
 
   return (
@@ -115,14 +151,14 @@ export function Dashboard() {
           </div>
         ) : null}
       </div>
-      {data && figures ? (
+      {data && shown ? (
         <>
-          <StatCards figures={figures} currency={currency} />
+          <StatCards figures={shown.figures} currency={shown.currency} />
           <RecurringMade rows={data.made} />
-          <OverdueInvoices entries={overdue} />
-          <RevenueCard months={months} currency={currency} />
+          <OverdueInvoices entries={shown.overdue} count={shown.figures.overdueCount} />
+          <RevenueCard months={shown.months} currency={shown.currency} />
           <div className="grid-dash dash-lists">
-            <RecentInvoices invoices={data.rows.filter((row) => row.doc_type === 'invoice')} />
+            <RecentInvoices invoices={data.invoices} />
             <RecentPayments payments={data.payments} />
           </div>
         </>

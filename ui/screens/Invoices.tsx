@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useState } from 'react';
 import { todayIso } from '../core';
-import type { DocType, DocumentListRow } from '../core';
+import type { DocType, DocumentListRow, DocumentPage, DocumentQuery } from '../core';
 import {
   ConfirmDialog,
   EmptyState,
@@ -19,9 +19,7 @@ import { DocumentToolbar } from './lists/DocumentToolbar';
 import { saveCsv } from './lists/csvExport';
 import {
   creditNoteCsvRows,
-  currenciesOf,
   documentCsvRows,
-  filterDocuments,
   hasDocumentFilters,
   NO_DOCUMENT_FILTERS,
   type DocumentFilters,
@@ -98,25 +96,27 @@ export interface InvoicesProps {
 export function Invoices({ docType }: InvoicesProps) {
   const { repo, version, bump, settings } = useApp();
   const words = WORDS[docType];
-  const [rows, setRows] = useState<DocumentListRow[] | null>(null);
+  const [page, setPage] = useState<DocumentPage | null>(null);
+  const [currencies, setCurrencies] = useState<string[]>([]);
   const [numbers, setNumbers] = useState<ReadonlyMap<string, string>>(new Map());
   const [filters, setFilters] = useState<DocumentFilters>(NO_DOCUMENT_FILTERS);
   const [shown, setShown] = useState(PAGE);
   const [toDelete, setToDelete] = useState<DocumentListRow | null>(null);
   const search = useDebounced(filters.search, 180);
+  const today = todayIso();
+  const { status, currency, from, to } = filters;
 
   useEffect(() => {
     let alive = true;
     Promise.all([
-      repo.listDocumentRows({ docType }),
+      repo.currencyPositions(docType),
       docType === 'credit_note' ? repo.creditedNumbers() : new Map<string, string>(),
     ]).then(
-      ([list, credited]) => {
+      ([positions, credited]) => {
         if (!alive) return;
-        setRows(list);
+        setCurrencies(positions.map((p) => p.currency));
         setNumbers(credited);
       },
-      // A failed load keeps the spinner: an empty list would look like lost data.
       () => undefined,
     );
     return () => {
@@ -124,12 +124,40 @@ export function Invoices({ docType }: InvoicesProps) {
     };
   }, [repo, version, docType]);
 
-  const today = todayIso();
-  const filtered = useMemo(
-    () => (rows ? filterDocuments(rows, { ...filters, search }, today) : []),
-    [rows, filters, search, today],
+  // SQLite filters, orders and counts; only the rows on screen come back.
+  const query = useMemo<DocumentQuery>(
+    () => ({ docType, search, status, currency, from, to, today }),
+    [docType, search, status, currency, from, to, today],
   );
-  const currencies = useMemo(() => currenciesOf(rows ?? []), [rows]);
+  useEffect(() => {
+    let alive = true;
+    repo.documentPage(query, shown).then(
+      (next) => {
+        if (alive) setPage(next);
+      },
+      // A failed load keeps the spinner: an empty list would look like lost data.
+      () => undefined,
+    );
+    return () => {
+      alive = false;
+    };
+  }, [repo, version, query, shown]);
+
+  const count = page?.count ?? 0;
+
+  async function exportCsv() {
+    try {
+      const { rows } = await repo.documentPage(query, null);
+      saveCsv(
+        words.fileBase,
+        docType === 'credit_note'
+          ? creditNoteCsvRows(rows, numbers)
+          : documentCsvRows(rows, docType, query.today),
+      );
+    } catch (error) {
+      showToast(errorMessage(error), 'error');
+    }
+  }
   const newDocument = () => navigate(words.newRoute ?? '/invoices');
 
   async function duplicate(row: DocumentListRow) {
@@ -175,15 +203,8 @@ export function Invoices({ docType }: InvoicesProps) {
           <button
             type="button"
             className="btn"
-            disabled={filtered.length === 0}
-            onClick={() =>
-              saveCsv(
-                words.fileBase,
-                docType === 'credit_note'
-                  ? creditNoteCsvRows(filtered, numbers)
-                  : documentCsvRows(filtered, docType, todayIso()),
-              )
-            }
+            disabled={count === 0}
+            onClick={() => void exportCsv()}
           >
             <Icon name="download" />
             Export CSV
@@ -197,9 +218,9 @@ export function Invoices({ docType }: InvoicesProps) {
           withStatus={docType === 'invoice'}
           currencies={currencies}
         />
-        {rows === null ? (
+        {page === null ? (
           <LoadingSpinner />
-        ) : filtered.length === 0 ? (
+        ) : count === 0 ? (
           hasDocumentFilters(filters) ? (
             <EmptyState
               icon="search"
@@ -221,7 +242,7 @@ export function Invoices({ docType }: InvoicesProps) {
         ) : (
           <>
             <DocumentTable
-              rows={filtered.slice(0, shown)}
+              rows={page.rows}
               docType={docType}
               today={today}
               onDuplicate={duplicate}
@@ -229,14 +250,14 @@ export function Invoices({ docType }: InvoicesProps) {
               onDelete={setToDelete}
               numbers={numbers}
             />
-            {filtered.length > shown ? (
+            {count > shown ? (
               <div className="list-more">
                 <button
                   type="button"
                   className="btn btn-sm"
                   onClick={() => setShown((n) => n + PAGE)}
                 >
-                  Show more ({filtered.length - shown} left)
+                  Show more ({count - shown} left)
                 </button>
               </div>
             ) : null}

@@ -1,6 +1,6 @@
-import { useEffect, useMemo, useState } from 'react';
+import { useEffect, useState } from 'react';
 import { formatMoney } from '../core';
-import type { PaymentListRow } from '../core';
+import type { PaymentListRow, ReceivedCents } from '../core';
 import {
   EmptyState,
   Icon,
@@ -14,15 +14,10 @@ import { Layout } from '../shell/Layout';
 import { saveCsv } from './lists/csvExport';
 import { PaymentsTable } from './payments/PaymentsTable';
 import { PaymentsToolbar } from './payments/PaymentsToolbar';
-import {
-  filterPayments,
-  paymentCsvRows,
-  receivedPerCurrency,
-  type PaymentFilters,
-} from './payments/paymentFilter';
+import { filterPayments, paymentCsvRows, type PaymentFilters } from './payments/paymentFilter';
 import './lists/lists.css';
 
-/** The register reads (almost) everything; filtering and sums run in memory. */
+/** The register lists, filters and sums the newest this many payments. */
 const PAYMENT_LIMIT = 100000;
 /** Drawing more rows than this slows the window without helping anyone read them. */
 const DRAWN_ROWS = 500;
@@ -32,28 +27,33 @@ const NO_FILTERS: PaymentFilters = { search: '', method: '', from: '', to: '' };
 export function Payments() {
   const { repo, version } = useApp();
   const [rows, setRows] = useState<PaymentListRow[] | null>(null);
+  const [received, setReceived] = useState<ReceivedCents[]>([]);
   const [filters, setFilters] = useState<PaymentFilters>(NO_FILTERS);
   const search = useDebounced(filters.search, 180);
+  const { method, from, to } = filters;
 
+  // SQLite filters and sums; only the drawn rows come back. The rows are asked
+  // for first and drawn as soon as they come; the sums follow them.
   useEffect(() => {
     let alive = true;
-    repo.listPaymentRows(PAYMENT_LIMIT).then(
-      (list) => {
-        if (alive) setRows(list);
+    const query = { search, method, from, to };
+    repo.paymentRows(query, PAYMENT_LIMIT, DRAWN_ROWS).then(
+      (next) => {
+        if (alive) setRows(next);
       },
       // A failed load keeps the spinner.
+      () => undefined,
+    );
+    repo.paymentSums(query, PAYMENT_LIMIT).then(
+      (next) => {
+        if (alive) setReceived(next);
+      },
       () => undefined,
     );
     return () => {
       alive = false;
     };
-  }, [repo, version]);
-
-  const filtered = useMemo(
-    () => (rows ? filterPayments(rows, { ...filters, search }) : []),
-    [rows, filters, search],
-  );
-  const received = useMemo(() => receivedPerCurrency(filtered), [filtered]);
+  }, [repo, version, search, method, from, to]);
 
   // The register's rows leave the notes out; the export reads the whole rows when asked.
   async function exportCsv() {
@@ -77,14 +77,14 @@ export function Payments() {
             {received.map((sum) => (
               <div key={sum.currency} className="received-card" data-testid="received-card">
                 <div className="received-label">Received ({sum.currency})</div>
-                <div className="received-value">{formatMoney(sum.amount, sum.currency)}</div>
+                <div className="received-value">{formatMoney(sum.cents / 100, sum.currency)}</div>
               </div>
             ))}
           </div>
           <button
             type="button"
             className="btn"
-            disabled={filtered.length === 0}
+            disabled={!rows || rows.length === 0}
             onClick={() => void exportCsv()}
           >
             <Icon name="download" />
@@ -96,14 +96,14 @@ export function Payments() {
         <PaymentsToolbar filters={filters} onChange={setFilters} />
         {rows === null ? (
           <LoadingSpinner />
-        ) : filtered.length === 0 ? (
+        ) : rows.length === 0 ? (
           <EmptyState
             icon="wallet"
             title="No payments found"
             text="Record payments from an invoice page."
           />
         ) : (
-          <PaymentsTable rows={filtered.slice(0, DRAWN_ROWS)} />
+          <PaymentsTable rows={rows} />
         )}
       </section>
     </Layout>

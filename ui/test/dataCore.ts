@@ -6,6 +6,7 @@ import { startTestServer, type TestServer } from './server';
 import { runMigrations } from '../core/schema';
 import { DataService } from '../core/dataService';
 import type { DocumentInput, LineItemInput } from '../core/documents';
+import type { ScheduleSettingsInput } from '../core/recurring';
 import { newId } from '../core/text';
 import { nowIso } from '../core/dates';
 
@@ -99,3 +100,31 @@ export async function countRows(
   );
   return rows[0].n;
 }
+
+/** A monthly schedule from 10 January 2027 that never ends and makes drafts due in a week. */
+export function monthlyDrafts(
+  overrides: Partial<ScheduleSettingsInput> = {},
+): ScheduleSettingsInput {
+  return {
+    frequency: 'month',
+    interval_count: 1,
+    next_issue_date: '2027-01-10',
+    end_kind: 'never',
+    made_state: 'Draft',
+    due_days: 7,
+    ...overrides,
+  };
+}
+
+/** A German seller with every detail an e-invoice asks for. */
+export const SELLER_DE = {
+  street: 'Am Markt 1',
+  post_code: '10115',
+  city: 'Berlin',
+  country: 'DE',
+  vat_id: 'DE123456789',
+  electronic_address: 'billing@studio.de',
+  iban: 'DE89370400440532013000',
+  bic: 'DEUTDEFF',
+  account_name: 'Studio GmbH',
+};

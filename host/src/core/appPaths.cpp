@@ -47,4 +47,14 @@ std::optional<std::filesystem::path> webview_profile_dir() {
     return *state / "webview";
 }
 
+AppFolders AppFolders::from_environment() {
+    return AppFolders{app_data_dir(), app_config_dir(), app_cache_dir(), app_state_dir(),
+                      webview_profile_dir()};
+}
+
+std::optional<std::filesystem::path> base_directory(const AppFolders& folders, std::int64_t code) {
+    if (code == app_data_code) return folders.data;
+    return std::nullopt;
+}
+
 }  // namespace tarvelo

@@ -7,6 +7,7 @@
 // A result is nullopt when neither the XDG variable nor HOME gives a usable
 // absolute path: there is then no sensible place for user data.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -26,5 +27,23 @@ std::optional<std::filesystem::path> app_state_dir();
 // app_state_dir()/webview: the web-view's profile (local storage). File commands
 // refuse to write here so the page cannot rewrite its own stored state.
 std::optional<std::filesystem::path> webview_profile_dir();
+
+// All of them as one value, so services can be given temporary folders in
+// tests instead of reading the environment.
+struct AppFolders {
+    std::optional<std::filesystem::path> data;
+    std::optional<std::filesystem::path> config;
+    std::optional<std::filesystem::path> cache;
+    std::optional<std::filesystem::path> state;
+    std::optional<std::filesystem::path> webview_profile;
+
+    static AppFolders from_environment();
+};
+
+// The base folder code the page sends; only the application data folder has a caller.
+inline constexpr std::int64_t app_data_code = 14;
+
+// The folder a base code names, or nullopt (unknown code, or no home folder).
+std::optional<std::filesystem::path> base_directory(const AppFolders& folders, std::int64_t code);
 
 }  // namespace tarvelo

@@ -5,13 +5,15 @@
 namespace tarvelo::ipc {
 
 Error missing_key(std::string_view operation, std::string_view key) {
-    return make_error("command " + std::string(operation) + " missing required key " +
-                      std::string(key));
+    return make_error(
+        "command " + std::string(operation) + " missing required key " + std::string(key),
+        ErrorKind::Invalid);
 }
 
 Error invalid_args(std::string_view operation, std::string_view key, std::string_view reason) {
     return make_error("invalid args `" + std::string(key) + "` for command `" +
-                      std::string(operation) + "`: " + std::string(reason));
+                          std::string(operation) + "`: " + std::string(reason),
+                      ErrorKind::Invalid);
 }
 
 std::string type_mismatch(const Json& value, std::string_view expected) {
@@ -117,11 +119,10 @@ Result<std::optional<Json>> ArgReader::optional_object(std::string_view key) con
 }
 
 Result<std::vector<std::string>> ArgReader::string_array(std::string_view key) const {
-    auto list = array(key);
-    if (!list) return list.error();
+    const Json list = TRY(array(key));
     std::vector<std::string> out;
-    out.reserve(list.value().size());
-    for (const Json& item : list.value()) {
+    out.reserve(list.size());
+    for (const Json& item : list) {
         if (!item.is_string()) return invalid(key, type_mismatch(item, "a string"));
         out.push_back(item.get<std::string>());
     }

@@ -42,8 +42,12 @@ using Operation = std::function<Result<JsonText>(const CommandInput&)>;
 using Done = std::function<void(Result<JsonText>)>;
 using StartOperation = std::function<bool(const CommandInput&, const Done& done)>;
 
+// Hands a task to the main (GTK) thread; callable from any thread.
+using PostToMain = std::function<void(std::function<void()>)>;
+
 // One registered service: "plugin:<name>|<operation>". An operation may also
-// have a form in `starts`, which then serves first.
+// have a form in `starts`, which then serves first; one that always starts
+// (ipc/mainThread.h) has only that form.
 struct Plugin {
     std::string name;
     std::map<std::string, Operation, std::less<>> operations;

@@ -8,6 +8,8 @@
 namespace tarvelo::ipc {
 
 namespace {
+constexpr std::string_view k_host_busy = "the host is busy: too many commands in flight";
+
 struct CommandName {
     std::string_view service;
     std::string_view operation;
@@ -49,33 +51,41 @@ void Dispatcher::answer(ReplyFn reply, Reply outcome) {
 Dispatched Dispatcher::dispatch(Invocation invocation, ReplyFn reply) {
     if (!invocation.key || !same_key(m_key, *invocation.key)) return Dispatched::Dropped;
     if (invocation.malformed) {
-        answer(std::move(reply), make_error(*invocation.malformed));
+        answer(std::move(reply), make_error(*invocation.malformed, ErrorKind::Invalid));
         return Dispatched::Refused;
     }
 
     const std::string& command = invocation.command;
     if (invocation.origin != m_origin || !is_permitted(m_permissions, command)) {
-        answer(std::move(reply), make_error("Command " + command + " not allowed by ACL"));
+        answer(std::move(reply),
+               make_error("Command " + command + " not allowed by ACL", ErrorKind::Forbidden));
         return Dispatched::Refused;
     }
     auto name = split_command(command);
     const Plugin* plugin = name ? find_plugin(name->service) : nullptr;
     if (!plugin) {
         answer(std::move(reply),
-               make_error("plugin " + std::string(name ? name->service : command) + " not found"));
+               make_error("plugin " + std::string(name ? name->service : command) + " not found",
+                          ErrorKind::NotFound));
         return Dispatched::Refused;
     }
     auto op = plugin->operations.find(name->operation);
-    if (op == plugin->operations.end()) {
+    auto start = plugin->starts.find(name->operation);
+    if (op == plugin->operations.end() && start == plugin->starts.end()) {
         answer(std::move(reply),
-               make_error("Command " + std::string(name->operation) + " not found"));
+               make_error("Command " + std::string(name->operation) + " not found",
+                          ErrorKind::NotFound));
         return Dispatched::Refused;
     }
 
-    if (auto start = plugin->starts.find(name->operation); start != plugin->starts.end()) {
+    if (start != plugin->starts.end()) {
         CommandInput in{name->operation, invocation.args, invocation.body, invocation.headers};
         Done done = [this, reply](Reply outcome) { answer(reply, std::move(outcome)); };
         if (start->second(in, done)) return Dispatched::Queued;
+    }
+    if (op == plugin->operations.end()) {  // only a start form, and it declined
+        answer(std::move(reply), make_error(std::string(k_host_busy), ErrorKind::Busy));
+        return Dispatched::Refused;
     }
 
     // Shared so that a refused submit still has the reply to answer with.
@@ -89,7 +99,7 @@ Dispatched Dispatcher::dispatch(Invocation invocation, ReplyFn reply) {
         answer(std::move(job->second), std::move(outcome));
     });
     if (!queued) {
-        answer(std::move(job->second), make_error("the host is busy: too many commands in flight"));
+        answer(std::move(job->second), make_error(std::string(k_host_busy), ErrorKind::Busy));
         return Dispatched::Refused;
     }
     return Dispatched::Queued;

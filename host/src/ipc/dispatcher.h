@@ -11,7 +11,8 @@
 //      its outcome is handed to the main thread through `post_to_main`; an
 //      operation that can start without waiting (a statement handed straight
 //      to its database's thread) starts here instead, saving the worker's two
-//      thread switches, and its outcome takes the same way back.
+//      thread switches, and its outcome takes the same way back; so does one
+//      that runs on the main thread (a dialog: ipc/mainThread.h).
 // Refusals travel the same way, so every reply reaches the page on the main
 // thread, never from inside dispatch().
 
@@ -40,7 +41,6 @@ struct Invocation {
 
 using Reply = Result<JsonText>;
 using ReplyFn = std::function<void(Reply)>;
-using PostToMain = std::function<void(std::function<void()>)>;
 
 enum class Dispatched { Dropped, Refused, Queued };
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // A fixed set of worker threads behind a bounded queue. Commands (SQL, file
-// writes, a save dialog waiting for the user) run here so the GTK main loop
-// never waits on them. A full queue refuses instead of growing without bound.
+// writes) run here so the GTK main loop never waits on them; nothing that waits
+// for the user does (ipc/mainThread.h). A full queue refuses instead of growing
+// without bound.
 
 #include <condition_variable>
 #include <cstddef>

@@ -25,6 +25,11 @@ struct SaveDialogRequest {
     std::vector<FileFilter> filters;
 };
 
+// The first filter's first extension added to a chosen name that has none
+// ("report" -> "report.pdf"); names with an extension are kept as they are.
+std::filesystem::path with_default_extension(const std::filesystem::path& chosen,
+                                             const std::vector<FileFilter>& filters);
+
 using SaveDialogDone = std::function<void(std::optional<std::filesystem::path>)>;
 
 class Desktop {

@@ -113,20 +113,50 @@ TEST_F(SqlServiceTest, ForeignKeysAreEnforced) {
 TEST_F(SqlServiceTest, SqliteErrorsCarryCodeAndMessage) {
     run("CREATE TABLE u (email TEXT NOT NULL UNIQUE)");
     run("INSERT INTO u (email) VALUES ('a@x')");
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"SELEC 1", R"(error returned from database: (code: 1) near "SELEC": syntax error)"},
-        {"SELECT * FROM missing", "error returned from database: (code: 1) no such table: missing"},
-        {"INSERT INTO u (email) VALUES ('a@x')",
+    struct Row {
+        std::string query;
+        int code;
+        std::string expected;
+    };
+    const Row cases[] = {
+        {"SELEC 1", 1, R"(error returned from database: (code: 1) near "SELEC": syntax error)"},
+        {"SELECT * FROM missing", 1,
+         "error returned from database: (code: 1) no such table: missing"},
+        {"INSERT INTO u (email) VALUES ('a@x')", 2067,
          "error returned from database: (code: 2067) UNIQUE constraint failed: u.email"},
-        {"INSERT INTO u (email) VALUES (NULL)",
+        {"INSERT INTO u (email) VALUES (NULL)", 1299,
          "error returned from database: (code: 1299) NOT NULL constraint failed: u.email"},
     };
-    for (const auto& [query, expected] : cases) {
-        EXPECT_EQ(failure(m_service->execute(main_db, query, Json::array())), expected) << query;
-        EXPECT_EQ(failure(m_service->select(main_db, query, Json::array())), expected) << query;
+    for (const Row& row : cases) {
+        for (const auto& result : {m_service->execute(main_db, row.query, Json::array()),
+                                   m_service->select(main_db, row.query, Json::array())}) {
+            ASSERT_FALSE(result) << row.query;
+            EXPECT_EQ(result.error().message, row.expected);
+            EXPECT_EQ(result.error().kind, ErrorKind::Database) << row.query;
+            EXPECT_EQ(result.error().code, row.code) << row.query;
+        }
     }
     // A failed statement leaves the connection usable.
     EXPECT_EQ(rows("SELECT count(*) AS n FROM u"), R"([{"n":1}])");
+}
+
+// What the server answers depends on these kinds, not on the texts.
+TEST_F(SqlServiceTest, FailuresBeforeTheDatabaseHaveTheirOwnKind) {
+    struct Row {
+        Result<std::string> result;
+        ErrorKind kind;
+    };
+    const Row cases[] = {
+        {m_service->select("sqlite:never-loaded.db", "SELECT 1", Json::array()),
+         ErrorKind::NotFound},
+        {m_service->load("sqlite:../outside.db"), ErrorKind::Invalid},
+        {m_service->execute(main_db, "SELECT ?", Json::object()), ErrorKind::Invalid},
+    };
+    for (const Row& row : cases) {
+        ASSERT_FALSE(row.result);
+        EXPECT_EQ(row.result.error().kind, row.kind) << row.result.error().message;
+        EXPECT_EQ(row.result.error().code, 0);
+    }
 }
 
 TEST_F(SqlServiceTest, ExecuteReportsChangedRowsAndLastRowId) {

@@ -3,22 +3,25 @@ import { navigate } from '../../shell';
 import type { OverdueEntry } from './figures';
 
 export interface OverdueInvoicesProps {
+  /** The most overdue ones, at least the first OVERDUE_SHOWN of them. */
   entries: readonly OverdueEntry[];
+  /** How many are overdue in all. */
+  count: number;
 }
 
-const SHOWN = 8;
+export const OVERDUE_SHOWN = 8;
 
 /** The invoices to chase, most overdue first; absent when none is overdue. */
-export function OverdueInvoices({ entries }: OverdueInvoicesProps) {
-  if (entries.length === 0) return null;
+export function OverdueInvoices({ entries, count }: OverdueInvoicesProps) {
+  if (count === 0) return null;
   return (
     <section className="card dash-recent dash-overdue" aria-label="Overdue invoices">
       <div className="card-head">
         <h2>Overdue invoices</h2>
-        <span className="small faint">{entries.length}</span>
+        <span className="small faint">{count}</span>
       </div>
       <ul className="recent-list">
-        {entries.slice(0, SHOWN).map(({ row, balance, days }) => (
+        {entries.slice(0, OVERDUE_SHOWN).map(({ row, balance, days }) => (
           <li key={row.id} data-testid="overdue-row">
             <button
               type="button"

@@ -9,6 +9,7 @@ import {
   monthlySeries,
   overdueInvoices,
   preferredCurrency,
+  invoiceCounts,
 } from './figures';
 
 function row(fields: Partial<InvoiceListRow>): InvoiceListRow {
@@ -135,7 +136,7 @@ describe('currency choice', () => {
       'GBP',
     ],
   ])('opens on the right currency with %s', (_name, rows, expected) => {
-    expect(preferredCurrency(rows, 'USD', 'USD')).toBe(expected);
+    expect(preferredCurrency(invoiceCounts(rows), 'USD', 'USD')).toBe(expected);
   });
 });
 

@@ -1,5 +1,11 @@
 import { balanceDue, daysOverdue, paymentStatus, toCents } from '../../core';
-import type { DocumentListRow, PaymentRegisterRow } from '../../core';
+import type {
+  CurrencyPosition,
+  DocumentListRow,
+  InvoiceSums,
+  MonthCents,
+  PaymentRegisterRow,
+} from '../../core';
 
 export interface Figures {
   count: number;
@@ -46,10 +52,26 @@ export function countedInvoices(
 
 /** The default currency first, then every other currency of any document in list order. */
 export function currencyChoices(
-  rows: readonly DocumentListRow[],
+  rows: readonly { currency: string }[],
   defaultCurrency: string,
 ): string[] {
   return [...new Set([defaultCurrency, ...rows.map((row) => row.currency)])];
+}
+
+/** Invoices per currency, in order of each currency's newest invoice. */
+export function invoiceCounts(rows: readonly DocumentListRow[]): [string, number][] {
+  const counts = new Map<string, number>();
+  for (const row of rows)
+    if (row.doc_type === 'invoice') counts.set(row.currency, (counts.get(row.currency) ?? 0) + 1);
+  return [...counts];
+}
+
+/** The same counts from the currencies' positions SQLite reports. */
+export function countsFromPositions(positions: readonly CurrencyPosition[]): [string, number][] {
+  return positions
+    .filter((p) => p.first_invoice !== null)
+    .sort((a, b) => (a.first_invoice ?? 0) - (b.first_invoice ?? 0))
+    .map((p) => [p.currency, p.invoices]);
 }
 
 /**
@@ -58,14 +80,11 @@ export function currencyChoices(
  * the one met first (the newest).
  */
 export function preferredCurrency(
-  rows: readonly DocumentListRow[],
+  counts: readonly [string, number][],
   defaultCurrency: string,
   current: string,
 ): string {
-  const counts = new Map<string, number>();
-  for (const row of rows)
-    if (row.doc_type === 'invoice') counts.set(row.currency, (counts.get(row.currency) ?? 0) + 1);
-  if (counts.has(defaultCurrency) || counts.size === 0) return current;
+  if (counts.length === 0 || counts.some(([code]) => code === defaultCurrency)) return current;
   let best = '';
   let bestCount = 0;
   for (const [code, count] of counts) {
@@ -77,11 +96,12 @@ export function preferredCurrency(
   return best;
 }
 
-export function computeFigures(
+/** The sums of the issued invoices in the shown currency, in whole cents. */
+export function invoiceSumsOf(
   rows: readonly DocumentListRow[],
   currency: string,
   today: string,
-): Figures {
+): InvoiceSums {
   let total = 0;
   let paid = 0;
   let pending = 0;
@@ -103,16 +123,29 @@ export function computeFigures(
       pending += open;
     }
   }
+  return { count: counted.length, total, paid, pending, overdue, overdue_count: overdueCount };
+}
+
+export function figuresFromSums(sums: InvoiceSums): Figures {
+  const { total, paid } = sums;
   return {
-    count: counted.length,
+    count: sums.count,
     total: total / 100,
     paid: paid / 100,
-    pending: pending / 100,
-    overdue: overdue / 100,
-    overdueCount,
+    pending: sums.pending / 100,
+    overdue: sums.overdue / 100,
+    overdueCount: sums.overdue_count,
     // Whole cents keep the half exact: 23 of 40 is 57.5 %, which a float quotient puts just under.
     collected: total === 0 ? 0 : Math.floor((200 * paid + total) / (2 * total)),
   };
+}
+
+export function computeFigures(
+  rows: readonly DocumentListRow[],
+  currency: string,
+  today: string,
+): Figures {
+  return figuresFromSums(invoiceSumsOf(rows, currency, today));
 }
 
 /** The first day of the chart's oldest month (YYYY-MM-DD): payments before it are not drawn. */
@@ -121,19 +154,24 @@ export function chartStart(now: Date): string {
   return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-01`;
 }
 
-/** The current local month and the eleven before it, oldest first. */
-export function monthlySeries(
-  rows: readonly DocumentListRow[],
-  payments: readonly PaymentRegisterRow[],
-  currency: string,
-  now: Date,
-): MonthSum[] {
+/** The current local month and the eleven before it, oldest first, with nothing summed yet. */
+export function chartMonths(now: Date): MonthSum[] {
   const months: MonthSum[] = [];
   for (let back = 11; back >= 0; back -= 1) {
     const d = new Date(now.getFullYear(), now.getMonth() - back, 1);
     const key = `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}`;
     months.push({ key, label: MONTH_LABELS[d.getMonth()], invoiced: 0, received: 0 });
   }
+  return months;
+}
+
+export function monthlySeries(
+  rows: readonly DocumentListRow[],
+  payments: readonly PaymentRegisterRow[],
+  currency: string,
+  now: Date,
+): MonthSum[] {
+  const months = chartMonths(now);
   const byKey = new Map(months.map((m) => [m.key, m]));
   for (const row of countedInvoices(rows, currency)) {
     const month = byKey.get(row.issue_date.slice(0, 7));
@@ -149,6 +187,19 @@ export function monthlySeries(
     if (payment.currency !== currency) continue;
     const month = byKey.get(payment.date.slice(0, 7));
     if (month) month.received += payment.amount;
+  }
+  return months;
+}
+
+/** The chart's months from SQLite's sums in whole cents (months it leaves out had nothing). */
+export function monthsFromSums(sums: readonly MonthCents[], now: Date): MonthSum[] {
+  const months = chartMonths(now);
+  const byKey = new Map(months.map((m) => [m.key, m]));
+  for (const sum of sums) {
+    const month = byKey.get(sum.month);
+    if (!month) continue;
+    month.invoiced = sum.invoiced / 100;
+    month.received = sum.received / 100;
   }
   return months;
 }
@@ -194,6 +245,10 @@ export interface OverdueEntry {
   days: number;
 }
 
+export function overdueEntry(row: DocumentListRow, today: string): OverdueEntry {
+  return { row, balance: balanceDue(row), days: daysOverdue(row.due_date, today) };
+}
+
 /** The overdue invoices in the shown currency, most overdue first, the larger balance first on a tie. */
 export function overdueInvoices(
   rows: readonly DocumentListRow[],
@@ -202,6 +257,6 @@ export function overdueInvoices(
 ): OverdueEntry[] {
   return countedInvoices(rows, currency)
     .filter((row) => paymentStatus(row, today) === 'Overdue')
-    .map((row) => ({ row, balance: balanceDue(row), days: daysOverdue(row.due_date, today) }))
+    .map((row) => overdueEntry(row, today))
     .sort((a, b) => b.days - a.days || toCents(b.balance) - toCents(a.balance));
 }

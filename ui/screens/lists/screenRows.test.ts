@@ -9,14 +9,27 @@ import type { DocumentListRow, InvoiceDoc, InvoiceListRow } from '../../core';
 import { invoiceInput, item, newAccount, setUpMigratedServer } from '../../test/dataCore';
 import { clientSummaries, currencyTotals, summariesFromTotals } from '../clients/clientFigures';
 import {
+  chartMonths,
   chartStart,
   computeFigures,
+  countsFromPositions,
   currencyChoices,
+  invoiceCounts,
+  invoiceSumsOf,
   monthlySeries,
+  monthsFromSums,
+  overdueEntry,
   overdueInvoices,
+  preferredCurrency,
+  type MonthSum,
 } from '../dashboard/figures';
-import { filterDocuments, NO_DOCUMENT_FILTERS } from './documentFilter';
-import { filterPayments, receivedPerCurrency } from '../payments/paymentFilter';
+import { currenciesOf, filterDocuments, NO_DOCUMENT_FILTERS } from './documentFilter';
+import {
+  filterPayments,
+  receivedPerCurrency,
+  type PaymentFilters,
+} from '../payments/paymentFilter';
+import { toCents } from '../../core';
 
 const server = setUpMigratedServer();
 
@@ -105,6 +118,8 @@ async function expectScreensAgree(repo: DataService): Promise<void> {
     );
   }
 
+  await expectPagesAgree(repo, old, everyPayment);
+
   // Clients read sums per client and currency; a profile only its client's documents.
   expect(summariesFromTotals(await repo.clientCurrencyTotals())).toEqual(clientSummaries(old));
   for (const client of await repo.listClients()) {
@@ -112,6 +127,105 @@ async function expectScreensAgree(repo: DataService): Promise<void> {
     const before = old.filter((row) => row.client_id === client.id);
     expect(docs).toEqual(before);
     expect(currencyTotals(docs)).toEqual(currencyTotals(before));
+  }
+}
+
+/** The toolbar settings each document list is tried with, `currency` being one it has. */
+const documentFilters = (currency: string) => [
+  NO_DOCUMENT_FILTERS,
+  { ...NO_DOCUMENT_FILTERS, search: ' ÉLO ' },
+  { ...NO_DOCUMENT_FILTERS, search: 'İnce' },
+  { ...NO_DOCUMENT_FILTERS, search: 'ς' },
+  { ...NO_DOCUMENT_FILTERS, search: 'inv-00', currency },
+  { ...NO_DOCUMENT_FILTERS, from: TODAY, to: TODAY },
+  { ...NO_DOCUMENT_FILTERS, from: '2024-01-01', to: '2025-05-31', currency },
+  ...['Draft', 'Paid', 'Partially Paid', 'Unpaid', 'Overdue', 'Credited'].map((status) => ({
+    ...NO_DOCUMENT_FILTERS,
+    status,
+  })),
+  { ...NO_DOCUMENT_FILTERS, status: 'Overdue', from: '2024-01-01', search: 'a' },
+];
+
+const PAYMENT_FILTERS: PaymentFilters[] = [
+  { search: '', method: '', from: '', to: '' },
+  { search: ' ÉLO', method: 'Cash', from: '', to: '' },
+  { search: 'İnce', method: '', from: '', to: '' },
+  { search: 'tx-1', method: '', from: '2024-01-01', to: '2025-05-31' },
+  { search: '', method: 'Bank Transfer', from: TODAY, to: '' },
+];
+
+/** What the chart shows of a month: its sums to the cent. */
+const shownMonths = (months: MonthSum[]) =>
+  months.map((m) => ({ ...m, invoiced: toCents(m.invoiced), received: toCents(m.received) }));
+
+/**
+ * The screens' pages computed by SQLite against the page's own computation
+ * over the whole list: rows, order, counts and sums.
+ */
+async function expectPagesAgree(
+  repo: DataService,
+  old: DocumentListRow[],
+  everyPayment: Awaited<ReturnType<DataService['listPayments']>>,
+): Promise<void> {
+  for (const docType of ['invoice', 'quotation', 'credit_note'] as const) {
+    const ofType = old.filter((row) => row.doc_type === docType);
+    expect((await repo.currencyPositions(docType)).map((p) => p.currency)).toEqual(
+      currenciesOf(ofType),
+    );
+    for (const filters of documentFilters(ofType[0]?.currency ?? 'USD')) {
+      const expected = filterDocuments(ofType, filters, TODAY);
+      const query = { docType, ...filters, today: TODAY };
+      const page = await repo.documentPage(query, 3);
+      expect(page).toEqual({ rows: expected.slice(0, 3), count: expected.length });
+      expect((await repo.documentPage(query, null)).rows).toEqual(expected);
+    }
+  }
+
+  // The dashboard: currencies offered and opened on, then every figure of every currency.
+  const positions = await repo.currencyPositions();
+  expect(currencyChoices(positions, 'USD')).toEqual(currencyChoices(old, 'USD'));
+  for (const preferred of ['USD', 'EUR', 'JPY'])
+    expect(preferredCurrency(countsFromPositions(positions), preferred, 'X')).toBe(
+      preferredCurrency(invoiceCounts(old), preferred, 'X'),
+    );
+  expect(await repo.recentInvoiceRows(6)).toEqual(
+    old.filter((row) => row.doc_type === 'invoice').slice(0, 6),
+  );
+  const now = new Date(`${TODAY}T12:00:00`);
+  const months = chartMonths(now);
+  const charted = await repo.listPayments(5000, chartStart(now));
+  for (const currency of currencyChoices(old, 'USD')) {
+    expect(await repo.invoiceSums(currency, TODAY)).toEqual(invoiceSumsOf(old, currency, TODAY));
+    const sums = await repo.monthSums(currency, months[0].key, months[11].key, 5000);
+    expect(shownMonths(monthsFromSums(sums, now))).toEqual(
+      shownMonths(monthlySeries(old, charted, currency, now)),
+    );
+    const overdue = overdueInvoices(old, currency, TODAY);
+    for (const limit of [1, 8, 100000]) {
+      const rows = await repo.overdueRows(currency, TODAY, limit);
+      expect(rows.map((row) => overdueEntry(row, TODAY))).toEqual(overdue.slice(0, limit));
+    }
+  }
+
+  // The payments register, over all payments and over only the newest few.
+  const shown = (rows: typeof everyPayment) =>
+    rows.map(({ user_id, note, created_at, ...rest }) => rest);
+  for (const filters of PAYMENT_FILTERS) {
+    for (const [limit, drawn] of [
+      [100000, 500],
+      [7, 500],
+      [7, 2],
+    ]) {
+      const expected = filterPayments(everyPayment.slice(0, limit), filters);
+      expect(await repo.paymentRows(filters, limit, drawn)).toEqual(
+        shown(expected.slice(0, drawn)),
+      );
+      const sums = await repo.paymentSums(filters, limit);
+      expect(sums.reduce((n, sum) => n + sum.count, 0)).toBe(expected.length);
+      expect(sums.map((r) => ({ currency: r.currency, amount: r.cents / 100 }))).toEqual(
+        receivedPerCurrency(expected),
+      );
+    }
   }
 }
 
@@ -132,7 +246,14 @@ describe('narrow list rows against the whole document list', () => {
   it('agree over equal dates, mixed currencies, credit notes, refunds and non-ASCII names', async () => {
     const repo = await newAccount(server.sql);
     const made: InvoiceDoc[] = [];
-    const names = ['Élodie Brun', 'ÉLODIE Roux', 'Zoë Ørsted', 'Łukasz İnce', 'Ann Lee'];
+    const names = [
+      'Élodie Brun',
+      'ÉLODIE Roux',
+      'Zoë Ørsted',
+      'Łukasz İnce',
+      'Ann Lee',
+      'ΟΔΥΣΣΕΑΣ',
+    ];
     for (let i = 0; i < 12; i++) {
       made.push(
         await repo.saveInvoice(
@@ -140,7 +261,8 @@ describe('narrow list rows against the whole document list', () => {
             doc_type: i % 5 === 4 ? 'quotation' : 'invoice',
             // Several documents on each date: the creation time decides their order.
             issue_date: `2025-0${1 + (i % 3)}-10`,
-            due_date: i % 2 ? '2025-04-01' : '',
+            // Due today is not overdue yet; due yesterday is.
+            due_date: ['', '2025-04-01', TODAY, '2025-06-14'][i % 4],
             currency: ['EUR', 'USD', 'GBP'][i % 3],
             state: i === 7 ? 'Draft' : 'Sent',
             client_name: names[i % names.length],

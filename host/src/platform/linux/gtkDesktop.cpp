@@ -4,8 +4,6 @@
 #include <memory>
 #include <utility>
 
-#include "services/dialog/dialogService.h"
-
 namespace tarvelo::platform {
 
 namespace {
@@ -42,7 +40,7 @@ void on_dialog_response(GtkNativeDialog* native, gint response, gpointer data) {
         if (file_name) {
             std::filesystem::path typed(file_name);
             g_free(file_name);
-            auto path = dialog_service::with_default_extension(typed, pending->filters);
+            auto path = with_default_extension(typed, pending->filters);
             std::error_code error;
             if (path == typed || !std::filesystem::exists(path, error) ||
                 confirm_replace(pending->parent, path))

@@ -1,35 +1,22 @@
 #include "services/dialog/dialogService.h"
 
-#include <chrono>
-#include <future>
-
 #include "ipc/args.h"
+#include "ipc/mainThread.h"
 
 namespace tarvelo::dialog_service {
 
 namespace fs = std::filesystem;
 
-fs::path with_default_extension(const fs::path& chosen,
-                                const std::vector<platform::FileFilter>& filters) {
-    if (filters.empty() || filters.front().extensions.empty()) return chosen;
-    if (chosen.filename().empty() || chosen.has_extension()) return chosen;
-    // A leading dot names a hidden file, not an extension.
-    fs::path result = chosen;
-    result += "." + filters.front().extensions.front();
-    return result;
-}
-
 Result<platform::SaveDialogRequest> read_save_options(const ipc::CommandInput& input) {
     ipc::ArgReader args(input);
-    auto options = args.optional_object("options");
-    if (!options) return options.error();
+    const std::optional<Json> options = TRY(args.optional_object("options"));
     platform::SaveDialogRequest request;
-    if (!options.value()) {
+    if (!options) {
         if (!input.args.is_object() || !input.args.contains("options"))
             return ipc::missing_key(input.operation, "options");
         return request;
     }
-    const Json& json = *options.value();
+    const Json& json = *options;
     if (auto name = json.find("defaultPath"); name != json.end() && !name->is_null()) {
         if (!name->is_string())
             return args.invalid("options",
@@ -61,29 +48,19 @@ Result<platform::SaveDialogRequest> read_save_options(const ipc::CommandInput& i
     return request;
 }
 
-ipc::Plugin make_dialog_plugin(platform::Desktop& desktop, fs_service::FileScope& scope,
-                               std::shared_ptr<std::atomic<bool>> closing) {
+ipc::Plugin make_dialog_plugin(platform::Desktop& desktop, fs_service::FileScope& scope) {
     ipc::Plugin plugin{"dialog", {}};
-    plugin.operations["save"] = [&desktop, &scope,
-                                 closing](const ipc::CommandInput& in) -> Result<ipc::JsonText> {
-        auto request = read_save_options(in);
-        if (!request) return request.error();
-
-        auto answer = std::make_shared<std::promise<std::optional<fs::path>>>();
-        auto chosen = answer->get_future();
-        desktop.post_to_main([&desktop, answer, request = std::move(request.value())] {
-            desktop.show_save_dialog(request, [answer](std::optional<fs::path> path) {
-                answer->set_value(std::move(path));
+    auto post = [&desktop](std::function<void()> task) { desktop.post_to_main(std::move(task)); };
+    plugin.starts["save"] =
+        ipc::on_main_thread(post, [&desktop, &scope](const ipc::CommandInput& in, ipc::Done done) {
+            auto request = read_save_options(in);
+            if (!request) return done(request.error());
+            desktop.show_save_dialog(request.value(), [&scope, done](std::optional<fs::path> path) {
+                if (!path || path->empty()) return done(ipc::json_null());
+                scope.grant(*path);
+                done(ipc::json_text(path->string()));
             });
         });
-        while (chosen.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
-            if (closing->load()) return ipc::json_null();
-        }
-        auto path = chosen.get();
-        if (!path || path->empty()) return ipc::json_null();
-        scope.grant(*path);
-        return ipc::json_text(path->string());
-    };
     return plugin;
 }
 

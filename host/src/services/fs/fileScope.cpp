@@ -45,7 +45,9 @@ void FileScope::grant(const fs::path& chosen) {
 }
 
 Result<fs::path> FileScope::check(const fs::path& path) const {
-    auto forbidden = [&] { return make_error("forbidden path: " + path.string()); };
+    auto forbidden = [&] {
+        return make_error("forbidden path: " + path.string(), ErrorKind::Forbidden);
+    };
     auto canonical = canonical_form(path);
     if (!canonical) return forbidden();
 

@@ -60,26 +60,25 @@ std::optional<WriteOptions> parse_write_options(std::string_view text) {
     return options;
 }
 
-Result<fs::path> resolve_target(const path_service::AppFolders& folders, const std::string& path,
+Result<fs::path> resolve_target(const AppFolders& folders, const std::string& path,
                                 std::optional<std::int64_t> base_dir) {
     if (!base_dir) {
         // Relative to what? The host's working folder means nothing to the page.
-        if (!fs::path(path).is_absolute()) return make_error("forbidden path: " + path);
+        if (!fs::path(path).is_absolute())
+            return make_error("forbidden path: " + path, ErrorKind::Forbidden);
         return fs::path(path);
     }
-    auto base = path_service::base_directory(folders, *base_dir);
-    if (!base) return make_error("forbidden path: " + path);
+    auto base = base_directory(folders, *base_dir);
+    if (!base) return make_error("forbidden path: " + path, ErrorKind::Forbidden);
     return *base / path;
 }
 
-Result<std::monostate> write_bytes(const FileScope& scope, const path_service::AppFolders& folders,
+Result<std::monostate> write_bytes(const FileScope& scope, const AppFolders& folders,
                                    const std::string& path, const WriteOptions& options,
                                    std::string_view bytes) {
-    auto target = resolve_target(folders, path, options.base_dir);
-    if (!target) return target.error();
-    std::string shown = target.value().string();
-    auto allowed = scope.check(target.value());
-    if (!allowed) return allowed.error();
+    const fs::path target = TRY(resolve_target(folders, path, options.base_dir));
+    const std::string shown = target.string();
+    const fs::path allowed = TRY(scope.check(target));
 
     int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW;
     if (options.create_new)
@@ -87,7 +86,7 @@ Result<std::monostate> write_bytes(const FileScope& scope, const path_service::A
     else if (options.create)
         flags |= O_CREAT;
     flags |= options.append ? O_APPEND : O_TRUNC;
-    int fd = ::open(allowed.value().c_str(), flags, options.mode.value_or(0666));
+    int fd = ::open(allowed.c_str(), flags, options.mode.value_or(0666));
     if (fd < 0)
         return make_error("failed to open file at path: " + shown +
                           " with error: " + system_error_text(errno));
@@ -111,32 +110,30 @@ Result<std::monostate> write_bytes(const FileScope& scope, const path_service::A
 }
 
 namespace {
-Result<ipc::JsonText> write_command(const FileScope& scope, const path_service::AppFolders& folders,
+Result<ipc::JsonText> write_command(const FileScope& scope, const AppFolders& folders,
                                     const ipc::CommandInput& in) {
     auto path_header = in.headers.find("path");
     if (path_header == in.headers.end() || path_header->second.empty())
-        return make_error("missing file path");
+        return make_error("missing file path", ErrorKind::Invalid);
     std::string path = ipc::percent_decode(path_header->second);
 
     WriteOptions options;
     if (auto header = in.headers.find("options"); header != in.headers.end()) {
         auto parsed = parse_write_options(header->second);
-        if (!parsed) return make_error("invalid write file options");
+        if (!parsed) return make_error("invalid write file options", ErrorKind::Invalid);
         options = *parsed;
     }
-    if (options.base_dir && !path_service::base_directory(folders, *options.base_dir))
-        return make_error("invalid write file options");
-    auto written = write_bytes(scope, folders, path, options, in.body);
-    if (!written) return written.error();
+    if (options.base_dir && !base_directory(folders, *options.base_dir))
+        return make_error("invalid write file options", ErrorKind::Invalid);
+    TRY(write_bytes(scope, folders, path, options, in.body));
     return ipc::json_null();
 }
 
 Result<FolderOptions> folder_options(const ipc::ArgReader& args) {
-    auto object = args.optional_object("options");
-    if (!object) return object.error();
+    const std::optional<Json> object = TRY(args.optional_object("options"));
     FolderOptions options;
-    if (!object.value()) return options;
-    const Json& json = *object.value();
+    if (!object) return options;
+    const Json& json = *object;
     std::optional<std::int64_t> base_dir, mode;
     std::optional<bool> recursive;
     if (!read_member(json, "baseDir", base_dir))
@@ -151,36 +148,31 @@ Result<FolderOptions> folder_options(const ipc::ArgReader& args) {
     return options;
 }
 
-Result<ipc::JsonText> mkdir_command(const FileScope& scope, const path_service::AppFolders& folders,
+Result<ipc::JsonText> mkdir_command(const FileScope& scope, const AppFolders& folders,
                                     const ipc::CommandInput& in) {
     ipc::ArgReader args(in);
-    auto path = args.string("path");
-    if (!path) return path.error();
-    auto options = folder_options(args);
-    if (!options) return options.error();
-    if (options.value().base_dir &&
-        !path_service::base_directory(folders, *options.value().base_dir))
-        return args.invalid(
-            "options", "unsupported base folder code " + std::to_string(*options.value().base_dir));
+    const std::string path = TRY(args.string("path"));
+    const FolderOptions options = TRY(folder_options(args));
+    if (options.base_dir && !base_directory(folders, *options.base_dir))
+        return args.invalid("options",
+                            "unsupported base folder code " + std::to_string(*options.base_dir));
 
-    auto target = resolve_target(folders, path.value(), options.value().base_dir);
-    if (!target) return target.error();
-    std::string shown = target.value().string();
-    auto allowed = scope.check(target.value());
-    if (!allowed) return allowed.error();
+    const fs::path target = TRY(resolve_target(folders, path, options.base_dir));
+    const std::string shown = target.string();
+    const fs::path allowed = TRY(scope.check(target));
 
-    mode_t mode = options.value().mode.value_or(0777);
+    mode_t mode = options.mode.value_or(0777);
     auto fail = [&](int error) {
         return make_error("failed to create directory at path: " + shown +
                           " with error: " + system_error_text(error));
     };
-    if (!options.value().recursive) {
-        if (::mkdir(allowed.value().c_str(), mode) != 0) return fail(errno);
+    if (!options.recursive) {
+        if (::mkdir(allowed.c_str(), mode) != 0) return fail(errno);
         return ipc::json_null();
     }
     // Each missing folder from the top down; an existing folder is success.
     fs::path current;
-    for (const auto& part : allowed.value()) {
+    for (const auto& part : allowed) {
         if (part.empty()) continue;
         current /= part;
         if (::mkdir(current.c_str(), mode) == 0) continue;
@@ -194,7 +186,7 @@ Result<ipc::JsonText> mkdir_command(const FileScope& scope, const path_service::
 }
 }  // namespace
 
-ipc::Plugin make_fs_plugin(const FileScope& scope, path_service::AppFolders folders) {
+ipc::Plugin make_fs_plugin(const FileScope& scope, AppFolders folders) {
     ipc::Plugin plugin{"fs", {}};
     auto write = [&scope, folders](const ipc::CommandInput& in) {
         return write_command(scope, folders, in);

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
+#include "core/appPaths.h"
 #include "ipc/command.h"
 #include "services/fs/fileScope.h"
-#include "services/path/appFolders.h"
 
 namespace tarvelo::fs_service {
 
@@ -26,14 +26,13 @@ struct WriteOptions {
 std::optional<WriteOptions> parse_write_options(std::string_view text);
 
 // The path the command means: relative paths only make sense with a base folder.
-Result<std::filesystem::path> resolve_target(const path_service::AppFolders& folders,
-                                             const std::string& path,
+Result<std::filesystem::path> resolve_target(const AppFolders& folders, const std::string& path,
                                              std::optional<std::int64_t> base_dir);
 
-Result<std::monostate> write_bytes(const FileScope& scope, const path_service::AppFolders& folders,
+Result<std::monostate> write_bytes(const FileScope& scope, const AppFolders& folders,
                                    const std::string& path, const WriteOptions& options,
                                    std::string_view bytes);
 
-ipc::Plugin make_fs_plugin(const FileScope& scope, path_service::AppFolders folders);
+ipc::Plugin make_fs_plugin(const FileScope& scope, AppFolders folders);
 
 }  // namespace tarvelo::fs_service

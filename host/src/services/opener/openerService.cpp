@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "ipc/args.h"
+#include "ipc/mainThread.h"
 
 namespace tarvelo::opener_service {
 
@@ -69,24 +70,30 @@ bool is_allowed_link(const std::string& url) {
     return ok;
 }
 
-ipc::Plugin make_opener_plugin(Launcher launcher) {
+namespace {
+
+Result<ipc::JsonText> open_url(const ipc::CommandInput& in, const Launcher& launcher) {
+    ipc::ArgReader args(in);
+    const std::string url = TRY(args.string("url"));
+    const std::optional<std::string> with = TRY(args.optional_string("with"));
+    // Choosing the program would mean running a named executable; the
+    // interface never asks for it, so the default handler is the only one.
+    if (with) return args.invalid("with", "choosing a program is not supported");
+    if (!is_allowed_link(url))
+        return make_error("Not allowed to open url " + url, ErrorKind::Forbidden);
+    TRY(launcher(url));
+    return ipc::json_null();
+}
+
+}  // namespace
+
+ipc::Plugin make_opener_plugin(Launcher launcher, ipc::PostToMain post) {
     ipc::Plugin plugin{"opener", {}};
-    plugin.operations["open_url"] =
-        [launcher](const ipc::CommandInput& in) -> Result<ipc::JsonText> {
-        ipc::ArgReader args(in);
-        auto url = args.string("url");
-        if (!url) return url.error();
-        auto with = args.optional_string("with");
-        if (!with) return with.error();
-        // Choosing the program would mean running a named executable; the
-        // interface never asks for it, so the default handler is the only one.
-        if (with.value()) return args.invalid("with", "choosing a program is not supported");
-        if (!is_allowed_link(url.value()))
-            return make_error("Not allowed to open url " + url.value());
-        auto launched = launcher(url.value());
-        if (!launched) return launched.error();
-        return ipc::json_null();
-    };
+    plugin.starts["open_url"] = ipc::on_main_thread(
+        std::move(post),
+        [launcher = std::move(launcher)](const ipc::CommandInput& in, ipc::Done done) {
+            done(open_url(in, launcher));
+        });
     return plugin;
 }
 

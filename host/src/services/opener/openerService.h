@@ -15,9 +15,10 @@ namespace tarvelo::opener_service {
 
 bool is_allowed_link(const std::string& url);
 
-// Hands a checked link to the system; the platform seam provides it.
+// Hands a checked link to the system; the platform seam provides it, and it
+// runs on the main thread (through `post`) like everything that touches GTK.
 using Launcher = std::function<Result<std::monostate>(const std::string& url)>;
 
-ipc::Plugin make_opener_plugin(Launcher launcher);
+ipc::Plugin make_opener_plugin(Launcher launcher, ipc::PostToMain post);
 
 }  // namespace tarvelo::opener_service

@@ -26,21 +26,18 @@ ipc::Plugin make_path_plugin(AppFolders folders) {
     plugin.operations["resolve_directory"] =
         [folders](const ipc::CommandInput& in) -> Result<ipc::JsonText> {
         ipc::ArgReader args(in);
-        auto code = args.integer("directory");
-        if (!code) return code.error();
-        if (code.value() != app_data_code)
+        const std::int64_t code = TRY(args.integer("directory"));
+        if (code != app_data_code)
             return args.invalid("directory",
-                                "unsupported base folder code " + std::to_string(code.value()));
-        auto folder = base_directory(folders, code.value());
-        if (!folder) return make_error("unknown path");
+                                "unsupported base folder code " + std::to_string(code));
+        auto folder = base_directory(folders, code);
+        if (!folder) return make_error("unknown path", ErrorKind::NotFound);
         std::string text = folder->lexically_normal().string();
         while (text.size() > 1 && text.back() == '/') text.pop_back();
         return ipc::json_text(text);
     };
     plugin.operations["join"] = [](const ipc::CommandInput& in) -> Result<ipc::JsonText> {
-        auto parts = ipc::ArgReader(in).string_array("paths");
-        if (!parts) return parts.error();
-        return ipc::json_text(join_parts(parts.value()));
+        return ipc::json_text(join_parts(TRY(ipc::ArgReader(in).string_array("paths"))));
     };
     return plugin;
 }

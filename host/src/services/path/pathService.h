@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/appPaths.h"
 #include "ipc/command.h"
-#include "services/path/appFolders.h"
 
 namespace tarvelo::path_service {
 

@@ -44,7 +44,7 @@ Result<std::string> HeldTransaction::begin() {
     const bool free = m_changed.wait_for(lock, m_limits.wait, [this] {
         return m_stopping || (m_id.empty() && m_outside_running == 0);
     });
-    if (!free || m_stopping) return make_error(std::string(k_transaction_busy));
+    if (!free || m_stopping) return transaction_busy();
     // Taken before BEGIN runs, so no other request slips in between.
     const std::string id = random_hex(16);
     m_id = id;
@@ -72,7 +72,7 @@ bool HeldTransaction::claim(const std::string& id) {
 Result<std::string> HeldTransaction::run(const std::string& id,
                                          const std::vector<Statement>& statements) {
     std::unique_lock lock(m_mutex);
-    if (!claim(id)) return make_error(std::string(k_transaction_gone));
+    if (!claim(id)) return transaction_gone();
     lock.unlock();
     auto done = m_sql.batch(m_db, statements, Transaction::Held);
     lock.lock();
@@ -88,7 +88,7 @@ Result<std::string> HeldTransaction::run(const std::string& id,
 
 Result<std::string> HeldTransaction::commit(const std::string& id) {
     std::unique_lock lock(m_mutex);
-    if (!claim(id)) return make_error(std::string(k_transaction_gone));
+    if (!claim(id)) return transaction_gone();
     lock.unlock();
     auto done = m_sql.execute(m_db, "COMMIT");
     lock.lock();
@@ -99,7 +99,7 @@ Result<std::string> HeldTransaction::commit(const std::string& id) {
 
 Result<std::string> HeldTransaction::rollback(const std::string& id) {
     std::unique_lock lock(m_mutex);
-    if (!claim(id)) return make_error(std::string(k_transaction_gone));
+    if (!claim(id)) return transaction_gone();
     m_part_running = false;
     close(lock, true);
     return std::string("null");

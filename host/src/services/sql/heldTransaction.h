@@ -4,7 +4,7 @@
 // larger than one request (the restore of a large backup) can be sent in parts
 // and still take effect whole or not at all. The browser variant's server and
 // the desktop channel both use it; their wire forms are in sqlEndpoint.h and
-// ipc/sqlCommands.h.
+// services/sql/sqlCommands.h.
 //
 // begin() runs BEGIN IMMEDIATE on the database and answers a random id; only
 // the holder of that id can add parts to (run), commit or roll back the
@@ -39,6 +39,13 @@ inline constexpr std::string_view k_transaction_gone =
     "The transfer was interrupted and undone: nothing was changed. Please try again.";
 inline constexpr std::string_view k_transaction_busy =
     "Another transfer to the database is in progress. Please try again in a moment.";
+
+inline Error transaction_gone() {
+    return make_error(std::string(k_transaction_gone), ErrorKind::Conflict);
+}
+inline Error transaction_busy() {
+    return make_error(std::string(k_transaction_busy), ErrorKind::Conflict);
+}
 
 struct HeldLimits {
     std::chrono::milliseconds idle{30000};

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "services/sql/jsLower.h"
 #include "services/sql/sqlConfinement.h"
 
 namespace tarvelo::sql {
@@ -14,7 +15,9 @@ namespace {
 
 constexpr int busy_timeout_ms = 5000;
 
-Error timed_out() { return make_error("pool timed out while waiting for an open connection"); }
+Error timed_out() {
+    return make_error("pool timed out while waiting for an open connection", ErrorKind::Busy);
+}
 
 Error worker_gone() {
     return make_error("error communicating with database: " +
@@ -30,12 +33,10 @@ Result<std::shared_ptr<Connection>> Connection::open(const std::filesystem::path
         SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
     auto fail = [&](int code) -> Error {
-        std::string text = db != nullptr
-                               ? database_error_text(db)
-                               : "error returned from database: (code: " + std::to_string(code) +
-                                     ") " + sqlite3_errstr(code);
+        Error error =
+            db != nullptr ? database_error(db) : database_error(code, sqlite3_errstr(code));
         sqlite3_close_v2(db);
-        return make_error(std::move(text));
+        return error;
     };
     if (rc != SQLITE_OK) return fail(rc);
 
@@ -45,8 +46,10 @@ Result<std::shared_ptr<Connection>> Connection::open(const std::filesystem::path
         sqlite3_close_v2(db);
         return make_error(
             "error returned from database: this SQLite cannot refuse what the page "
-            "must not reach (defensive mode or the authorizer is missing)");
+            "must not reach (defensive mode or the authorizer is missing)",
+            ErrorKind::Database);
     }
+    if (!register_js_lower(db)) return fail(SQLITE_ERROR);
     // Reading the schema proves the file is a database we can use now.
     if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) !=
         SQLITE_OK)

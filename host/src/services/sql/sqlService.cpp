@@ -12,7 +12,9 @@ namespace {
 
 constexpr std::string_view scheme = "sqlite:";
 
-Error invalid_url(const std::string& db) { return make_error("invalid connection url: " + db); }
+Error invalid_url(const std::string& db) {
+    return make_error("invalid connection url: " + db, ErrorKind::Invalid);
+}
 
 // A file name must stay inside the service's folder: the name comes from the
 // page, and an absolute path or ".." would let it open or create files anywhere.
@@ -28,11 +30,16 @@ bool stays_inside(const std::filesystem::path& relative) {
 Result<const Json*> values_of(const Json& values) {
     static const Json empty = Json::array();
     if (values.is_null()) return &empty;
-    if (!values.is_array()) return make_error("invalid values: expected an array");
+    if (!values.is_array())
+        return make_error("invalid values: expected an array", ErrorKind::Invalid);
     return &values;
 }
 
 }  // namespace
+
+Error not_loaded(const std::string& db) {
+    return make_error("database " + db + " not loaded", ErrorKind::NotFound);
+}
 
 SqlService::SqlService(std::filesystem::path folder, Limits limits)
     : m_folder(std::move(folder)), m_limits(limits) {}
@@ -49,7 +56,7 @@ SqlService::~SqlService() {
 Result<std::shared_ptr<Connection>> SqlService::find(const std::string& db) const {
     std::shared_lock lock(m_mutex);
     auto found = m_open.find(db);
-    if (found == m_open.end()) return make_error("database " + db + " not loaded");
+    if (found == m_open.end()) return not_loaded(db);
     return found->second;
 }
 
@@ -70,13 +77,12 @@ Result<std::string> SqlService::load(const std::string& db, const Json& options)
             return make_error("Couldn't create app config dir");
     }
 
-    auto opened = Connection::open(m_folder / relative, create, m_limits);
-    if (!opened) return opened.error();
-
+    std::shared_ptr<Connection> opened =
+        TRY(Connection::open(m_folder / relative, create, m_limits));
     std::shared_ptr<Connection> replaced;
     {
         std::unique_lock lock(m_mutex);
-        replaced = std::exchange(m_open[db], std::move(opened).value());
+        replaced = std::exchange(m_open[db], std::move(opened));
     }
     // Outside the lock: the old connection first finishes what it accepted.
     if (replaced) replaced->shut_down();
@@ -88,23 +94,15 @@ Result<std::string> SqlService::load(const std::string& db, const Json& options)
 
 Result<std::string> SqlService::execute(const std::string& db, const std::string& query,
                                         const Json& values) {
-    auto list = values_of(values);
-    if (!list) return list.error();
-    auto connection = find(db);
-    if (!connection) return connection.error();
-    const Json& bound = *list.value();
-    return connection.value()->run(
+    const Json& bound = *TRY(values_of(values));
+    return TRY(find(db))->run(
         [&](Session& session) { return session.run(query, bound, Rows::Discard); });
 }
 
 Result<std::string> SqlService::select(const std::string& db, const std::string& query,
                                        const Json& values) {
-    auto list = values_of(values);
-    if (!list) return list.error();
-    auto connection = find(db);
-    if (!connection) return connection.error();
-    const Json& bound = *list.value();
-    return connection.value()->run(
+    const Json& bound = *TRY(values_of(values));
+    return TRY(find(db))->run(
         [&](Session& session) { return session.run(query, bound, Rows::Collect); });
 }
 
@@ -146,13 +144,9 @@ Result<std::string> SqlService::batch(const std::string& db,
     std::vector<Statement> checked;
     checked.reserve(statements.size());
     for (const auto& statement : statements) {
-        auto list = values_of(statement.values);
-        if (!list) return list.error();
-        checked.push_back(Statement{statement.query, *list.value()});
+        checked.push_back(Statement{statement.query, *TRY(values_of(statement.values))});
     }
-    auto connection = find(db);
-    if (!connection) return connection.error();
-    return connection.value()->run(
+    return TRY(find(db))->run(
         [&](Session& session) { return session.run_batch(checked, transaction); });
 }
 
@@ -162,7 +156,7 @@ Result<std::string> SqlService::close(const std::optional<std::string>& db) {
         std::unique_lock lock(m_mutex);
         if (db) {
             auto found = m_open.find(*db);
-            if (found == m_open.end()) return make_error("database " + *db + " not loaded");
+            if (found == m_open.end()) return not_loaded(*db);
             closing.push_back(std::move(found->second));
             m_open.erase(found);
         } else {

@@ -19,7 +19,9 @@
 // Rows keep column order; a repeated column name keeps its first position and
 // takes the later column's value.
 //
-// Error texts are the ones the page shows:
+// Error texts are the ones the page shows; every "error returned from
+// database" is ErrorKind::Database with SQLite's extended code, the others carry
+// their own kind (Invalid, NotFound, Busy, Internal):
 //   "invalid connection url: <name>"            name is not "sqlite:<relative path>"
 //                                                (absolute paths and ".." are refused)
 //   "database <name> not loaded"                 no load before execute/select/batch/close
@@ -66,6 +68,9 @@ namespace tarvelo::sql {
 
 class Connection;
 enum class Rows;
+
+// "database <name> not loaded" (ErrorKind::NotFound).
+Error not_loaded(const std::string& db);
 
 struct Statement {
     std::string query;

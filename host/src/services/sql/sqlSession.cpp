@@ -140,22 +140,75 @@ void append_value(std::string& out, sqlite3_stmt* statement, int column) {
     }
 }
 
-void append_row(std::string& out, sqlite3_stmt* statement, const RowLayout& layout) {
-    out.push_back('{');
-    for (std::size_t slot = 0; slot < layout.keys.size(); ++slot) {
-        if (slot > 0) out.push_back(',');
-        out.append(layout.keys[slot]);
-        append_value(out, statement, layout.sources[slot]);
+// Binds the next of `values` to each placeholder, in order, and counts them
+// as used; placeholders past the end of the list stay NULL.
+Result<std::monostate> bind_values(sqlite3_stmt* statement, const Json& values,
+                                   std::size_t& used_values) {
+    const int parameters = sqlite3_bind_parameter_count(statement);
+    for (int index = 1; index <= parameters; ++index) {
+        const std::size_t value_index = used_values + static_cast<std::size_t>(index) - 1;
+        if (value_index >= values.size()) break;
+        if (bind_value(statement, index, values[value_index]) != SQLITE_OK)
+            return database_error(sqlite3_db_handle(statement));
     }
-    out.push_back('}');
+    used_values += static_cast<std::size_t>(parameters);
+    return std::monostate{};
 }
 
 }  // namespace
 
-std::string database_error_text(sqlite3* db) {
-    return "error returned from database: (code: " + std::to_string(sqlite3_extended_errcode(db)) +
-           ") " + sqlite3_errmsg(db);
+Error database_error(int code, std::string_view text) {
+    return make_error(
+        "error returned from database: (code: " + std::to_string(code) + ") " + std::string(text),
+        ErrorKind::Database, code);
 }
+
+Error database_error(sqlite3* db) {
+    return database_error(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+}
+
+// The reply as it is written: the array of row objects, or, for a text that
+// only changes things, [changes,lastRowId] once every statement ran.
+class ReplyText {
+public:
+    explicit ReplyText(Rows rows) : m_rows(rows) {
+        if (m_rows == Rows::Collect) m_out.push_back('[');
+    }
+    bool collects() const { return m_rows == Rows::Collect; }
+    std::size_t size() const { return m_out.size(); }
+
+    void add_row(sqlite3_stmt* statement, const RowLayout& layout) {
+        if (!m_first_row) m_out.push_back(',');
+        m_first_row = false;
+        m_out.push_back('{');
+        for (std::size_t slot = 0; slot < layout.keys.size(); ++slot) {
+            if (slot > 0) m_out.push_back(',');
+            m_out.append(layout.keys[slot]);
+            append_value(m_out, statement, layout.sources[slot]);
+        }
+        m_out.push_back('}');
+    }
+    void add_changes(std::uint64_t changes) { m_changes += changes; }
+
+    std::string finish(sqlite3* db) && {
+        if (m_rows == Rows::Collect) {
+            m_out.push_back(']');
+            return std::move(m_out);
+        }
+        m_out.push_back('[');
+        append_json_uint(m_out, m_changes);
+        m_out.push_back(',');
+        append_json_int(m_out, sqlite3_last_insert_rowid(db));
+        m_out.push_back(']');
+        return std::move(m_out);
+    }
+
+private:
+    Rows m_rows;
+    std::string m_out;
+    bool m_first_row = true;
+    std::uint64_t m_changes = 0;
+};
 
 void Session::StatementDeleter::operator()(sqlite3_stmt* statement) const {
     sqlite3_finalize(statement);
@@ -178,8 +231,6 @@ int Session::on_progress(void* session) {
 
 Session::~Session() = default;
 
-std::string Session::error_text() const { return database_error_text(m_db); }
-
 sqlite3_stmt* Session::cached(const std::string& query) {
     auto found = m_cache_index.find(query);
     if (found == m_cache_index.end()) return nullptr;
@@ -198,79 +249,59 @@ void Session::remember(const std::string& query, StatementPtr statement) {
 
 Result<bool> Session::exec(const char* sql) {
     if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-        return make_error(error_text());
+        return database_error(m_db);
     return true;
 }
 
 Result<std::string> Session::run(const std::string& query, const Json& values, Rows rows) {
-    std::string out;
-    if (rows == Rows::Collect) out.push_back('[');
-    bool first_row = true;
-    std::uint64_t changes = 0;
+    ReplyText reply(rows);
     std::size_t used_values = 0;
-
-    const char* const begin = query.c_str();
-    const char* const end = begin + query.size();
-    const char* next = begin;
-    while (next < end) {
-        sqlite3_stmt* statement = next == begin ? cached(query) : nullptr;
-        StatementPtr temporary;
-        if (statement != nullptr) {
-            next = end;
-        } else {
-            const char* tail = nullptr;
-            const int rc = sqlite3_prepare_v3(m_db, next, static_cast<int>(end - next),
-                                              SQLITE_PREPARE_PERSISTENT, &statement, &tail);
-            if (rc != SQLITE_OK) return make_error(error_text());
-            if (statement == nullptr) {  // only blanks or comments left
-                if (tail == nullptr || tail <= next) break;
-                next = tail;
-                continue;
-            }
-            // Only single-statement texts are cached: a later statement of a
-            // multi-statement text may depend on what an earlier one creates.
-            if (next == begin && only_space(tail, end)) {
-                remember(query, StatementPtr(statement));
-                next = end;
-            } else {
-                temporary.reset(statement);
-                next = tail;
-            }
-        }
-
-        ResetOnExit reset(statement);
-        const int parameters = sqlite3_bind_parameter_count(statement);
-        for (int index = 1; index <= parameters; ++index) {
-            const std::size_t value_index = used_values + static_cast<std::size_t>(index) - 1;
-            if (value_index >= values.size()) break;  // unbound placeholders stay NULL
-            if (bind_value(statement, index, values[value_index]) != SQLITE_OK)
-                return make_error(error_text());
-        }
-        used_values += static_cast<std::size_t>(parameters);
-
-        const sqlite3_int64 changes_before = sqlite3_total_changes64(m_db);
-        if (auto stepped = step_all(statement, rows, out, first_row); !stepped)
-            return stepped.error();
-        // sqlite3_changes keeps the count of the last INSERT/UPDATE/DELETE, so
-        // it is only this statement's when this statement changed something.
-        if (sqlite3_total_changes64(m_db) != changes_before)
-            changes += static_cast<std::uint64_t>(sqlite3_changes64(m_db));
+    const char* next = query.c_str();
+    for (;;) {
+        Prepared prepared = TRY(prepare_next(query, next));
+        if (prepared.statement == nullptr) break;
+        ResetOnExit reset(prepared.statement);
+        TRY(bind_values(prepared.statement, values, used_values));
+        TRY(step(prepared.statement, reply));
     }
-
-    if (rows == Rows::Collect) {
-        out.push_back(']');
-        return out;
-    }
-    out.push_back('[');
-    append_json_uint(out, changes);
-    out.push_back(',');
-    append_json_int(out, sqlite3_last_insert_rowid(m_db));
-    out.push_back(']');
-    return out;
+    return std::move(reply).finish(m_db);
 }
 
-Result<std::string> Session::step_all(sqlite3_stmt* statement, Rows rows, std::string& out,
-                                      bool& first_row) {
+Result<Session::Prepared> Session::prepare_next(const std::string& query, const char*& next) {
+    const char* const begin = query.c_str();
+    const char* const end = begin + query.size();
+    if (next == begin) {
+        if (sqlite3_stmt* hit = cached(query)) {
+            next = end;
+            return Prepared{hit, nullptr};
+        }
+    }
+    while (next < end) {
+        sqlite3_stmt* statement = nullptr;
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v3(m_db, next, static_cast<int>(end - next), SQLITE_PREPARE_PERSISTENT,
+                               &statement, &tail) != SQLITE_OK)
+            return database_error(m_db);
+        if (statement == nullptr) {  // blanks or a comment
+            if (tail == nullptr || tail <= next) break;
+            next = tail;
+            continue;
+        }
+        // Only single-statement texts are cached: a later statement of a
+        // multi-statement text may depend on what an earlier one creates.
+        if (next == begin && only_space(tail, end)) {
+            remember(query, StatementPtr(statement));
+            next = end;
+            return Prepared{statement, nullptr};
+        }
+        next = tail;
+        return Prepared{statement, StatementPtr(statement)};
+    }
+    next = end;
+    return Prepared{nullptr, nullptr};
+}
+
+Result<std::monostate> Session::step(sqlite3_stmt* statement, ReplyText& reply) {
     m_deadline = std::chrono::steady_clock::now() + m_limits.statement_timeout;
     m_ran_out = false;
     struct ClearDeadline {
@@ -278,49 +309,51 @@ Result<std::string> Session::step_all(sqlite3_stmt* statement, Rows rows, std::s
         ~ClearDeadline() { deadline.reset(); }
     } clear{m_deadline};
 
+    const sqlite3_int64 changes_before = sqlite3_total_changes64(m_db);
     // The layout is read after the first step: a schema change makes SQLite
     // prepare a cached statement again there, and "*" may then stand for
     // other columns than before.
     std::optional<RowLayout> layout;
     for (;;) {
         const int rc = sqlite3_step(statement);
-        if (rc == SQLITE_DONE) return std::string();
+        if (rc == SQLITE_DONE) break;
         if (rc != SQLITE_ROW) {
             if (m_ran_out && (rc & 0xff) == SQLITE_INTERRUPT)
-                return make_error(
-                    "error returned from database: (code: 9) interrupted: the statement ran "
-                    "longer than " +
-                    std::to_string(
-                        std::chrono::ceil<std::chrono::seconds>(m_limits.statement_timeout)
-                            .count()) +
-                    " s");
-            return make_error(error_text());
+                return database_error(SQLITE_INTERRUPT,
+                                      "interrupted: the statement ran longer than " +
+                                          std::to_string(std::chrono::ceil<std::chrono::seconds>(
+                                                             m_limits.statement_timeout)
+                                                             .count()) +
+                                          " s");
+            return database_error(m_db);
         }
-        if (rows == Rows::Discard) continue;
+        if (!reply.collects()) continue;
         if (!layout) layout = row_layout(statement);
-        if (!first_row) out.push_back(',');
-        first_row = false;
-        append_row(out, statement, *layout);
-        if (out.size() > m_limits.max_reply_bytes)
-            return make_error(
-                "error returned from database: (code: 18) the result is larger than " +
-                std::to_string(m_limits.max_reply_bytes / (1024 * 1024)) + " MiB");
+        reply.add_row(statement, *layout);
+        if (reply.size() > m_limits.max_reply_bytes)
+            return database_error(SQLITE_TOOBIG,
+                                  "the result is larger than " +
+                                      std::to_string(m_limits.max_reply_bytes / (1024 * 1024)) +
+                                      " MiB");
     }
+    // sqlite3_changes keeps the count of the last INSERT/UPDATE/DELETE, so
+    // it is only this statement's when this statement changed something.
+    if (sqlite3_total_changes64(m_db) != changes_before)
+        reply.add_changes(static_cast<std::uint64_t>(sqlite3_changes64(m_db)));
+    return std::monostate{};
 }
 
 Result<std::string> Session::run_batch(const std::vector<Statement>& statements,
                                        Transaction transaction) {
     std::optional<TransactionGuard> own;
     if (transaction == Transaction::Own) {
-        if (auto begun = exec("BEGIN IMMEDIATE"); !begun) return begun.error();
+        TRY(exec("BEGIN IMMEDIATE"));
         own.emplace(m_db);
     }
-    for (const auto& statement : statements) {
-        if (auto done = run(statement.query, statement.values, Rows::Discard); !done)
-            return done.error();
-    }
+    for (const auto& statement : statements)
+        TRY(run(statement.query, statement.values, Rows::Discard));
     if (own) {
-        if (auto committed = exec("COMMIT"); !committed) return committed.error();
+        TRY(exec("COMMIT"));
         own->committed();
     }
     return std::string("null");

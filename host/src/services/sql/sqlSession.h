@@ -8,8 +8,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "core/result.h"
@@ -20,10 +22,13 @@ struct sqlite3_stmt;
 
 namespace tarvelo::sql {
 
-// "error returned from database: (code: N) message" for the handle's last error.
-std::string database_error_text(sqlite3* db);
+// "error returned from database: (code: N) <text>", ErrorKind::Database with code N.
+Error database_error(int code, std::string_view text);
+// The same for the handle's last error: its extended code and sqlite3_errmsg.
+Error database_error(sqlite3* db);
 
 enum class Rows { Discard, Collect };
+class ReplyText;
 
 // What the worker runs a request against: the handle and its statement cache.
 class Session {
@@ -41,9 +46,6 @@ public:
     Result<std::string> run_batch(const std::vector<Statement>& statements,
                                   Transaction transaction);
 
-    // The service's text for the connection's last error.
-    std::string error_text() const;
-
 private:
     struct StatementDeleter {
         void operator()(sqlite3_stmt* statement) const;
@@ -54,8 +56,15 @@ private:
     sqlite3_stmt* cached(const std::string& query);
     void remember(const std::string& query, StatementPtr statement);
     Result<bool> exec(const char* sql);
-    Result<std::string> step_all(sqlite3_stmt* statement, Rows rows, std::string& out,
-                                 bool& first_row);
+
+    // One request: each statement of the text is prepared (or taken from the
+    // cache), bound to its share of the values, then stepped into the reply.
+    struct Prepared {
+        sqlite3_stmt* statement;  // nullptr once only blanks or comments remain
+        StatementPtr owned;       // set when it is not kept in the cache
+    };
+    Result<Prepared> prepare_next(const std::string& query, const char*& next);
+    Result<std::monostate> step(sqlite3_stmt* statement, ReplyText& reply);
     static int on_progress(void* session);
 
     sqlite3* m_db;

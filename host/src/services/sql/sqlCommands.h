@@ -22,8 +22,8 @@
 #include "ipc/command.h"
 #include "services/sql/heldTransaction.h"
 
-namespace tarvelo::ipc {
+namespace tarvelo::sql {
 
-Plugin make_sql_plugin(sql::SqlService& service, sql::HeldLimits limits = {});
+ipc::Plugin make_sql_plugin(SqlService& service, HeldLimits limits = {});
 
-}  // namespace tarvelo::ipc
+}  // namespace tarvelo::sql
