@@ -16,6 +16,7 @@ import {
   insertStatement,
   updateStatement,
   ownRow,
+  ownRows,
 } from './statements';
 import { partsOf } from './partyDetails';
 import { columnsWith, TABLES } from './fields';
@@ -130,10 +131,7 @@ export function validateScheduleSettings(input: ScheduleSettingsInput): Schedule
 }
 
 export async function listSchedules(ctx: DataContext): Promise<ScheduleRow[]> {
-  return ctx.db.select<ScheduleRow>(
-    'SELECT * FROM recurring_schedules WHERE user_id = ? ORDER BY next_issue_date ASC, created_at ASC',
-    [ctx.userId],
-  );
+  return ownRows(ctx, 'recurring_schedules', 'next_issue_date ASC, created_at ASC');
 }
 
 export async function getSchedule(

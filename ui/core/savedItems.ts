@@ -6,7 +6,7 @@ import type { DiscountType, SavedItemRow } from './types';
 import { sameItemName } from './itemMatch';
 import { ITEM_UNITS, VAT_CATEGORIES } from './lineCodes';
 import { storedExemptionReason } from './partyDetails';
-import { type DataContext, insertStatement, updateStatement, ownRow } from './statements';
+import { type DataContext, insertStatement, updateStatement, ownRow, ownRows } from './statements';
 import { type TableColumns, textLimit } from './fields';
 
 const limit = (column: keyof TableColumns<'saved_items'>) => textLimit('saved_items', column);
@@ -28,10 +28,7 @@ export type SavedItemInput = { id?: string | null } & {
 export type SavedItemFields = Pick<SavedItemRow, SavedItemColumn>;
 
 export async function listSavedItems(ctx: DataContext): Promise<SavedItemRow[]> {
-  return ctx.db.select<SavedItemRow>(
-    'SELECT * FROM saved_items WHERE user_id = ? ORDER BY name COLLATE NOCASE ASC',
-    [ctx.userId],
-  );
+  return ownRows(ctx, 'saved_items', 'name COLLATE NOCASE ASC');
 }
 
 export async function getSavedItem(

@@ -11,6 +11,7 @@ import {
   insertStatement,
   updateStatement,
   ownRow,
+  ownRows,
 } from './statements';
 import {
   ADDRESS_PARTS,
@@ -158,10 +159,7 @@ export function businessFields(settings: SettingsRow): Pick<InvoiceRow, Business
 }
 
 export async function listClients(ctx: DataContext): Promise<ClientRow[]> {
-  return ctx.db.select<ClientRow>(
-    'SELECT * FROM clients WHERE user_id = ? ORDER BY name COLLATE NOCASE ASC',
-    [ctx.userId],
-  );
+  return ownRows(ctx, 'clients', 'name COLLATE NOCASE ASC');
 }
 
 export async function getClient(

@@ -83,6 +83,17 @@ export function updateStatement(
   };
 }
 
+/** Every row of the account in a table, in an order that is the program's own text. */
+export function ownRows<T extends TableName>(
+  ctx: DataContext,
+  table: T,
+  orderBy: string,
+): Promise<Row<T>[]> {
+  return ctx.db.select<Row<T>>(`SELECT * FROM ${table} WHERE user_id = ? ORDER BY ${orderBy}`, [
+    ctx.userId,
+  ]);
+}
+
 /**
  * The account's row of a table with this id (or only the named columns of
  * it), null when there is none or no id was given.

@@ -2,7 +2,6 @@
 // fields.ts: each lists its columns in table order, so a `SELECT *` row and
 // these types read the same way.
 import type { ColumnsWith, Row, TableColumns } from './fields';
-import type { AddressPart } from './partyDetails';
 
 export type {
   DiscountType,
@@ -19,34 +18,11 @@ export type {
 /** One local account (`users`). */
 export type UserRow = Row<'users'>;
 
-/** The structured address of the business or a client, among its table's later columns. */
-export type PartyAddressColumns = Pick<Row<'clients'>, AddressPart>;
-
 /** The business profile and the defaults for new documents (`settings`). */
 export type SettingsRow = Row<'settings'>;
 
 /** One entry of the client book (`clients`). */
 export type ClientRow = Row<'clients'>;
-
-/** The client and wording of a document, kept in the same columns by a recurring schedule's template. */
-export type TemplateFields = Pick<
-  Row<'invoices'>,
-  | 'client_name'
-  | 'client_company'
-  | 'client_email'
-  | 'client_address'
-  | 'client_phone'
-  | 'notes'
-  | 'terms'
-  | 'template'
-  | 'tax_label'
->;
-
-/** The buyer's e-invoice details a document or a schedule copies: the last columns of both tables. */
-export type BuyerCopy = Pick<
-  Row<'invoices'>,
-  `client_${AddressPart}` | 'buyer_reference' | 'order_reference'
->;
 
 /** An invoice, a quotation or a credit note (`invoices`). */
 export type InvoiceRow = Row<'invoices'>;

@@ -1,5 +1,6 @@
 // Page geometry and colours of the invoice PDF. Plain numbers only, so that the
 // layout constants can be read (and tested) without loading the PDF writer.
+import type { TemplateName } from '../core/types';
 
 /** 8-bit RGB triple; the writer receives each component divided by 255. */
 export type Rgb = readonly [number, number, number];
@@ -46,7 +47,8 @@ export interface PdfTemplate {
   topBar: boolean;
 }
 
-export type PdfTemplateName = 'classic' | 'modern' | 'minimal';
+/** Every template of the list has its look here: a new one fails to compile until it has. */
+export type PdfTemplateName = TemplateName;
 
 export const PDF_TEMPLATES: Readonly<Record<PdfTemplateName, PdfTemplate>> = {
   classic: {

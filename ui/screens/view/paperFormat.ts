@@ -1,6 +1,6 @@
 // Small pure rules of the document preview and the payment dialog.
-import { formatMoney, lineTotals, roundMoney, toNumber } from '../../core';
-import type { InvoiceItemRow, SettingsRow } from '../../core';
+import { formatMoney, lineTotals, roundMoney, TEMPLATES, toNumber } from '../../core';
+import type { InvoiceItemRow, SettingsRow, TemplateName } from '../../core';
 
 /** A quantity to two decimals without trailing zeros: 2, 1.5, 1.26. */
 export function formatQuantity(q: unknown): string {
@@ -62,6 +62,8 @@ export const STAMP_COLORS: Record<string, { fill: string; text: string }> = {
   Credited: { fill: '#f1ebfb', text: '#6b3fc0' },
 };
 
-export function paperTemplate(template: string): 'classic' | 'modern' | 'minimal' {
-  return template === 'modern' || template === 'minimal' ? template : 'classic';
+/** A known template as it is; anything else prints as the first of the list. */
+export function paperTemplate(template: string): TemplateName {
+  const known = TEMPLATES.find(([name]) => name === template);
+  return known ? known[0] : TEMPLATES[0][0];
 }
