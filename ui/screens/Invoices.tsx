@@ -1,6 +1,6 @@
-import { useEffect, useMemo, useState } from 'react';
+import { useMemo, useState } from 'react';
 import { todayIso } from '../core';
-import type { DocType, DocumentListRow, DocumentPage, DocumentQuery } from '../core';
+import type { DocType, DocumentListRow, DocumentQuery } from '../core';
 import {
   ConfirmDialog,
   EmptyState,
@@ -11,6 +11,7 @@ import {
   showToast,
   useApp,
   useDebounced,
+  useLoad,
 } from '../shell';
 import { Layout } from '../shell/Layout';
 import { downloadPdf } from '../output/invoiceActions';
@@ -29,6 +30,7 @@ import './lists/lists.css';
 const PAGE = 50;
 
 const NO_NUMBERS: ReadonlyMap<string, string> = new Map();
+const NO_CURRENCIES: string[] = [];
 
 interface Words {
   path: string;
@@ -98,10 +100,6 @@ export interface InvoicesProps {
 export function Invoices({ docType }: InvoicesProps) {
   const { repo, version, bump, settings } = useApp();
   const words = WORDS[docType];
-  const [page, setPage] = useState<DocumentPage | null>(null);
-  const [currencies, setCurrencies] = useState<string[]>([]);
-  /** The credited invoices' numbers; null until a credit-note list has them. */
-  const [numbers, setNumbers] = useState<ReadonlyMap<string, string> | null>(null);
   const [filters, setFilters] = useState<DocumentFilters>(NO_DOCUMENT_FILTERS);
   const [shown, setShown] = useState(PAGE);
   const [toDelete, setToDelete] = useState<DocumentListRow | null>(null);
@@ -114,38 +112,21 @@ export function Invoices({ docType }: InvoicesProps) {
     () => ({ docType, search, status, currency, from, to, today }),
     [docType, search, status, currency, from, to, today],
   );
-  useEffect(() => {
-    let alive = true;
-    repo.documentPage(query, shown).then(
-      (next) => {
-        if (alive) setPage(next);
-      },
-      // A failed load keeps the spinner: an empty list would look like lost data.
-      () => undefined,
-    );
-    return () => {
-      alive = false;
-    };
-  }, [repo, version, query, shown]);
+  // A failed load keeps the spinner: an empty list would look like lost data.
+  const page = useLoad(() => repo.documentPage(query, shown), [repo, version, query, shown]);
 
   // Asked for after the rows, which the screen draws first.
-  useEffect(() => {
-    let alive = true;
-    Promise.all([
-      repo.currencyPositions(docType),
-      docType === 'credit_note' ? repo.creditedNumbers() : NO_NUMBERS,
-    ]).then(
-      ([positions, credited]) => {
-        if (!alive) return;
-        setCurrencies(positions.map((p) => p.currency));
-        setNumbers(credited);
-      },
-      () => undefined,
-    );
-    return () => {
-      alive = false;
-    };
-  }, [repo, version, docType]);
+  const beside = useLoad(
+    () =>
+      Promise.all([
+        repo.currencyPositions(docType),
+        docType === 'credit_note' ? repo.creditedNumbers() : NO_NUMBERS,
+      ]),
+    [repo, version, docType],
+  );
+  const currencies = useMemo(() => beside?.[0].map((p) => p.currency) ?? NO_CURRENCIES, [beside]);
+  /** The credited invoices' numbers; null until a credit-note list has them. */
+  const numbers: ReadonlyMap<string, string> | null = beside?.[1] ?? null;
 
   const count = page?.count ?? 0;
 

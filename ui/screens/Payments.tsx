@@ -1,6 +1,6 @@
-import { useEffect, useState } from 'react';
+import { useMemo, useState } from 'react';
 import { formatMoney } from '../core';
-import type { PaymentListRow, ReceivedCents } from '../core';
+import type { ReceivedCents } from '../core';
 import {
   EmptyState,
   Icon,
@@ -9,6 +9,7 @@ import {
   showToast,
   useApp,
   useDebounced,
+  useLoad,
 } from '../shell';
 import { Layout } from '../shell/Layout';
 import { saveCsv } from './lists/csvExport';
@@ -21,39 +22,26 @@ import './lists/lists.css';
 const PAYMENT_LIMIT = 100000;
 /** Drawing more rows than this slows the window without helping anyone read them. */
 const DRAWN_ROWS = 500;
+const NO_SUMS: ReceivedCents[] = [];
 
 const NO_FILTERS: PaymentFilters = { search: '', method: '', from: '', to: '' };
 
 export function Payments() {
   const { repo, version } = useApp();
-  const [rows, setRows] = useState<PaymentListRow[] | null>(null);
-  const [received, setReceived] = useState<ReceivedCents[]>([]);
   const [filters, setFilters] = useState<PaymentFilters>(NO_FILTERS);
   const search = useDebounced(filters.search, 180);
   const { method, from, to } = filters;
 
   // SQLite filters and sums; only the drawn rows come back. The rows are asked
   // for first and drawn as soon as they come; the sums follow them.
-  useEffect(() => {
-    let alive = true;
-    const query = { search, method, from, to };
-    repo.paymentRows(query, PAYMENT_LIMIT, DRAWN_ROWS).then(
-      (next) => {
-        if (alive) setRows(next);
-      },
-      // A failed load keeps the spinner.
-      () => undefined,
-    );
-    repo.paymentSums(query, PAYMENT_LIMIT).then(
-      (next) => {
-        if (alive) setReceived(next);
-      },
-      () => undefined,
-    );
-    return () => {
-      alive = false;
-    };
-  }, [repo, version, search, method, from, to]);
+  // A failed load keeps the spinner.
+  const query = useMemo(() => ({ search, method, from, to }), [search, method, from, to]);
+  const rows = useLoad(
+    () => repo.paymentRows(query, PAYMENT_LIMIT, DRAWN_ROWS),
+    [repo, version, query],
+  );
+  const received =
+    useLoad(() => repo.paymentSums(query, PAYMENT_LIMIT), [repo, version, query]) ?? NO_SUMS;
 
   // The register's rows leave the notes out; the export reads the whole rows when asked.
   async function exportCsv() {
