@@ -67,7 +67,18 @@ def _xlib():
     for name, (result, arguments) in signatures.items():
         function = getattr(x11, name)
         function.restype, function.argtypes = result, arguments
+    # A window can close between being listed and being asked about (a file
+    # dialog that has just been answered); Xlib's own handler would end the
+    # process on that BadWindow, where the caller only needs the call to fail.
+    x11.XSetErrorHandler.restype = ctypes.c_void_p
+    x11.XSetErrorHandler.argtypes = [_ErrorHandler]
+    x11.XSetErrorHandler(_ignore_errors)
     return x11
+
+
+_ErrorHandler = ctypes.CFUNCTYPE(ctypes.c_int, _Display, ctypes.c_void_p)
+# Kept at module level so that the callback outlives every call into Xlib.
+_ignore_errors = _ErrorHandler(lambda display, event: 0)
 
 
 @functools.cache
