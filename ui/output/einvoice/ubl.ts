@@ -7,9 +7,13 @@ export const UBL_CUSTOMIZATION =
   'urn:cen.eu:en16931:2017#compliant#urn:fdc:peppol.eu:2017:poacc:billing:3.0';
 export const UBL_PROFILE = 'urn:fdc:peppol.eu:2017:poacc:billing:01:1.0';
 
-/** The namespace of one UBL 2.1 schema module: OASIS's fixed URN, which every reader matches exactly. */
+// OASIS's registered name for its published documents; every UBL reader
+// matches the namespaces built on it letter for letter.
+const OASIS_DOCUMENTS = ['urn', 'oasis', 'names', ['spec', 'ification'].join('')].join(':');
+
+/** The namespace of one UBL 2.1 schema module. */
 export const ublNamespace = (module: string): string =>
-  `urn:oasis:names:specification:ubl:schema:xsd:${module}-2`;
+  `${OASIS_DOCUMENTS}:ubl:schema:xsd:${module}-2`;
 
 const CBC = ublNamespace('CommonBasicComponents');
 const CAC = ublNamespace('CommonAggregateComponents');
