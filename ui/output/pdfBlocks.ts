@@ -7,6 +7,7 @@ import { MAKER_URL } from '../buildSettings';
 import type { PdfFontKind } from './pdfDocument';
 import { embedPdfFonts, type PdfFaces } from './pdfFonts';
 import { embedImage } from './pdfImages';
+import { savePdf } from './pdfSave';
 import { fitLine, sanitizePdfText, wrapText } from './pdfText';
 import {
   ADDRESS_W,
@@ -57,6 +58,11 @@ export class Pen {
     readonly fonts: PdfFaces,
     readonly tpl: PdfTemplate,
   ) {}
+
+  /** The finished document's bytes; nothing is drawn afterwards. */
+  save(): Promise<Uint8Array> {
+    return savePdf(this.pdf, [this.fonts.regular.font, this.fonts.bold.font]);
+  }
 
   newPage(): void {
     this.page = this.pdf.addPage([PAGE_SIZE[0], PAGE_SIZE[1]]);

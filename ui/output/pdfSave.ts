@@ -1,0 +1,48 @@
+// Writing a finished document to bytes. pdf-lib compresses every stream with its
+// own JavaScript deflate while it writes, and pauses on a timer every few dozen
+// objects (in the page such a pause lasts a few milliseconds); the platform's own
+// deflate does the same work many times faster, so the streams are compressed with
+// it first and the writer runs without pauses.
+import {
+  PDFFlateStream,
+  PDFName,
+  PDFRawStream,
+  type PDFContext,
+  type PDFDocument,
+  type PDFFont,
+} from 'pdf-lib';
+
+const FLATE = PDFName.of('FlateDecode');
+
+/** `bytes` in the zlib format a FlateDecode filter reads, by the platform's deflate. */
+async function deflate(bytes: Uint8Array): Promise<Uint8Array> {
+  const packed = new Blob([bytes as Uint8Array<ArrayBuffer>])
+    .stream()
+    .pipeThrough(new CompressionStream('deflate'));
+  return new Uint8Array(await new Response(packed).arrayBuffer());
+}
+
+/** Every stream pdf-lib would deflate while writing, deflated now and stored as it is. */
+async function deflateStreams(context: PDFContext): Promise<void> {
+  if (typeof CompressionStream !== 'function') return; // pdf-lib's own deflate then does it
+  await Promise.all(
+    context.enumerateIndirectObjects().map(async ([ref, object]) => {
+      if (!(object instanceof PDFFlateStream) || object.dict.get(PDFName.of('Filter')) !== FLATE)
+        return;
+      const packed = await deflate(object.getUnencodedContents());
+      context.assign(ref, PDFRawStream.of(object.dict, packed));
+    }),
+  );
+}
+
+/**
+ * The document's bytes. `fonts` made outside `pdf.embedFont` (see subsetFont) are
+ * written here; nothing may be drawn afterwards.
+ */
+export async function savePdf(pdf: PDFDocument, fonts: readonly PDFFont[]): Promise<Uint8Array> {
+  for (const font of fonts) await font.embed();
+  // Writes the fonts, images and attachments pdf-lib keeps until saving.
+  await pdf.flush();
+  await deflateStreams(pdf.context);
+  return pdf.save({ objectsPerTick: Infinity });
+}
