@@ -18,9 +18,10 @@ const FACES = Object.entries({ regular: files.regular, bold: files.bold }).map(
 const TEXT = 'Invoice 0123 Łódź Αθήνα Москва é ñ Å ǻ €';
 
 const outline = (font: Font, id: number) => font.getGlyph(id).path.toSVG();
-const isComposite = (font: Font, id: number) =>
-  (font.getGlyph(id) as unknown as { _decode(): { numberOfContours: number } | null })._decode()
-    ?.numberOfContours < 0;
+const isComposite = (font: Font, id: number) => {
+  const glyph = font.getGlyph(id) as unknown as { _decode(): { numberOfContours: number } | null };
+  return (glyph._decode()?.numberOfContours ?? 0) < 0;
+};
 
 describe.each(FACES)('a %s subset', (_name, bytes) => {
   const source = fontkit.create(bytes);
