@@ -214,8 +214,8 @@ async function measureInPage(docs) {
         const times = await page.evaluate(
           async ({ docs, chunk, pages, fonts, n }) => {
             const mod = await import(`/assets/${chunk}`);
-            // The chunk's exports are renamed by the bundler; find the renderer's namespace.
-            const m = Object.values(mod).find((x) => x && typeof x.buildInvoicePdf === 'function');
+            // The writer's chunk keeps the module's own export names.
+            const m = mod;
             const doc = docs[pages];
             for (let i = 0; i < 5; i++) await m.buildInvoicePdf(doc, { fonts });
             const times = [];

@@ -103,6 +103,11 @@ fi
 section "PDF render (bench/pdf-render.mjs)"
 (cd "$ROOT" && node bench/pdf-render.mjs "$([ "$QUICK" = 1 ] && echo 3 || echo 7)")
 
+section "Download PDF in Chromium (bench/pdf-download)"
+PDF_DOWNLOAD_ARGS=()
+[ "$QUICK" = 1 ] && PDF_DOWNLOAD_ARGS+=(--scales 0.1 --reps 3)
+(cd "$ROOT/ui" && npx vite-node ../bench/pdf-download/main.ts -- "${PDF_DOWNLOAD_ARGS[@]}")
+
 section "data core over a large account (bench/data-core)"
 DATA_ARGS=("${HELPER_ARGS[@]}")
 [ "$QUICK" = 1 ] && DATA_ARGS+=(--scale 0.1 --rounds 0.4)

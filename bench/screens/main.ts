@@ -5,16 +5,10 @@
 // main-thread time from the search's debounce to the rows painted, and the
 // longest main-thread task meanwhile).
 //   cd ui && npx vite-node ../bench/screens/main.ts -- [--scales 0.1,1] [--reps 7]
-import { loadavg } from 'node:os';
-import { mkdtemp, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { parseArgs } from 'node:util';
-import { runMigrations } from '../../ui/core/schema';
-import { startServer } from '../lib/server';
+import { loadAverage, signIn, withGeneratedAccount } from '../lib/account';
 import { launchChromium, sessionContext } from '../lib/browser';
 import { median } from '../lib/timing';
-import { generateAccount, scaledSize } from '../generate/account';
 
 const { values } = parseArgs({
   args: process.argv.slice(2).filter((a) => a !== '--'),
@@ -37,11 +31,6 @@ const SCREENS = [
   { name: 'payments register', route: '/payments', painted: '.pay-table tbody tr' },
   { name: 'clients', route: '/clients', painted: '.client-table tbody tr' },
 ];
-
-const load = () =>
-  loadavg()
-    .map((n) => n.toFixed(2))
-    .join(' ');
 
 /**
  * Installed in the page before its scripts: long tasks are collected, and
@@ -151,20 +140,11 @@ const results = new Map<string, string[]>();
 const sizes: string[] = [];
 
 for (const scale of values.scales.split(',').map(Number)) {
-  const size = scaledSize(scale);
-  sizes.push(`${size.documents} docs`);
-  const put = (name: string, value: string) =>
-    results.set(name, [...(results.get(name) ?? []), value]);
-  const dir = await mkdtemp(join(tmpdir(), 'tarvelo-screens-'));
-  const server = await startServer(join(dir, 'screens.db'));
-  try {
-    await runMigrations(server.sql);
-    const email = 'screens.owner@example.com';
-    const generated = Date.now();
-    const account = await generateAccount(server.sql, { seed: 1, size, email });
-    console.log(
-      `${size.documents} documents generated in ${((Date.now() - generated) / 1000).toFixed(0)} s; load ${load()}`,
-    );
+  const email = 'screens.owner@example.com';
+  await withGeneratedAccount(scale, email, async (server, account, size) => {
+    sizes.push(`${size.documents} docs`);
+    const put = (name: string, value: string) =>
+      results.set(name, [...(results.get(name) ?? []), value]);
     const [client] = await server.sql.select<{ name: string }>(
       'SELECT name FROM clients WHERE user_id = ? ORDER BY name LIMIT 1',
       [account.userId],
@@ -175,11 +155,7 @@ for (const scale of values.scales.split(',').map(Number)) {
       const context = await sessionContext(browser, server);
       await context.addInitScript(pageHelpers);
       const page = await context.newPage();
-      await page.goto(`${server.baseUrl}/#/login`);
-      await page.getByLabel('Email').fill(email);
-      await page.getByLabel('Password').fill(account.password);
-      await page.getByRole('button', { name: 'Sign in' }).click();
-      await page.getByRole('button', { name: 'Log out' }).waitFor({ timeout: 120000 });
+      await signIn(page, server.baseUrl, email, account.password);
 
       for (const screen of SCREENS) {
         await sidebarClick(page, screen.route, screen.painted); // warm-up
@@ -212,12 +188,9 @@ for (const scale of values.scales.split(',').map(Number)) {
     } finally {
       await browser.close();
     }
-  } finally {
-    await server.stop();
-    await rm(dir, { recursive: true, force: true });
-  }
+  });
 }
 
-console.log(`\nmedians of ${REPS} in headless Chromium; load average ${load()}`);
+console.log(`\nmedians of ${REPS} in headless Chromium; load average ${loadAverage()}`);
 row(['step', ...sizes]);
 for (const [name, cells] of results) row([name, ...cells]);
