@@ -199,10 +199,27 @@ function paymentToolbar(q: PaymentQuery): Where {
 }
 
 /**
+ * The register's matches: those of the toolbar among the newest `limit`
+ * payments. The bound on the newest `limit` is looked up only when the
+ * account has more payments than that.
+ */
+function newestMatches(ctx: DataContext, q: PaymentQuery, limit: number): Where {
+  const toolbar = paymentToolbar(q);
+  return {
+    sql:
+      `SELECT * FROM (${REGISTER}) ` +
+      'WHERE ((SELECT COUNT(*) FROM payments WHERE user_id = ?) <= CAST(? AS INTEGER) ' +
+      `OR (date, created_at, id) >= (SELECT date, created_at, id FROM (${REGISTER}) ${PAYMENT_ORDER} ` +
+      'LIMIT 1 OFFSET CAST(? AS INTEGER) - 1))' +
+      (toolbar.sql ? ` AND ${toolbar.sql}` : ''),
+    params: [ctx.userId, ctx.userId, limit, ctx.userId, limit, ...toolbar.params],
+  };
+}
+
+/**
  * The first `shown` matches among the newest `limit` payments, in register
  * order. The index hands the payments over in that order, so SQLite stops at
- * the last one drawn; the bound on the newest `limit` is looked up only when
- * the account has more payments than that.
+ * the last one drawn.
  */
 export async function paymentRows(
   ctx: DataContext,
@@ -210,15 +227,10 @@ export async function paymentRows(
   limit: number,
   shown: number,
 ): Promise<PaymentListRow[]> {
-  const toolbar = paymentToolbar(q);
+  const matches = newestMatches(ctx, q, limit);
   return ctx.db.select<PaymentListRow>(
-    `SELECT ${PAYMENT_COLUMN_NAMES} FROM (${REGISTER}) ` +
-      'WHERE ((SELECT COUNT(*) FROM payments WHERE user_id = ?) <= CAST(? AS INTEGER) ' +
-      `OR (date, created_at, id) >= (SELECT date, created_at, id FROM (${REGISTER}) ${PAYMENT_ORDER} ` +
-      'LIMIT 1 OFFSET CAST(? AS INTEGER) - 1))' +
-      (toolbar.sql ? ` AND ${toolbar.sql}` : '') +
-      ` ${PAYMENT_ORDER} LIMIT CAST(? AS INTEGER)`,
-    [ctx.userId, ctx.userId, limit, ctx.userId, limit, ...toolbar.params, shown],
+    `SELECT ${PAYMENT_COLUMN_NAMES} FROM (${matches.sql}) ${PAYMENT_ORDER} LIMIT CAST(? AS INTEGER)`,
+    [...matches.params, shown],
   );
 }
 
@@ -231,13 +243,18 @@ export async function paymentSums(
   q: PaymentQuery,
   limit: number,
 ): Promise<ReceivedCents[]> {
-  const toolbar = paymentToolbar(q);
-  // Numbered in register order before the search: the newest `limit` are the register's.
+  const matches = newestMatches(ctx, q, limit);
+  // Numbering every match in register order to find each currency's newest
+  // sorts them all; the newest date per currency comes with the sums, and only
+  // the matches of that one date are read again to settle a tie on it.
+  const sameCurrency = (of: string) => `m.currency = ${of}.currency AND m.date = ${of}.newest`;
   return ctx.db.select<ReceivedCents>(
-    `SELECT currency, SUM(${cents('amount')}) AS cents, COUNT(*) AS count FROM (` +
-      `SELECT *, ROW_NUMBER() OVER (${PAYMENT_ORDER}) AS n FROM (${REGISTER})) ` +
-      `WHERE n <= CAST(? AS INTEGER)${toolbar.sql ? ` AND ${toolbar.sql}` : ''} ` +
-      'GROUP BY currency ORDER BY MIN(n)',
-    [ctx.userId, limit, ...toolbar.params],
+    `WITH m AS NOT MATERIALIZED (${matches.sql}), ` +
+      `s AS (SELECT currency, SUM(${cents('amount')}) AS cents, COUNT(*) AS count, MAX(date) AS newest ` +
+      'FROM m GROUP BY currency), ' +
+      `t AS (SELECT *, (SELECT MAX(created_at) FROM m WHERE ${sameCurrency('s')}) AS newest_at FROM s) ` +
+      'SELECT currency, cents, count FROM t ORDER BY newest DESC, newest_at DESC, ' +
+      `(SELECT MAX(id) FROM m WHERE ${sameCurrency('t')} AND m.created_at = t.newest_at) DESC`,
+    [...matches.params],
   );
 }

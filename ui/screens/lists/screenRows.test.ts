@@ -307,6 +307,38 @@ describe('narrow list rows against the whole document list', () => {
     await expectScreensAgree(repo);
   });
 
+  it('agree on the register when payments in several currencies share a date and a time', async () => {
+    const repo = await newAccount(server.sql);
+    const docs: InvoiceDoc[] = [];
+    for (const currency of ['EUR', 'USD', 'GBP', 'EUR'])
+      docs.push(
+        await repo.saveInvoice(invoiceInput({ currency, items: [item({ unit_price: 500 })] })),
+      );
+    // Twelve payments on two dates; the newest eight share a creation time, so ids order them.
+    for (let i = 0; i < 12; i++) {
+      await repo.addPayment(docs[i % docs.length].id, {
+        amount: 10.01 + i,
+        date: i < 3 ? '2025-05-01' : '2025-05-02',
+        method: 'Cash',
+      });
+    }
+    await server.sql.execute(
+      "UPDATE payments SET created_at = '2025-05-02T09:00:00.000Z' WHERE user_id = ? AND date = '2025-05-02' AND amount > 14",
+      [repo.userId],
+    );
+    const everyPayment = await repo.listPayments(100000);
+    // Bounds inside the tied run, at its edge, and above the account's payments.
+    for (const limit of [1, 2, 5, 9, 12, 13]) {
+      const expected = everyPayment.slice(0, limit);
+      const rows = await repo.paymentRows(PAYMENT_FILTERS[0], limit, 500);
+      expect(rows.map((row) => row.id)).toEqual(expected.map((row) => row.id));
+      const sums = await repo.paymentSums(PAYMENT_FILTERS[0], limit);
+      expect(sums.map((r) => ({ currency: r.currency, amount: r.cents / 100 }))).toEqual(
+        receivedPerCurrency(expected),
+      );
+    }
+  });
+
   it('orders documents of the same date and creation time by id, the same on every read', async () => {
     const repo = await newAccount(server.sql);
     for (let i = 0; i < 6; i++) await repo.saveInvoice(invoiceInput());
