@@ -134,14 +134,18 @@ export async function documentPage(
   return { rows, count };
 }
 
-/** A currency of the account's documents: where it first occurs in list order, and its invoices. */
+/** A currency of the account's documents: how it ranks by its newest document, and its invoices. */
 export interface CurrencyPosition {
   currency: string;
-  /** Position (from 1) of its newest document in list order. */
+  /**
+   * Where its newest document falls among the newest documents of each
+   * currency and kind, in list order (from 1): ordering by it orders the
+   * currencies as their first documents come in the list.
+   */
   first: number;
   /** Its invoices, drafts included. */
   invoices: number;
-  /** Position of its newest invoice; null without invoices. */
+  /** The same for its newest invoice, among the newest of each currency and kind; null without invoices. */
   first_invoice: number | null;
 }
 
@@ -150,11 +154,18 @@ export async function currencyPositions(
   ctx: DataContext,
   docType?: DocType,
 ): Promise<CurrencyPosition[]> {
+  // Numbering every document to find each currency's first sorts them all;
+  // the index hands over each currency and kind's newest document in one
+  // step, and only those few are numbered.
   return ctx.db.select<CurrencyPosition>(
-    "SELECT currency, MIN(n) AS first, SUM(doc_type = 'invoice') AS invoices, " +
-      "MIN(CASE WHEN doc_type = 'invoice' THEN n END) AS first_invoice " +
-      `FROM (SELECT currency, doc_type, ROW_NUMBER() OVER (${DOCUMENT_ORDER}) AS n FROM invoices ` +
-      `WHERE user_id = ?${docType ? ' AND doc_type = ?' : ''}) GROUP BY currency ORDER BY first`,
+    'WITH kinds AS (SELECT currency, doc_type, COUNT(*) AS n, ' +
+      '(SELECT d.id FROM invoices d WHERE d.user_id = i.user_id AND d.doc_type = i.doc_type AND d.currency = i.currency ' +
+      `${DOCUMENT_ORDER.replace(/(\w+) DESC/g, 'd.$1 DESC')} LIMIT 1) AS newest ` +
+      `FROM invoices i WHERE user_id = ?${docType ? ' AND doc_type = ?' : ''} GROUP BY doc_type, currency), ` +
+      `ranked AS (SELECT kinds.currency, kinds.doc_type, n, ROW_NUMBER() OVER (${DOCUMENT_ORDER}) AS r ` +
+      'FROM kinds JOIN invoices ON invoices.id = kinds.newest) ' +
+      "SELECT currency, MIN(r) AS first, SUM(CASE WHEN doc_type = 'invoice' THEN n ELSE 0 END) AS invoices, " +
+      "MIN(CASE WHEN doc_type = 'invoice' THEN r END) AS first_invoice FROM ranked GROUP BY currency ORDER BY first",
     docType ? [ctx.userId, docType] : [ctx.userId],
   );
 }
