@@ -86,8 +86,16 @@ export interface DocumentPage {
   count: number;
 }
 
-/** The documents of one kind that match the query, as a subquery with `credited`. */
-function matchingDocuments(ctx: DataContext, q: DocumentQuery, columns: string): Where {
+/**
+ * The documents of one kind that match the query, as a subquery with
+ * `credited`; read in list order when `ordered`.
+ */
+function matchingDocuments(
+  ctx: DataContext,
+  q: DocumentQuery,
+  columns: string,
+  ordered = false,
+): Where {
   const toolbar = toolbarConditions(
     q.search,
     ['number', 'client_name', "COALESCE(client_company, '')"],
@@ -99,7 +107,7 @@ function matchingDocuments(ctx: DataContext, q: DocumentQuery, columns: string):
   );
   const where = ['user_id = ?', 'doc_type = ?', ...(toolbar.sql ? [toolbar.sql] : [])];
   const params: SqlValue[] = [ctx.userId, q.docType, ...toolbar.params];
-  let sql = `SELECT ${columns} FROM invoices WHERE ${where.join(' AND ')}`;
+  let sql = `SELECT ${columns} FROM invoices WHERE ${where.join(' AND ')}${ordered ? ` ${DOCUMENT_ORDER}` : ''}`;
   if (q.status !== '') {
     sql = `SELECT * FROM (${sql}) WHERE ${FILTER_STATUS_SQL} = ?`;
     params.push(q.today, q.status);
@@ -114,10 +122,14 @@ export async function documentPage(
   limit: number | null,
 ): Promise<DocumentPage> {
   // The status needs every match's credit notes summed; the count alone needs nothing else.
+  // A search reads every document's texts from its row: in list order those
+  // rows come as they were written, one page after another, where another
+  // index of the kind would hop between them.
   const counted = matchingDocuments(
     ctx,
     q,
     q.status === '' ? 'id' : `grand_total, amount_paid, due_date, state, ${CREDITED_COLUMN}`,
+    searchTerm(q.search) !== '',
   );
   const listed = matchingDocuments(ctx, q, `${DOCUMENT_COLUMNS}, created_at`);
   const [rows, [{ count }]] = await Promise.all([
