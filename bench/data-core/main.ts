@@ -20,6 +20,7 @@ import { startServer } from '../lib/server';
 import { eachCall, formatMs, median, sideBySide, type Side, table, timed } from '../lib/timing';
 import { generateAccount, scaledSize } from '../generate/account';
 import { restoreVsShell } from './restoreVsShell';
+import { captureScreenStatements, screenStatementLines } from './screenStatements';
 
 const { values } = parseArgs({
   args: process.argv.slice(2).filter((a) => a !== '--'),
@@ -272,6 +273,33 @@ try {
     }
   }
 
+  // Each screen's statements at this size and at a tenth of it: a second account in the same
+  // file, of the next seed (a seed makes the same ids at every size).
+  let screenLines = '';
+  if (!values['restore-only']) {
+    const small = await generateAccount(sql, {
+      seed: Number(values.seed) + 1,
+      size: scaledSize(scale / 10),
+      email: 'bench.small@example.com',
+    });
+    const inProcess = helper;
+    const time = (query: string, params: unknown[], reps: number) =>
+      inProcess ? inProcess.side(query, params)(reps) : bare(query, params)(reps);
+    const timedAt = async (userId: string) =>
+      screenStatementLines(await captureScreenStatements(sql, userId), time, rounds(9));
+    const [few, many] = [await timedAt(small.userId), await timedAt(user)];
+    const docs = (a: typeof account) => a.counts.invoices + a.counts.quotations;
+    screenLines = table([
+      [
+        `screen statements (${inProcess ? 'in-process' : 'HTTP'}, median)`,
+        'call',
+        `${docs(small)} docs`,
+        `${docs(account)} docs`,
+      ],
+      ...many.map((line, i) => [line.screen, line.call, formatMs(few[i].ms), formatMs(line.ms)]),
+    ]);
+  }
+
   // Sizes of what the lists carry, for reading the list lines above.
   const listBytes = jsonBytes(await repo.listInvoices());
   const bareBytes = jsonBytes(await sql.select(invoicesBare, [user]));
@@ -314,6 +342,7 @@ try {
 
   console.log('');
   console.log(table(lines));
+  if (screenLines) console.log(`\n${screenLines}`);
   console.log('');
   console.log(
     `sqlite3 shell script: ${mb(shellPair.scriptBytes).toFixed(1)} MB of INSERT statements`,
