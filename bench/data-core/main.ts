@@ -19,7 +19,7 @@ import { newId } from '../../ui/core/text';
 import { startServer } from '../lib/server';
 import { eachCall, formatMs, median, sideBySide, type Side, table, timed } from '../lib/timing';
 import { generateAccount, scaledSize } from '../generate/account';
-import { restoreVsShell } from './restoreVsShell';
+import { replaceVsShell, restoreVsShell } from './restoreVsShell';
 import { captureScreenStatements, screenStatementLines } from './screenStatements';
 
 const { values } = parseArgs({
@@ -310,6 +310,12 @@ try {
   add(
     'importData / sqlite3 shell, literal INSERTs (empty account)',
     await sideBySide(shellPair.restore, shellPair.shell, rounds(3)),
+  );
+  // The same, replacing an account that holds every row already: the deletions count too.
+  const replacePair = await replaceVsShell(sql, dbPath, dir, shellDoc);
+  add(
+    'importData / sqlite3 shell, same DELETEs + INSERTs (full account)',
+    await sideBySide(replacePair.restore, replacePair.shell, rounds(3)),
   );
 
   // Backup last: a restore gives every row a new id.
