@@ -38,6 +38,9 @@ function loadRenderer(): Promise<InvoicePdfModule> {
   return renderer;
 }
 
+/** Whether this session has rendered a PDF (or started its warm-up render). */
+let rendered = false;
+
 /** Runs `work` when the page has a moment to spare (at once where it cannot tell). */
 function whenIdle(work: () => void): void {
   if (typeof requestIdleCallback === 'function') requestIdleCallback(work, { timeout: 2000 });
@@ -46,17 +49,21 @@ function whenIdle(work: () => void): void {
 
 /**
  * Starts loading the PDF writer and its fonts in the background, so that a later
- * "Download PDF" does not wait for them. Given the document on screen, it is also
- * rendered once and thrown away when the page is idle: the first render of a session
- * costs several times a later one (the writer's code is compiled on first use, the
- * logo decoded), and this one is the likeliest to be asked for. A failure here is
- * silent: the click retries.
+ * "Download PDF" does not wait for them. Given the document on screen before any
+ * PDF of the session, it is also rendered once and thrown away when the page is
+ * idle: the first render of a session costs several times a later one (the writer's
+ * code is compiled on first use, the logo decoded), and this document is the
+ * likeliest to be asked for. A failure here is silent: the click retries.
  */
 export function preloadPdfWriter(doc?: PdfDocumentInput): void {
   loadRenderer()
     .then(async (module) => {
       await module.preparePdfFonts();
-      if (doc) whenIdle(() => void module.buildInvoicePdf(doc).catch(() => undefined));
+      if (!doc || rendered) return;
+      // Once per session: later documents find the writer warm, and a render in idle
+      // time would only compete with a quick click.
+      rendered = true;
+      whenIdle(() => void module.buildInvoicePdf(doc).catch(() => undefined));
     })
     .catch(() => undefined);
 }
@@ -94,6 +101,7 @@ export async function downloadPdf(
       facturx = file.xml;
     }
     const { buildInvoicePdf, pdfFileName } = await loadRenderer();
+    rendered = true;
     const bytes = await buildInvoicePdf(doc, {
       showGuestPostFields: Boolean(showGuestPostFields),
       facturx,
