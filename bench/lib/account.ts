@@ -11,6 +11,7 @@ import {
   type AccountSize,
   type GeneratedAccount,
 } from '../generate/account';
+import type { Sql } from '../../ui/platform/types';
 import { startServer, type BenchServer } from './server';
 
 export const loadAverage = () =>
@@ -51,4 +52,22 @@ export async function signIn(page: Page, baseUrl: string, email: string, passwor
   await page.getByLabel('Password').fill(password);
   await page.getByRole('button', { name: 'Sign in' }).click();
   await page.getByRole('button', { name: 'Log out' }).waitFor({ timeout: 120000 });
+}
+
+/**
+ * The daily backup starts a few seconds after sign-in and reads the whole
+ * account; a screen timed meanwhile would share the main thread and the
+ * server with it. It has finished once the settings carry today's stamp.
+ */
+export async function backupDone(sql: Sql, userId: string): Promise<void> {
+  const deadline = Date.now() + 300000;
+  for (;;) {
+    const [row] = await sql.select<{ last_backup_at: string }>(
+      'SELECT last_backup_at FROM settings WHERE user_id = ?',
+      [userId],
+    );
+    if (row?.last_backup_at) return;
+    if (Date.now() > deadline) throw new Error('the automatic backup did not finish in 5 minutes');
+    await new Promise((done) => setTimeout(done, 250));
+  }
 }

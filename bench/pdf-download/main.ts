@@ -6,7 +6,7 @@
 // the file handed to the browser (the moment the save link is clicked).
 //   cd ui && npx vite-node ../bench/pdf-download/main.ts -- [--scales 0.1,1] [--reps 7] [--look 1500]
 import { parseArgs } from 'node:util';
-import { loadAverage, signIn, withGeneratedAccount } from '../lib/account';
+import { backupDone, loadAverage, signIn, withGeneratedAccount } from '../lib/account';
 import { launchChromium, sessionContext } from '../lib/browser';
 import { median } from '../lib/timing';
 
@@ -82,6 +82,8 @@ for (const scale of values.scales.split(',').map(Number)) {
       await context.addInitScript(noteSaves);
       const page = await context.newPage();
       await signIn(page, server.baseUrl, email, account.password);
+      // The automatic backup after the first sign-in keeps the page busy for a while.
+      await backupDone(server.sql, account.userId);
 
       const first: number[] = [];
       const later: number[] = [];

@@ -15,8 +15,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
 import { runMigrations } from '../../ui/core/schema';
-import type { Sql } from '../../ui/platform/types';
 import { startServer } from '../lib/server';
+import { backupDone } from '../lib/account';
 import { launchChromium, sessionContext } from '../lib/browser';
 import { median } from '../lib/timing';
 import { generateAccount, scaledSize } from '../generate/account';
@@ -193,24 +193,6 @@ async function keystroke(page: Page, cdp: CDPSession, text: string): Promise<Key
     () => (window as unknown as { stroke: Promise<{ wall: number; longest: number }> }).stroke,
   );
   return { ...stroke, busy: (await busyMs(cdp)) - before };
-}
-
-/**
- * The daily backup starts a few seconds after sign-in and reads the whole
- * account; a screen timed meanwhile would share the main thread and the
- * server with it. It has finished once the settings carry today's stamp.
- */
-async function backupDone(sql: Sql, userId: string): Promise<void> {
-  const deadline = Date.now() + 300000;
-  for (;;) {
-    const [row] = await sql.select<{ last_backup_at: string }>(
-      'SELECT last_backup_at FROM settings WHERE user_id = ?',
-      [userId],
-    );
-    if (row?.last_backup_at) return;
-    if (Date.now() > deadline) throw new Error('the automatic backup did not finish in 5 minutes');
-    await new Promise((done) => setTimeout(done, 250));
-  }
 }
 
 const fmt = (ms: number) => (ms >= 1000 ? `${(ms / 1000).toFixed(2)} s` : `${ms.toFixed(0)} ms`);
