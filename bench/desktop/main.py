@@ -12,7 +12,9 @@ under Xvfb, launches alternating so a burst of load falls on both:
 
 Usage: main.py --host build/host/tarvelo --webdriver-host build/host/tarvelo-webdriver
                --server build/server/tarvelo-server --bare build/bench/desktop/bench_bare_handler
-               [--launches 9] [--calls 500]
+               [--launches 9] [--calls 500] [--variant LABEL:VAR=VALUE[,VAR=VALUE...]]...
+--variant adds the window launched with those environment variables too (say
+TARVELO_COMPOSITING=always), alternating with the others and printed below.
 Re-runs itself under xvfb-run when there is no display. Nothing passes or
 fails on a time: read the ratios.
 """
@@ -83,6 +85,21 @@ def differing(grid, reference):
     return sum(1 for a, b in zip(grid, reference) if abs(a - b) > TOLERANCE)
 
 
+def settled(screen, empty, steady=2.0, limit=120):
+    """The screen once it has shown something and stayed the same for `steady`
+    seconds: on a loaded machine a fixed wait can end on a half-started window."""
+    deadline = time.monotonic() + limit
+    last, since = screen.grab(), time.monotonic()
+    while time.monotonic() < deadline:
+        time.sleep(0.25)
+        grid = screen.grab()
+        if differing(grid, last) > MAX_DIFFERING or differing(grid, empty) <= MAX_DIFFERING:
+            last, since = grid, time.monotonic()
+        elif time.monotonic() - since >= steady:
+            return grid
+    return last
+
+
 def descendants(pid):
     """`pid` and every process below it."""
     parents = {}
@@ -133,12 +150,13 @@ class Variant:
         self.paint, self.footprint = [], []
 
     def launch(self, screen, settle):
+        empty = screen.grab()
         started = time.monotonic()
         process = subprocess.Popen(self.command, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             if self.reference is None:
                 time.sleep(settle)
-                self.reference = screen.grab()
+                self.reference = settled(screen, empty)
                 return None
             deadline = started + 60
             while time.monotonic() < deadline:
@@ -165,8 +183,19 @@ def temporary_home():
     return env
 
 
-def host_variant(host):
-    return Variant("window", [host], temporary_home())
+def host_variant(host, name="window", extra=None):
+    env = temporary_home()
+    env.update(extra or {})
+    return Variant(name, [host], env)
+
+
+def parse_variant(text):
+    """`LABEL:VAR=VALUE[,VAR=VALUE...]` as (label, {VAR: VALUE})."""
+    label, _, assignments = text.partition(":")
+    pairs = [a.split("=", 1) for a in assignments.split(",") if a]
+    if not label or any(len(p) != 2 for p in pairs):
+        raise argparse.ArgumentTypeError(f"not LABEL:VAR=VALUE[,VAR=VALUE...]: {text}")
+    return label, dict(pairs)
 
 
 def chromium_variant(address, root):
@@ -227,6 +256,7 @@ def main():
     parser.add_argument("--bare", required=True)
     parser.add_argument("--launches", type=int, default=9)
     parser.add_argument("--calls", type=int, default=500)
+    parser.add_argument("--variant", type=parse_variant, action="append", default=[])
     options = parser.parse_args()
     for name in ("host", "webdriver_host", "server", "bare"):
         setattr(options, name, str(Path(getattr(options, name)).resolve()))
@@ -242,15 +272,19 @@ def main():
         screen = Screen()
         window = host_variant(options.host)
         chromium = chromium_variant(address, root)
-        for variant in (window, chromium):
+        others = [host_variant(options.host, label, extra) for label, extra in options.variant]
+        everyone = [window, chromium] + others
+        for variant in everyone:
             variant.launch(screen, settle=8)  # the reference picture; also makes the profile
         for _ in range(options.launches):
-            for variant in (window, chromium):
+            for variant in everyone:
                 variant.launch(screen, settle=0)
-        print(f"{'':<34} {'window':>14} {'Chromium':>14} {'ratio':>7}")
-        if window.paint and chromium.paint:
-            line("launch -> sign-in painted", [s * 1000 for s in window.paint], [s * 1000 for s in chromium.paint], "ms")
-            line("footprint (PSS of the tree)", window.footprint, chromium.footprint, "MiB")
+        for variant in [window] + others:
+            print(f"{'':<34} {variant.name:>14} {'Chromium':>14} {'ratio':>7}")
+            if variant.paint and chromium.paint:
+                line("launch -> sign-in painted", [s * 1000 for s in variant.paint],
+                     [s * 1000 for s in chromium.paint], "ms")
+                line("footprint (PSS of the tree)", variant.footprint, chromium.footprint, "MiB")
         bare_ms, window_ms = round_trips(options.webdriver_host, options.bare, options.calls, options.launches)
         print(f"{'':<34} {'window':>14} {'bare handler':>14} {'ratio':>7}")
         if isinstance(window_ms, list) and bare_ms:

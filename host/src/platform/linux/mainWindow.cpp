@@ -238,6 +238,13 @@ int run_main_window(const WindowSettings& window_settings, const WebViewSetup& s
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
+    if (setup.automation && !setup.automation_script.empty()) {
+        script = webkit_user_script_new(
+            setup.automation_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(content, script);
+        webkit_user_script_unref(script);
+    }
     std::string signal = "script-message-with-reply-received::" + setup.message_handler;
     g_signal_connect(content, signal.c_str(), G_CALLBACK(on_message), &state);
     webkit_user_content_manager_register_script_message_handler_with_reply(
