@@ -210,33 +210,50 @@ def chromium_variant(address, root):
     return Variant("Chromium", command, dict(os.environ))
 
 
+WARM_CHANNEL = """
+    const done = arguments[arguments.length - 1];
+    const h = window.__HOST_INTERNALS__;
+    (async () => {
+      await h.invoke('plugin:sql|load', { db: arguments[0] });
+      const args = { db: arguments[0], query: 'SELECT 1', values: [] };
+      for (let i = 0; i < 50; i++) await h.invoke('plugin:sql|select', args);
+      done(true);
+    })().catch((e) => done(String(e)));
+"""
+
+ONE_BATCH = """
+    const done = arguments[arguments.length - 1];
+    const [db, calls] = [arguments[0], arguments[1]];
+    const h = window.__HOST_INTERNALS__;
+    (async () => {
+      const args = { db, query: 'SELECT 1', values: [] };
+      const t = performance.now();
+      for (let i = 0; i < calls; i++) await h.invoke('plugin:sql|select', args);
+      done((performance.now() - t) / calls);
+    })().catch((e) => done(String(e)));
+"""
+
+
 def round_trips(webdriver_host, bare, calls, batches):
-    """Per-call milliseconds of each batch: (bare handler, window)."""
-    bare_out = subprocess.run([bare, str(batches), str(calls)], capture_output=True, text=True, timeout=300)
-    bare_ms = [float(x) for x in bare_out.stdout.split()]
+    """Per-call milliseconds of each batch: (bare handler, window). One batch of
+    each in turn, so a burst of load falls on both."""
     env = temporary_home()
     driver = webdriver.Driver(env=env, cwd=env["HOME"])
+    bare_ms, window_ms = [], []
     try:
         session = driver.new_session(webdriver_host, ["--automation"])
         session.timeouts(300000)
         smoke.wait_for(lambda: session.execute("return document.readyState") == "complete", 30)
-        window_ms = session.execute_async("""
-            const done = arguments[arguments.length - 1];
-            const [db, batches, calls] = [arguments[0], arguments[1], arguments[2]];
-            const h = window.__HOST_INTERNALS__;
-            (async () => {
-              await h.invoke('plugin:sql|load', { db });
-              const args = { db, query: 'SELECT 1', values: [] };
-              for (let i = 0; i < 50; i++) await h.invoke('plugin:sql|select', args);
-              const perCall = [];
-              for (let b = 0; b < batches; b++) {
-                const t = performance.now();
-                for (let i = 0; i < calls; i++) await h.invoke('plugin:sql|select', args);
-                perCall.push((performance.now() - t) / calls);
-              }
-              done(perCall);
-            })().catch((e) => done(String(e)));
-        """, smoke.DB, batches, calls)
+        warmed = session.execute_async(WARM_CHANNEL, smoke.DB)
+        if warmed is not True:
+            return bare_ms, warmed
+        for _ in range(batches):
+            bare_out = subprocess.run([bare, "1", str(calls)], capture_output=True, text=True, timeout=300)
+            bare_ms += [float(x) for x in bare_out.stdout.split()]
+            batch = session.execute_async(ONE_BATCH, smoke.DB, calls)
+            if not isinstance(batch, (int, float)):
+                return bare_ms, batch
+            window_ms.append(batch)
         session.delete()
     finally:
         driver.stop()
