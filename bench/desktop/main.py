@@ -14,7 +14,8 @@ Usage: main.py --host build/host/tarvelo --webdriver-host build/host/tarvelo-web
                --server build/server/tarvelo-server --bare build/bench/desktop/bench_bare_handler
                [--launches 9] [--calls 500] [--variant LABEL:VAR=VALUE[,VAR=VALUE...]]...
 --variant adds the window launched with those environment variables too (say
-TARVELO_COMPOSITING=always), alternating with the others and printed below.
+TARVELO_COMPOSITING=always), alternating with the others and printed below;
+HOST=<path> in it launches that build of the window instead.
 Re-runs itself under xvfb-run when there is no display. Nothing passes or
 fails on a time: read the ratios.
 """
@@ -185,7 +186,9 @@ def temporary_home():
 
 def host_variant(host, name="window", extra=None):
     env = temporary_home()
-    env.update(extra or {})
+    extra = dict(extra or {})
+    host = extra.pop("HOST", host)  # another build of the window, say the one before a change
+    env.update(extra)
     return Variant(name, [host], env)
 
 
