@@ -39,7 +39,7 @@ writeFileSync(
   `export { buildInvoicePdf, preparePdfFonts } from '${ui}/output/invoicePdf';
 export { sampleDoc, manyItems, einvoiceSampleDoc } from '${ui}/output/fixtures';
 export { einvoiceFile } from '${ui}/output/einvoice';
-export { sampleLogo } from '${ui}/output/pngFixture';
+export { sampleLogo } from '${ui}/test/pngFixture';
 export { PDFDocument } from '${join(ui, 'node_modules', 'pdf-lib', 'es', 'index.js')}';
 `,
 );

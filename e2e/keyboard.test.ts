@@ -1,6 +1,7 @@
 // The screens from the keyboard and while they load: the client picker as a
 // combobox, dialogs that take, hold and give back the focus, the drawer's
-// Escape, and the frame that stays while a screen's code arrives.
+// Escape, the menu that keeps the focus from one screen to the next, and the
+// frame that stays while a screen's code arrives.
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { see } from './harness';
@@ -115,6 +116,24 @@ describe('dialogs', () => {
     await see(sidebar).toBeInViewport();
     await page.keyboard.press('Escape');
     await see(sidebar).not.toBeInViewport();
+    await page.context().close();
+  });
+});
+
+describe('sidebar', () => {
+  it('keeps the focus on an entry opened with Enter, so Tab goes on down the menu', async () => {
+    const page = await openAs(browser(), server(), account(), '/');
+    const menu = page.locator('aside.sidebar');
+    const invoices = menu.getByRole('link', { name: 'Invoices', exact: true });
+    await see(page.locator('.topbar-title')).toHaveText('Dashboard');
+    await invoices.focus();
+    await page.keyboard.press('Enter');
+    await see(page.locator('.topbar-title')).toHaveText('Invoices');
+    await see(invoices).toHaveAttribute('aria-current', 'page');
+    await see(menu.getByRole('link', { name: 'Dashboard' })).not.toHaveAttribute('aria-current');
+    await expect.poll(() => focused(page)).toEqual({ name: 'Invoices', inDialog: false });
+    await page.keyboard.press('Tab');
+    await expect.poll(() => focused(page)).toEqual({ name: 'Quotations', inDialog: false });
     await page.context().close();
   });
 });

@@ -19,7 +19,8 @@ import { newId } from '../../ui/core/text';
 import { startServer } from '../lib/server';
 import { eachCall, formatMs, median, sideBySide, type Side, table, timed } from '../lib/timing';
 import { generateAccount, scaledSize } from '../generate/account';
-import { restoreVsShell } from './restoreVsShell';
+import { replaceVsShell, restoreVsShell } from './restoreVsShell';
+import { captureScreenStatements, screenStatementLines } from './screenStatements';
 
 const { values } = parseArgs({
   args: process.argv.slice(2).filter((a) => a !== '--'),
@@ -272,6 +273,33 @@ try {
     }
   }
 
+  // Each screen's statements at this size and at a tenth of it: a second account in the same
+  // file, of the next seed (a seed makes the same ids at every size).
+  let screenLines = '';
+  if (!values['restore-only']) {
+    const small = await generateAccount(sql, {
+      seed: Number(values.seed) + 1,
+      size: scaledSize(scale / 10),
+      email: 'bench.small@example.com',
+    });
+    const inProcess = helper;
+    const time = (query: string, params: unknown[], reps: number) =>
+      inProcess ? inProcess.side(query, params)(reps) : bare(query, params)(reps);
+    const timedAt = async (userId: string) =>
+      screenStatementLines(await captureScreenStatements(sql, userId), time, rounds(9));
+    const [few, many] = [await timedAt(small.userId), await timedAt(user)];
+    const docs = (a: typeof account) => a.counts.invoices + a.counts.quotations;
+    screenLines = table([
+      [
+        `screen statements (${inProcess ? 'in-process' : 'HTTP'}, median)`,
+        'call',
+        `${docs(small)} docs`,
+        `${docs(account)} docs`,
+      ],
+      ...many.map((line, i) => [line.screen, line.call, formatMs(few[i].ms), formatMs(line.ms)]),
+    ]);
+  }
+
   // Sizes of what the lists carry, for reading the list lines above.
   const listBytes = jsonBytes(await repo.listInvoices());
   const bareBytes = jsonBytes(await sql.select(invoicesBare, [user]));
@@ -282,6 +310,12 @@ try {
   add(
     'importData / sqlite3 shell, literal INSERTs (empty account)',
     await sideBySide(shellPair.restore, shellPair.shell, rounds(3)),
+  );
+  // The same, replacing an account that holds every row already: the deletions count too.
+  const replacePair = await replaceVsShell(sql, dbPath, dir, shellDoc);
+  add(
+    'importData / sqlite3 shell, same DELETEs + INSERTs (full account)',
+    await sideBySide(replacePair.restore, replacePair.shell, rounds(3)),
   );
 
   // Backup last: a restore gives every row a new id.
@@ -314,6 +348,7 @@ try {
 
   console.log('');
   console.log(table(lines));
+  if (screenLines) console.log(`\n${screenLines}`);
   console.log('');
   console.log(
     `sqlite3 shell script: ${mb(shellPair.scriptBytes).toFixed(1)} MB of INSERT statements`,

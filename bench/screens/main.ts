@@ -2,9 +2,13 @@
 // the browser variant, on generated accounts of two sizes so the growth shows:
 // a sidebar click until the screen's rows are painted, a full page load until
 // the invoices are painted, a search keystroke on the invoices list (the
-// main-thread time from the search's debounce to the rows painted, and the
-// longest main-thread task meanwhile), and later PDFs of one of the account's
-// invoices rendered by the writer chunk the app loads.
+// time from the search's debounce to the rows painted, the main thread's busy
+// time within it, and the longest main-thread task meanwhile), and later PDFs
+// of one of the account's invoices rendered by the writer chunk the app loads.
+// Clicks and keystrokes print the wall time beside the renderer's main-thread
+// busy time (Chromium's own task accounting): the wall time includes the
+// server's answers and idle waits, the busy time is the page's own work, and
+// it is the steadier figure on a loaded machine.
 // With --window, the same page-side steps run in the desktop window (the
 // automation build, driven through WebKitWebDriver; it needs a display, e.g.
 // xvfb-run) on the same database, and its figures are printed beside Chromium's.
@@ -19,6 +23,7 @@ import { parseArgs } from 'node:util';
 import { runMigrations } from '../../ui/core/schema';
 import { DataService } from '../../ui/core/dataService';
 import type { InvoiceDoc } from '../../ui/core/types';
+import type { Sql } from '../../ui/platform/types';
 import { startServer } from '../lib/server';
 import { launchChromium, sessionContext } from '../lib/browser';
 import { median } from '../lib/timing';
@@ -41,6 +46,7 @@ if (WINDOW && !process.env.DISPLAY) {
 }
 
 type Page = import('playwright-core').Page;
+type CDPSession = import('playwright-core').CDPSession;
 
 /** The search box's debounce (useDebounced's default): not main-thread work. */
 const DEBOUNCE_MS = 180;
@@ -100,10 +106,23 @@ interface Driven {
   open(route: string): Promise<void>;
   /** Waits for what the page still loads after a screen showed, where that can be seen. */
   settle(): Promise<void>;
+  /** The page main thread's busy time so far, in ms, where the engine counts it. */
+  busy?: () => Promise<number>;
 }
 
-function chromiumDriven(page: Page, baseUrl: string): Driven {
+/** The renderer main thread's busy time so far (all its tasks), in ms. */
+async function busyMs(cdp: CDPSession): Promise<number> {
+  const { metrics } = (await cdp.send('Performance.getMetrics')) as {
+    metrics: { name: string; value: number }[];
+  };
+  const task = metrics.find((m) => m.name === 'TaskDuration');
+  if (!task) throw new Error('Chromium reports no TaskDuration');
+  return task.value * 1000;
+}
+
+function chromiumDriven(page: Page, baseUrl: string, cdp: CDPSession): Driven {
   return {
+    busy: () => busyMs(cdp),
     evaluate: <A, R>(fn: ((arg: A) => R | Promise<R>) | string, arg: A) =>
       typeof fn === 'string'
         ? (page.evaluate(`(${fn})(${JSON.stringify(arg)})`) as Promise<R>)
@@ -151,9 +170,24 @@ async function restOnItems(driven: Driven) {
   await driven.evaluate(() => new Promise((done) => setTimeout(done, 150)), null);
 }
 
-async function sidebarClick(driven: Driven, route: string, painted: string): Promise<number> {
+interface Timed {
+  /** From the start to the frame after the change, in ms. */
+  wall: number;
+  /** The main thread's busy time meanwhile, in ms; null where the engine does not count it. */
+  busy: number | null;
+}
+
+/** The main thread's busy time from now until `done` is called, where it is counted. */
+async function busySince(driven: Driven): Promise<() => Promise<number | null>> {
+  if (!driven.busy) return async () => null;
+  const before = await driven.busy();
+  return async () => (await driven.busy!()) - before;
+}
+
+async function sidebarClick(driven: Driven, route: string, painted: string): Promise<Timed> {
   await restOnItems(driven);
-  return driven.evaluate(
+  const busy = await busySince(driven);
+  const wall = await driven.evaluate(
     ([route, painted]) => {
       const w = window as unknown as { whenPainted(selector: string): Promise<number> };
       const link = document.querySelector<HTMLAnchorElement>(`aside.sidebar a[href="#${route}"]`);
@@ -165,6 +199,7 @@ async function sidebarClick(driven: Driven, route: string, painted: string): Pro
     },
     [route, painted] as const,
   );
+  return { wall, busy: await busy() };
 }
 
 async function fullLoad(driven: Driven): Promise<number> {
@@ -182,38 +217,72 @@ async function fullLoad(driven: Driven): Promise<number> {
   );
 }
 
-interface Keystroke {
-  work: number;
+interface Keystroke extends Timed {
   /** The longest main-thread task seen; null where the engine reports no long tasks. */
   longest: number | null;
 }
 
-/** Sets the search to `text` as one keystroke and waits for the first row to change. */
+/**
+ * Sets the search to `text` as one keystroke and waits for the first row to
+ * change. The busy time is read halfway through the debounce, once the
+ * keystroke's own handling is over, so it counts what the debounce sets off.
+ */
 async function keystroke(driven: Driven, text: string): Promise<Keystroke> {
-  return driven.evaluate(async (text) => {
-    const w = window as unknown as {
-      longTasks: { start: number; duration: number }[];
-      whenPainted(selector: string, changed?: () => boolean): Promise<number>;
-    };
-    const box = document.querySelector<HTMLInputElement>('.list-card input[type=search]');
-    if (!box) throw new Error('no search box');
-    const firstRow = () => document.querySelector('.doc-table tbody')?.textContent ?? '';
-    const before = firstRow();
-    w.longTasks = [];
-    // React listens to the native input event; its value setter must be the prototype's.
-    const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!;
-    const start = performance.now();
-    const painting = w.whenPainted('.list-card', () => firstRow() !== before);
-    setValue.call(box, text);
-    box.dispatchEvent(new Event('input', { bubbles: true }));
-    const end = await painting;
-    const tasks = w.longTasks.filter((t) => t.start >= start);
-    const observed = PerformanceObserver.supportedEntryTypes.includes('longtask');
-    return {
-      work: end - start,
-      longest: observed ? Math.max(0, ...tasks.map((t) => t.duration)) : null,
-    };
-  }, text);
+  await driven.evaluate(
+    ([text, debounce]) => {
+      const w = window as unknown as {
+        longTasks: { start: number; duration: number }[];
+        whenPainted(selector: string, changed?: () => boolean): Promise<number>;
+        stroke: Promise<{ wall: number; longest: number | null }>;
+      };
+      const box = document.querySelector<HTMLInputElement>('.list-card input[type=search]');
+      if (!box) throw new Error('no search box');
+      const firstRow = () => document.querySelector('.doc-table tbody')?.textContent ?? '';
+      const before = firstRow();
+      w.longTasks = [];
+      // React listens to the native input event; its value setter must be the prototype's.
+      const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!;
+      const start = performance.now();
+      const painting = w.whenPainted('.list-card', () => firstRow() !== before);
+      setValue.call(box, text);
+      box.dispatchEvent(new Event('input', { bubbles: true }));
+      const observed = PerformanceObserver.supportedEntryTypes.includes('longtask');
+      w.stroke = painting.then((end) => {
+        const tasks = w.longTasks.filter((t) => t.start >= start);
+        return {
+          wall: end - (start + debounce),
+          longest: observed ? Math.max(0, ...tasks.map((t) => t.duration)) : null,
+        };
+      });
+      return new Promise((done) => setTimeout(done, debounce / 2));
+    },
+    [text, DEBOUNCE_MS] as const,
+  );
+  const busy = await busySince(driven);
+  const stroke = await driven.evaluate(
+    () =>
+      (window as unknown as { stroke: Promise<{ wall: number; longest: number | null }> }).stroke,
+    null,
+  );
+  return { ...stroke, busy: await busy() };
+}
+
+/**
+ * The daily backup starts a few seconds after sign-in and reads the whole
+ * account; a screen timed meanwhile would share the main thread and the
+ * server with it. It has finished once the settings carry today's stamp.
+ */
+async function backupDone(sql: Sql, userId: string): Promise<void> {
+  const deadline = Date.now() + 300000;
+  for (;;) {
+    const [row] = await sql.select<{ last_backup_at: string }>(
+      'SELECT last_backup_at FROM settings WHERE user_id = ?',
+      [userId],
+    );
+    if (row?.last_backup_at) return;
+    if (Date.now() > deadline) throw new Error('the automatic backup did not finish in 5 minutes');
+    await new Promise((done) => setTimeout(done, 250));
+  }
 }
 
 /** In the page: signs in through the form (keeping the session, so a reload stays signed in). */
@@ -299,10 +368,10 @@ async function measure(
 ) {
   for (const screen of SCREENS) {
     await sidebarClick(driven, screen.route, screen.painted); // warm-up
-    const times: number[] = [];
+    const times: Timed[] = [];
     for (let i = 0; i < REPS; i++)
       times.push(await sidebarClick(driven, screen.route, screen.painted));
-    put(`sidebar click -> ${screen.name} painted`, fmt(median(times)));
+    put(`sidebar click -> ${screen.name} painted`, fmtTimed(times));
   }
 
   await fullLoad(driven);
@@ -320,10 +389,7 @@ async function measure(
     strokes.push(await keystroke(driven, ''));
     await pause();
   }
-  put(
-    'search keystroke: main-thread work',
-    fmt(Math.max(0, median(strokes.map((s) => s.work)) - DEBOUNCE_MS)),
-  );
+  put('search keystroke: wall (main-thread busy)', fmtTimed(strokes));
   const longest = strokes.map((s) => s.longest).filter((t): t is number => t !== null);
   put(
     'search keystroke: longest task (max)',
@@ -341,6 +407,12 @@ async function measure(
 }
 
 const fmt = (ms: number) => (ms >= 1000 ? `${(ms / 1000).toFixed(2)} s` : `${ms.toFixed(0)} ms`);
+/** Median wall time with the median busy time beside it, where it was counted. */
+const fmtTimed = (times: Timed[]) => {
+  const busy = times.map((t) => t.busy).filter((b): b is number => b !== null);
+  const wall = fmt(median(times.map((t) => t.wall)));
+  return busy.length ? `${wall} (${fmt(median(busy))})` : wall;
+};
 const row = (cells: string[]) =>
   console.log(cells.map((c, i) => (i === 0 ? c.padEnd(44) : c.padStart(15))).join(''));
 
@@ -406,8 +478,16 @@ for (const scale of values.scales.split(',').map(Number)) {
       await page.getByLabel('Password').fill(account.password);
       await page.getByRole('button', { name: 'Sign in' }).click();
       await page.getByRole('button', { name: 'Log out' }).waitFor({ timeout: 120000 });
+      const backupStarted = Date.now();
+      await backupDone(server.sql, account.userId);
+      console.log(
+        `automatic backup done ${((Date.now() - backupStarted) / 1000).toFixed(1)} s after sign-in`,
+      );
+      await page.waitForLoadState('networkidle');
+      const cdp = await context.newCDPSession(page);
+      await cdp.send('Performance.enable', { timeDomain: 'threadTicks' });
       await measure(
-        chromiumDriven(page, server.baseUrl),
+        chromiumDriven(page, server.baseUrl, cdp),
         column('Chromium'),
         client.name,
         chunk,
@@ -439,7 +519,7 @@ for (const scale of values.scales.split(',').map(Number)) {
 }
 
 console.log(
-  `\nmedians of ${REPS} (later PDFs: of 9) in headless Chromium${WINDOW ? ' and in the desktop window (WebKitGTK, WebDriver)' : ''}; load average ${load()}`,
+  `\nmedians of ${REPS} (later PDFs: of 9), wall time (main-thread busy time) in headless Chromium${WINDOW ? ' and in the desktop window (WebKitGTK, WebDriver)' : ''}; load average ${load()}`,
 );
 row(['step', ...columns]);
 for (const [name, cells] of results) row([name, ...columns.map((_, i) => cells[i] ?? '-')]);

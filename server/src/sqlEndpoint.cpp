@@ -1,5 +1,6 @@
 #include "sqlEndpoint.h"
 
+#include <algorithm>
 #include <exception>
 #include <vector>
 
@@ -44,6 +45,26 @@ bool read_sql(const Json& holder, std::string& sql) {
     return true;
 }
 
+// The same, moved out of a request that is read once: a batch's values are
+// most of its size, and copying them would double what the request holds.
+bool take_sql(Json& holder, std::string& sql) {
+    const auto it = holder.find("sql");
+    if (it == holder.end() || !it->is_string()) return false;
+    sql = std::move(it->get_ref<std::string&>());
+    return true;
+}
+
+bool take_params(Json& holder, Json& params) {
+    const auto it = holder.find("params");
+    if (it == holder.end() || it->is_null()) {
+        params = Json::array();
+        return true;
+    }
+    if (!it->is_array()) return false;
+    params = std::move(*it);
+    return true;
+}
+
 JsonReply from_result(const Result<std::string>& result, bool with_rows) {
     if (!result) {
         // A statement SQLite refused is the request's fault; a busy or closed
@@ -79,7 +100,7 @@ bool is_held_part(const Json& request) {
            (name == "batch" && request.contains("transaction"));
 }
 
-JsonReply answer(sql::SqlService& sql, const std::string& db, const Json& request,
+JsonReply answer(sql::SqlService& sql, const std::string& db, Json& request,
                  HeldTransaction* held) {
     if (!request.is_object()) return fail(k_bad_request, "The request body must be a JSON object");
     const auto mode_it = request.find("mode");
@@ -102,12 +123,21 @@ JsonReply answer(sql::SqlService& sql, const std::string& db, const Json& reques
             return fail(k_bad_request, "\"statements\" must be an array");
         std::vector<sql::Statement> statements;
         statements.reserve(list->size());
-        for (const auto& item : *list) {
+        for (auto& item : *list) {
             sql::Statement statement;
-            if (!item.is_object() || !read_sql(item, statement.query))
+            if (!item.is_object() || !take_sql(item, statement.query))
                 return fail(k_bad_request, "every statement needs \"sql\" as a string");
-            if (!read_params(item, statement.values))
+            if (const auto rows = item.find("rows"); rows != item.end()) {
+                if (!rows->is_array() || item.contains("params") ||
+                    !std::all_of(rows->begin(), rows->end(),
+                                 [](const Json& row) { return row.is_array(); }))
+                    return fail(k_bad_request,
+                                "\"rows\" must be an array of arrays, in place of \"params\"");
+                statement.values = std::move(*rows);
+                statement.per_row = true;
+            } else if (!take_params(item, statement.values)) {
                 return fail(k_bad_request, "\"params\" must be an array");
+            }
             statements.push_back(std::move(statement));
         }
         if (held && request.contains("transaction")) {

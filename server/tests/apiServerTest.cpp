@@ -64,13 +64,20 @@ TEST_F(ApiServerTest, RunsTheThreeModes) {
                  {{{"sql", "INSERT INTO t VALUES (?, ?)"}, {"params", {2, "two"}}},
                   {{"sql", "INSERT INTO t (b, a) VALUES (?, ?)"}, {"params", {"three", 3}}}}}}),
         nlohmann::json::parse(R"j({"rows":[]})j"));
+    // One text with a list of value lists runs once per list.
+    EXPECT_EQ(
+        sql_ok(nlohmann::json::parse(
+            R"j({"mode":"batch","statements":[{"sql":"INSERT INTO t VALUES (?, ?)","rows":[[4,"four"],[5,"five"]]}]})j")),
+        nlohmann::json::parse(R"j({"rows":[]})j"));
 
     // Rows keep the select's column order, so compare the text itself.
     auto res =
         sql(R"j({"mode":"all","sql":"SELECT b, a FROM t WHERE a >= ? ORDER BY a","params":[2]})j");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
-    EXPECT_EQ(res->body, R"j({"rows":[{"b":"two","a":2},{"b":"three","a":3}]})j");
+    EXPECT_EQ(
+        res->body,
+        R"j({"rows":[{"b":"two","a":2},{"b":"three","a":3},{"b":"four","a":4},{"b":"five","a":5}]})j");
 
     // Absent and null params both mean no values.
     EXPECT_EQ(sql_ok({{"mode", "all"}, {"sql", "SELECT 1 AS x"}})["rows"],
@@ -108,6 +115,13 @@ TEST_F(ApiServerTest, FailuresAnswerWithTheErrorText) {
         {R"j({"mode":"batch","statements":{}})j", 400, "\"statements\" must be an array"},
         {R"j({"mode":"batch","statements":[{"params":[]}]})j", 400,
          "every statement needs \"sql\" as a string"},
+        // A list of value lists holds lists, and stands in place of "params".
+        {R"j({"mode":"batch","statements":[{"sql":"INSERT INTO t VALUES (?)","rows":[[6],7]}]})j",
+         400, "\"rows\" must be an array of arrays, in place of \"params\""},
+        {R"j({"mode":"batch","statements":[{"sql":"INSERT INTO t VALUES (?)","rows":[[6]],"params":[7]}]})j",
+         400, "\"rows\" must be an array of arrays, in place of \"params\""},
+        {R"j({"mode":"batch","statements":[{"sql":"INSERT INTO t VALUES (?)","rows":[[6],[1]]}]})j",
+         400, "error returned from database: (code: 2067) UNIQUE constraint failed: t.a"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.body);

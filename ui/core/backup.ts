@@ -2,10 +2,10 @@ import { AppError } from './errors';
 import { nowIso } from './dates';
 import { newId } from './text';
 import type { ClientRow, InvoiceItemRow, InvoiceRow, PaymentRow, SettingsRow } from './types';
-import { type DataContext, type Statement, fullRowInsert } from './statements';
+import { type DataContext, type Statement, fullRowText } from './statements';
 import { COLUMN_DEFAULTS, TABLE_COLUMNS, type TableName } from './schema';
-import { checkRestoredRow } from './restoreValues';
-import type { BatchOptions } from '../platform';
+import { checkRestoredRow, checkRestoredValue } from './restoreValues';
+import type { BatchOptions, SqlValue } from '../platform';
 import {
   checkSettings,
   getSettings,
@@ -186,6 +186,36 @@ function rowValues(row: FileRow, table: TableName, overrides: FileRow): FileRow 
 }
 
 /**
+ * The INSERT of a file's row: each column's value as the file has it (else
+ * the column's default), all checked before the overrides are made (making
+ * them reads the file's ids), which then take their columns' places. One pass
+ * over the columns per row: a restore makes tens of thousands.
+ */
+function restoredInsert(
+  table: TableName,
+  row: FileRow,
+  index: number,
+  overrides: () => FileRow,
+): Statement {
+  const defaults = COLUMN_DEFAULTS[table];
+  const columns = TABLE_COLUMNS[table];
+  const params: SqlValue[] = [];
+  for (const column of columns) {
+    const value =
+      Object.prototype.hasOwnProperty.call(row, column) && row[column] !== undefined
+        ? row[column]
+        : defaults[column];
+    checkRestoredValue(table, index, column, value);
+    params.push((value ?? null) as SqlValue);
+  }
+  for (const [column, value] of Object.entries(overrides())) {
+    const at = columns.indexOf(column);
+    if (at >= 0) params[at] = (value ?? null) as SqlValue;
+  }
+  return { sql: fullRowText(table), params };
+}
+
+/**
  * Every id of the file gets a fresh one, the same for every mention, so links
  * stay intact while nothing can collide with rows already in the database.
  */
@@ -281,8 +311,7 @@ export async function importData(
   // A row that came without an id still needs one of its own to be reachable.
   const ownId = (id: unknown) => mapId(id) ?? newId();
   const insert = (table: TableName, row: FileRow, index: number, overrides: () => FileRow) => {
-    checkRestoredRow(table, index, rowValues(row, table, {}));
-    statements.push(fullRowInsert(table, rowValues(row, table, overrides())));
+    statements.push(restoredInsert(table, row, index, overrides));
   };
   clients.forEach((row, index) =>
     insert('clients', row, index, () => ({ id: ownId(row.id), user_id: user })),

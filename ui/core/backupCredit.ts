@@ -22,9 +22,19 @@ export async function exportCreditMembers(ctx: DataContext): Promise<CreditMembe
 
 type FileRow = Record<string, unknown>;
 
-/** Goes first in a restore: reminders refer to the invoices the restore deletes. */
+/**
+ * Goes first in a restore: reminders refer to the invoices the restore
+ * deletes. Found through their invoices, whose index on the account and the
+ * reminders' index on the invoice serve it; by user_id it would read every
+ * account's reminders.
+ */
 export function clearCreditMembers(ctx: DataContext): Statement[] {
-  return [{ sql: 'DELETE FROM reminders WHERE user_id = ?', params: [ctx.userId] }];
+  return [
+    {
+      sql: 'DELETE FROM reminders WHERE invoice_id IN (SELECT id FROM invoices WHERE user_id = ?)',
+      params: [ctx.userId],
+    },
+  ];
 }
 
 /**

@@ -7,9 +7,27 @@ import { type DataContext, ownRow } from './statements';
 // credit notes, read when needed, so a restore or a deleted credit note can
 // never leave it disagreeing with the credit notes that exist.
 
-/** The credited sum of the list row's invoice, as one more column of the list query. */
+/**
+ * The credited sum of the list row's invoice, as one more column of the list
+ * query. The account and kind are kept out of the planner's index choice (`+`):
+ * offered them, it walks every credit note of the account for each row instead
+ * of the invoice's own few through the credit_of index.
+ */
 export const CREDITED_COLUMN =
-  "(SELECT ROUND(COALESCE(SUM(c.grand_total), 0), 2) FROM invoices c WHERE c.credit_of = invoices.id AND c.user_id = invoices.user_id AND c.doc_type = 'credit_note') AS credited";
+  "(SELECT ROUND(COALESCE(SUM(c.grand_total), 0), 2) FROM invoices c WHERE c.credit_of = invoices.id AND +c.user_id = invoices.user_id AND +c.doc_type = 'credit_note') AS credited";
+
+/**
+ * The same sum for many invoices at once: the account's credit notes summed
+ * per credited invoice once and joined to `invoices`, instead of a lookup per
+ * row. Its `?` is the account, bound where it stands in the statement's text.
+ */
+export const CREDIT_SUMS_JOIN =
+  'LEFT JOIN (SELECT credit_of AS credited_id, ROUND(SUM(grand_total), 2) AS credit_sum FROM invoices ' +
+  "WHERE user_id = ? AND doc_type = 'credit_note' AND credit_of IS NOT NULL GROUP BY credit_of) credits " +
+  'ON credits.credited_id = invoices.id';
+
+/** `credited` read from CREDIT_SUMS_JOIN. */
+export const JOINED_CREDITED = 'COALESCE(credits.credit_sum, 0.0) AS credited';
 
 const money = (x: number): string => (toCents(x) / 100).toFixed(2);
 

@@ -1,9 +1,10 @@
-import { CREDITED_COLUMN } from './creditNotes';
+import { CREDIT_SUMS_JOIN, JOINED_CREDITED } from './creditNotes';
 import { cents, PAYMENT_STATUS_SQL } from './listPages';
 import {
   DOCUMENT_COLUMN_NAMES,
   DOCUMENT_COLUMNS,
   DOCUMENT_ORDER,
+  JOINED_DOCUMENT_COLUMNS,
   type DocumentListRow,
 } from './listQueries';
 import type { DataContext } from './statements';
@@ -13,8 +14,8 @@ import type { DataContext } from './statements';
 
 /** The issued invoices in one currency, with what credit notes took off each. */
 const COUNTED =
-  `SELECT grand_total, amount_paid, due_date, issue_date, created_at, id, ${CREDITED_COLUMN} ` +
-  "FROM invoices WHERE user_id = ? AND doc_type = 'invoice' AND state <> 'Draft' AND currency = ?";
+  `SELECT grand_total, amount_paid, due_date, issue_date, created_at, id, ${JOINED_CREDITED} ` +
+  `FROM invoices ${CREDIT_SUMS_JOIN} WHERE user_id = ? AND doc_type = 'invoice' AND state <> 'Draft' AND currency = ?`;
 
 /** Sums over the counted invoices in whole cents. */
 export interface InvoiceSums {
@@ -44,7 +45,7 @@ export async function invoiceSums(
       `COALESCE(SUM(CASE WHEN overdue THEN ${open} ELSE 0 END), 0) AS overdue, ` +
       'COALESCE(SUM(overdue), 0) AS overdue_count ' +
       `FROM (SELECT *, (${PAYMENT_STATUS_SQL}) = 'Overdue' AS overdue FROM (${COUNTED}))`,
-    [today, ctx.userId, currency],
+    [today, ctx.userId, ctx.userId, currency],
   );
   return row;
 }
@@ -72,7 +73,9 @@ export async function monthSums(
     'SELECT month, SUM(invoiced) AS invoiced, SUM(received) AS received FROM (' +
       `SELECT substr(issue_date, 1, 7) AS month, CASE WHEN doc_type = 'credit_note' THEN -${cents('grand_total')} ` +
       `ELSE ${cents('grand_total')} END AS invoiced, 0 AS received FROM invoices ` +
-      "WHERE user_id = ? AND currency = ? AND (doc_type = 'credit_note' OR (doc_type = 'invoice' AND state <> 'Draft')) " +
+      // The kinds listed apart let the index of kind and currency find the rows.
+      "WHERE user_id = ? AND doc_type IN ('invoice', 'credit_note') AND currency = ? " +
+      "AND (doc_type = 'credit_note' OR state <> 'Draft') " +
       // The first clause lets the index find the months; the second matches what the months' keys match.
       'AND issue_date >= ? AND substr(issue_date, 1, 7) BETWEEN ? AND ? ' +
       `UNION ALL SELECT substr(date, 1, 7), 0, ${cents('amount')} FROM (` +
@@ -102,13 +105,13 @@ export async function overdueRows(
   limit: number,
 ): Promise<DocumentListRow[]> {
   return ctx.db.select<DocumentListRow>(
-    `SELECT ${DOCUMENT_COLUMN_NAMES} FROM (SELECT ${DOCUMENT_COLUMNS}, created_at FROM invoices ` +
-      "WHERE user_id = ? AND doc_type = 'invoice' AND state <> 'Draft' AND currency = ? " +
+    `SELECT ${DOCUMENT_COLUMN_NAMES} FROM (SELECT ${JOINED_DOCUMENT_COLUMNS}, created_at FROM invoices ` +
+      `${CREDIT_SUMS_JOIN} WHERE user_id = ? AND doc_type = 'invoice' AND state <> 'Draft' AND currency = ? ` +
       "AND COALESCE(due_date, '') <> '' AND due_date < ?) " +
       `WHERE (${PAYMENT_STATUS_SQL}) = 'Overdue' ` +
       `ORDER BY due_date ASC, ${cents('grand_total')} - ${cents('amount_paid')} - ${cents('credited')} DESC, ` +
       `${DOCUMENT_ORDER.replace('ORDER BY ', '')} LIMIT CAST(? AS INTEGER)`,
-    [ctx.userId, currency, today, today, limit],
+    [ctx.userId, ctx.userId, currency, today, today, limit],
   );
 }
 

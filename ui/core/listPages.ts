@@ -86,8 +86,16 @@ export interface DocumentPage {
   count: number;
 }
 
-/** The documents of one kind that match the query, as a subquery with `credited`. */
-function matchingDocuments(ctx: DataContext, q: DocumentQuery, columns: string): Where {
+/**
+ * The documents of one kind that match the query, as a subquery with
+ * `credited`; read in list order when `ordered`.
+ */
+function matchingDocuments(
+  ctx: DataContext,
+  q: DocumentQuery,
+  columns: string,
+  ordered = false,
+): Where {
   const toolbar = toolbarConditions(
     q.search,
     ['number', 'client_name', "COALESCE(client_company, '')"],
@@ -99,7 +107,7 @@ function matchingDocuments(ctx: DataContext, q: DocumentQuery, columns: string):
   );
   const where = ['user_id = ?', 'doc_type = ?', ...(toolbar.sql ? [toolbar.sql] : [])];
   const params: SqlValue[] = [ctx.userId, q.docType, ...toolbar.params];
-  let sql = `SELECT ${columns} FROM invoices WHERE ${where.join(' AND ')}`;
+  let sql = `SELECT ${columns} FROM invoices WHERE ${where.join(' AND ')}${ordered ? ` ${DOCUMENT_ORDER}` : ''}`;
   if (q.status !== '') {
     sql = `SELECT * FROM (${sql}) WHERE ${FILTER_STATUS_SQL} = ?`;
     params.push(q.today, q.status);
@@ -114,10 +122,14 @@ export async function documentPage(
   limit: number | null,
 ): Promise<DocumentPage> {
   // The status needs every match's credit notes summed; the count alone needs nothing else.
+  // A search reads every document's texts from its row: in list order those
+  // rows come as they were written, one page after another, where another
+  // index of the kind would hop between them.
   const counted = matchingDocuments(
     ctx,
     q,
     q.status === '' ? 'id' : `grand_total, amount_paid, due_date, state, ${CREDITED_COLUMN}`,
+    searchTerm(q.search) !== '',
   );
   const listed = matchingDocuments(ctx, q, `${DOCUMENT_COLUMNS}, created_at`);
   const [rows, [{ count }]] = await Promise.all([
@@ -134,14 +146,18 @@ export async function documentPage(
   return { rows, count };
 }
 
-/** A currency of the account's documents: where it first occurs in list order, and its invoices. */
+/** A currency of the account's documents: how it ranks by its newest document, and its invoices. */
 export interface CurrencyPosition {
   currency: string;
-  /** Position (from 1) of its newest document in list order. */
+  /**
+   * Where its newest document falls among the newest documents of each
+   * currency and kind, in list order (from 1): ordering by it orders the
+   * currencies as their first documents come in the list.
+   */
   first: number;
   /** Its invoices, drafts included. */
   invoices: number;
-  /** Position of its newest invoice; null without invoices. */
+  /** The same for its newest invoice, among the newest of each currency and kind; null without invoices. */
   first_invoice: number | null;
 }
 
@@ -150,11 +166,18 @@ export async function currencyPositions(
   ctx: DataContext,
   docType?: DocType,
 ): Promise<CurrencyPosition[]> {
+  // Numbering every document to find each currency's first sorts them all;
+  // the index hands over each currency and kind's newest document in one
+  // step, and only those few are numbered.
   return ctx.db.select<CurrencyPosition>(
-    "SELECT currency, MIN(n) AS first, SUM(doc_type = 'invoice') AS invoices, " +
-      "MIN(CASE WHEN doc_type = 'invoice' THEN n END) AS first_invoice " +
-      `FROM (SELECT currency, doc_type, ROW_NUMBER() OVER (${DOCUMENT_ORDER}) AS n FROM invoices ` +
-      `WHERE user_id = ?${docType ? ' AND doc_type = ?' : ''}) GROUP BY currency ORDER BY first`,
+    'WITH kinds AS (SELECT currency, doc_type, COUNT(*) AS n, ' +
+      '(SELECT d.id FROM invoices d WHERE d.user_id = i.user_id AND d.doc_type = i.doc_type AND d.currency = i.currency ' +
+      `${DOCUMENT_ORDER.replace(/(\w+) DESC/g, 'd.$1 DESC')} LIMIT 1) AS newest ` +
+      `FROM invoices i WHERE user_id = ?${docType ? ' AND doc_type = ?' : ''} GROUP BY doc_type, currency), ` +
+      `ranked AS (SELECT kinds.currency, kinds.doc_type, n, ROW_NUMBER() OVER (${DOCUMENT_ORDER}) AS r ` +
+      'FROM kinds JOIN invoices ON invoices.id = kinds.newest) ' +
+      "SELECT currency, MIN(r) AS first, SUM(CASE WHEN doc_type = 'invoice' THEN n ELSE 0 END) AS invoices, " +
+      "MIN(CASE WHEN doc_type = 'invoice' THEN r END) AS first_invoice FROM ranked GROUP BY currency ORDER BY first",
     docType ? [ctx.userId, docType] : [ctx.userId],
   );
 }
@@ -199,10 +222,27 @@ function paymentToolbar(q: PaymentQuery): Where {
 }
 
 /**
+ * The register's matches: those of the toolbar among the newest `limit`
+ * payments. The bound on the newest `limit` is looked up only when the
+ * account has more payments than that.
+ */
+function newestMatches(ctx: DataContext, q: PaymentQuery, limit: number): Where {
+  const toolbar = paymentToolbar(q);
+  return {
+    sql:
+      `SELECT * FROM (${REGISTER}) ` +
+      'WHERE ((SELECT COUNT(*) FROM payments WHERE user_id = ?) <= CAST(? AS INTEGER) ' +
+      `OR (date, created_at, id) >= (SELECT date, created_at, id FROM (${REGISTER}) ${PAYMENT_ORDER} ` +
+      'LIMIT 1 OFFSET CAST(? AS INTEGER) - 1))' +
+      (toolbar.sql ? ` AND ${toolbar.sql}` : ''),
+    params: [ctx.userId, ctx.userId, limit, ctx.userId, limit, ...toolbar.params],
+  };
+}
+
+/**
  * The first `shown` matches among the newest `limit` payments, in register
  * order. The index hands the payments over in that order, so SQLite stops at
- * the last one drawn; the bound on the newest `limit` is looked up only when
- * the account has more payments than that.
+ * the last one drawn.
  */
 export async function paymentRows(
   ctx: DataContext,
@@ -210,15 +250,10 @@ export async function paymentRows(
   limit: number,
   shown: number,
 ): Promise<PaymentListRow[]> {
-  const toolbar = paymentToolbar(q);
+  const matches = newestMatches(ctx, q, limit);
   return ctx.db.select<PaymentListRow>(
-    `SELECT ${PAYMENT_COLUMN_NAMES} FROM (${REGISTER}) ` +
-      'WHERE ((SELECT COUNT(*) FROM payments WHERE user_id = ?) <= CAST(? AS INTEGER) ' +
-      `OR (date, created_at, id) >= (SELECT date, created_at, id FROM (${REGISTER}) ${PAYMENT_ORDER} ` +
-      'LIMIT 1 OFFSET CAST(? AS INTEGER) - 1))' +
-      (toolbar.sql ? ` AND ${toolbar.sql}` : '') +
-      ` ${PAYMENT_ORDER} LIMIT CAST(? AS INTEGER)`,
-    [ctx.userId, ctx.userId, limit, ctx.userId, limit, ...toolbar.params, shown],
+    `SELECT ${PAYMENT_COLUMN_NAMES} FROM (${matches.sql}) ${PAYMENT_ORDER} LIMIT CAST(? AS INTEGER)`,
+    [...matches.params, shown],
   );
 }
 
@@ -231,13 +266,18 @@ export async function paymentSums(
   q: PaymentQuery,
   limit: number,
 ): Promise<ReceivedCents[]> {
-  const toolbar = paymentToolbar(q);
-  // Numbered in register order before the search: the newest `limit` are the register's.
+  const matches = newestMatches(ctx, q, limit);
+  // Numbering every match in register order to find each currency's newest
+  // sorts them all; the newest date per currency comes with the sums, and only
+  // the matches of that one date are read again to settle a tie on it.
+  const sameCurrency = (of: string) => `m.currency = ${of}.currency AND m.date = ${of}.newest`;
   return ctx.db.select<ReceivedCents>(
-    `SELECT currency, SUM(${cents('amount')}) AS cents, COUNT(*) AS count FROM (` +
-      `SELECT *, ROW_NUMBER() OVER (${PAYMENT_ORDER}) AS n FROM (${REGISTER})) ` +
-      `WHERE n <= CAST(? AS INTEGER)${toolbar.sql ? ` AND ${toolbar.sql}` : ''} ` +
-      'GROUP BY currency ORDER BY MIN(n)',
-    [ctx.userId, limit, ...toolbar.params],
+    `WITH m AS NOT MATERIALIZED (${matches.sql}), ` +
+      `s AS (SELECT currency, SUM(${cents('amount')}) AS cents, COUNT(*) AS count, MAX(date) AS newest ` +
+      'FROM m GROUP BY currency), ' +
+      `t AS (SELECT *, (SELECT MAX(created_at) FROM m WHERE ${sameCurrency('s')}) AS newest_at FROM s) ` +
+      'SELECT currency, cents, count FROM t ORDER BY newest DESC, newest_at DESC, ' +
+      `(SELECT MAX(id) FROM m WHERE ${sameCurrency('t')} AND m.created_at = t.newest_at) DESC`,
+    [...matches.params],
   );
 }

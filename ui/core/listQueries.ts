@@ -1,4 +1,4 @@
-import { CREDITED_COLUMN } from './creditNotes';
+import { CREDIT_SUMS_JOIN, CREDITED_COLUMN, JOINED_CREDITED } from './creditNotes';
 import type { DataContext } from './statements';
 import type { DocType, InvoiceListRow, PaymentRegisterRow } from './types';
 
@@ -32,6 +32,9 @@ const STORED_COLUMNS =
 
 /** The list row's columns as read from `invoices`. */
 export const DOCUMENT_COLUMNS = `${STORED_COLUMNS}, ${CREDITED_COLUMN}`;
+
+/** The same columns with `credited` read from CREDIT_SUMS_JOIN, for statements that read many invoices. */
+export const JOINED_DOCUMENT_COLUMNS = `${STORED_COLUMNS}, ${JOINED_CREDITED}`;
 
 /** The same columns' names, to pick them from a subquery that read DOCUMENT_COLUMNS. */
 export const DOCUMENT_COLUMN_NAMES = `${STORED_COLUMNS}, credited`;
@@ -102,10 +105,10 @@ export async function clientCurrencyTotals(ctx: DataContext): Promise<ClientCurr
       "SUM(state <> 'Draft') AS issued, " +
       "SUM(CASE WHEN state <> 'Draft' THEN MAX(0, ROUND(grand_total * 100) - ROUND(amount_paid * 100) - ROUND(credited * 100)) ELSE 0 END) AS owed_cents, " +
       "MAX(CASE WHEN state <> 'Draft' THEN issue_date || created_at || id ELSE '' END) AS newest " +
-      `FROM (SELECT client_id, currency, state, grand_total, amount_paid, issue_date, created_at, id, ${CREDITED_COLUMN} ` +
-      "FROM invoices WHERE user_id = ? AND doc_type = 'invoice' AND client_id IS NOT NULL) " +
+      `FROM (SELECT client_id, currency, state, grand_total, amount_paid, issue_date, created_at, id, ${JOINED_CREDITED} ` +
+      `FROM invoices ${CREDIT_SUMS_JOIN} WHERE user_id = ? AND doc_type = 'invoice' AND client_id IS NOT NULL) ` +
       'GROUP BY client_id, currency',
-    [ctx.userId],
+    [ctx.userId, ctx.userId],
   );
 }
 

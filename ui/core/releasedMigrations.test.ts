@@ -106,6 +106,8 @@ const RELEASED: readonly (readonly string[])[] = [
     'CREATE INDEX IF NOT EXISTS idx_invoices_user_list ON invoices(user_id, issue_date, created_at, id)',
     'CREATE INDEX IF NOT EXISTS idx_invoices_user_type_list ON invoices(user_id, doc_type, issue_date, created_at, id)',
   ],
+  // version 6
+  ['CREATE INDEX IF NOT EXISTS idx_payments_user_list ON payments(user_id, date, created_at, id)'],
 ];
 
 /** Everything a statement can see of the schema: the stored texts and every table's columns. */

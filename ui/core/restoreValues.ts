@@ -25,33 +25,42 @@ function refuse(table: TableName, index: number, what: string): AppError {
 }
 
 /**
- * Throws the refusal for the first value of a row (the `index`-th of its
- * list) that cannot be stored. Runs before anything reads the values as
+ * Throws the refusal for a value of a row (the `index`-th of its list) that
+ * cannot be stored in `column`. Runs before anything reads the values as
  * text, since that alone overflows the stack on a deeply nested one.
  */
+export function checkRestoredValue(
+  table: TableName,
+  index: number,
+  column: string,
+  value: unknown,
+): void {
+  if (typeof value === 'object' && value !== null) {
+    throw refuse(table, index, `a list or group where "${column}" should be text or a number`);
+  }
+  if (typeof value === 'boolean' || value === null || value === undefined) return;
+  if (!NUMBER_COLUMNS[table].includes(column)) return;
+  const n =
+    typeof value === 'number'
+      ? value
+      : typeof value === 'string' && NUMERIC_TEXT.test(value)
+        ? Number(value)
+        : null;
+  if (n !== null && !isStorableNumber(n)) {
+    throw refuse(
+      table,
+      index,
+      `a number too large to use ("${column}": ${String(value).trim().slice(0, 40)})`,
+    );
+  }
+}
+
+/** The refusal for the first value of the row, in the record's order, that cannot be stored. */
 export function checkRestoredRow(
   table: TableName,
   index: number,
   values: Record<string, unknown>,
 ): void {
-  const numeric = NUMBER_COLUMNS[table];
-  for (const [column, value] of Object.entries(values)) {
-    if (typeof value === 'object' && value !== null) {
-      throw refuse(table, index, `a list or group where "${column}" should be text or a number`);
-    }
-    if (!numeric.includes(column)) continue;
-    const n =
-      typeof value === 'number'
-        ? value
-        : typeof value === 'string' && NUMERIC_TEXT.test(value)
-          ? Number(value)
-          : null;
-    if (n !== null && !isStorableNumber(n)) {
-      throw refuse(
-        table,
-        index,
-        `a number too large to use ("${column}": ${String(value).trim().slice(0, 40)})`,
-      );
-    }
-  }
+  for (const [column, value] of Object.entries(values))
+    checkRestoredValue(table, index, column, value);
 }

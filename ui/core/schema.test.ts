@@ -322,6 +322,24 @@ const EXPECTED_INDEXES: Record<string, [string, string[], 0 | 1]> = {
     0,
   ],
   idx_payments_user_list: ['payments', ['user_id', 'date', 'created_at', 'id'], 0],
+  idx_invoices_user_type_currency: [
+    'invoices',
+    [
+      'user_id',
+      'doc_type',
+      'currency',
+      'issue_date',
+      'created_at',
+      'id',
+      'state',
+      'grand_total',
+      'amount_paid',
+      'due_date',
+      'client_id',
+      'credit_of',
+    ],
+    0,
+  ],
 };
 
 const LATEST = MIGRATIONS.length;

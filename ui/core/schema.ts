@@ -152,6 +152,15 @@ export const MIGRATIONS: readonly (readonly string[])[] = [
   ],
   // The payments register numbers the account's payments in its order.
   [createIndex('idx_payments_user_list', 'payments(user_id, date, created_at, id)')],
+  // The dashboard, the clients' sums and the currencies of a list read every
+  // document of one kind (and one currency) for a few columns: this holds
+  // those columns, so they are summed without reading the documents' rows.
+  [
+    createIndex(
+      'idx_invoices_user_type_currency',
+      'invoices(user_id, doc_type, currency, issue_date, created_at, id, state, grand_total, amount_paid, due_date, client_id, credit_of)',
+    ),
+  ],
 ];
 
 const CREATE_MIGRATIONS =

@@ -60,13 +60,18 @@ const fullRowTexts = new Map<TableName, string>();
  * database service prepares it once for a whole restore.
  */
 export function fullRowInsert(table: TableName, record: Record<string, unknown>): Statement {
-  const columns = tableColumns(table);
+  return { sql: fullRowText(table), params: tableColumns(table).map((c) => bindable(record[c])) };
+}
+
+/** The text of fullRowInsert, for callers that put the values in table order themselves. */
+export function fullRowText(table: TableName): string {
   let sql = fullRowTexts.get(table);
   if (sql === undefined) {
+    const columns = tableColumns(table);
     sql = `INSERT INTO ${table} (${columns.join(', ')}) VALUES (${columns.map(() => '?').join(', ')})`;
     fullRowTexts.set(table, sql);
   }
-  return { sql, params: columns.map((c) => bindable(record[c])) };
+  return sql;
 }
 
 /** One UPDATE setting the record's columns in order, then the condition's parameters. */

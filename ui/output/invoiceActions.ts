@@ -11,6 +11,7 @@ import { errorMessage, showToast } from '../shell/toast';
 import { WHATSAPP_CHAT_BASE } from '../buildSettings';
 
 type InvoicePdfModule = typeof import('./invoicePdf');
+type PdfDocumentInput = import('./pdfDocument').PdfDocumentInput;
 
 export const PDF_FILTER = { name: 'PDF', extensions: ['pdf'] };
 export const CSV_FILTER = { name: 'CSV', extensions: ['csv'] };
@@ -37,12 +38,27 @@ function loadRenderer(): Promise<InvoicePdfModule> {
   return renderer;
 }
 
+/** Runs `work` when the page has a moment to spare (at once where it cannot tell). */
+function whenIdle(work: () => void): void {
+  if (typeof requestIdleCallback === 'function') requestIdleCallback(work, { timeout: 2000 });
+  else setTimeout(work, 0);
+}
+
 /**
  * Starts loading the PDF writer and its fonts in the background, so that a later
- * "Download PDF" does not wait for them. A failure here is silent: the click retries.
+ * "Download PDF" does not wait for them. Given the document on screen, it is also
+ * rendered once and thrown away when the page is idle: the first render of a session
+ * costs several times a later one (the writer's code is compiled on first use, the
+ * logo decoded), and this one is the likeliest to be asked for. A failure here is
+ * silent: the click retries.
  */
-export function preloadPdfWriter(): void {
-  loadRenderer().catch(() => undefined);
+export function preloadPdfWriter(doc?: PdfDocumentInput): void {
+  loadRenderer()
+    .then(async (module) => {
+      await module.preparePdfFonts();
+      if (doc) whenIdle(() => void module.buildInvoicePdf(doc).catch(() => undefined));
+    })
+    .catch(() => undefined);
 }
 
 /** What `downloadPdf` needs of the data service. */

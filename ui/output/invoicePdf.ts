@@ -91,7 +91,7 @@ export async function buildInvoicePdf(
   drawFooters(pen, [doc.biz_name, doc.biz_website || doc.biz_email], doc.number);
 
   if (options.facturx !== undefined) await makeFacturX(pen.pdf, options.facturx, new Date());
-  return pen.pdf.save();
+  return pen.save();
 }
 
 function sellerBlock(doc: PdfDocumentInput): BusinessBlock {

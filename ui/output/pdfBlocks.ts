@@ -2,11 +2,12 @@
 // the business on the left and the title on the right, the party line under it,
 // table heads and the page footers. Like the documents that use them, only
 // reached through a dynamic import, so pdf-lib stays in its own chunk.
-import { PDFDocument, rgb, type PDFPage } from 'pdf-lib';
+import { PDFDocument, rgb, type PDFFont, type PDFPage } from 'pdf-lib';
 import { MAKER_URL } from '../buildSettings';
 import type { PdfFontKind } from './pdfDocument';
 import { embedPdfFonts, type PdfFaces } from './pdfFonts';
 import { embedImage } from './pdfImages';
+import { deferDeflating, savePdf } from './pdfSave';
 import { fitLine, sanitizePdfText, wrapText } from './pdfText';
 import {
   ADDRESS_W,
@@ -51,12 +52,19 @@ const color = (c: Rgb) => rgb(c[0] / 255, c[1] / 255, c[2] / 255);
 export class Pen {
   page!: PDFPage;
   cursor = CONTENT_TOP;
+  /** The font each page draws with now. */
+  private readonly pageFonts = new WeakMap<PDFPage, PDFFont>();
 
   constructor(
     readonly pdf: PDFDocument,
     readonly fonts: PdfFaces,
     readonly tpl: PdfTemplate,
   ) {}
+
+  /** The finished document's bytes; nothing is drawn afterwards. */
+  save(): Promise<Uint8Array> {
+    return savePdf(this.pdf, [this.fonts.regular.font, this.fonts.bold.font]);
+  }
 
   newPage(): void {
     this.page = this.pdf.addPage([PAGE_SIZE[0], PAGE_SIZE[1]]);
@@ -75,13 +83,14 @@ export class Pen {
     if (text === '') return;
     const size = style.size ?? 9.5;
     const left = style.align === 'right' ? x - face.widthOfTextAtSize(text, size) : x;
-    this.page.drawText(text, {
-      x: left,
-      y,
-      size,
-      font: face.font,
-      color: color(style.color ?? INK),
-    });
+    // Given a font, pdf-lib's drawText switches the page to it and back, each switch a
+    // new entry in the page's font resources (found by a scan of them all); switched
+    // only when the face changes, a page names each face a few times instead.
+    if (this.pageFonts.get(this.page) !== face.font) {
+      this.page.setFont(face.font);
+      this.pageFonts.set(this.page, face.font);
+    }
+    this.page.drawText(text, { x: left, y, size, color: color(style.color ?? INK) });
   }
 
   rect(x: number, y: number, width: number, height: number, fill: Rgb): void {
@@ -106,6 +115,7 @@ export async function startDocument(
   fontKind?: PdfFontKind,
 ): Promise<Pen> {
   const pdf = await PDFDocument.create();
+  deferDeflating(pdf);
   pdf.setTitle(title, { showInWindowTitleBar: true });
   pdf.setAuthor(author || APP_NAME);
   pdf.setCreator(`${APP_NAME} (${makerSiteName()})`);

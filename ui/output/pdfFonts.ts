@@ -10,6 +10,8 @@
 import type { Font, Glyph } from '@pdf-lib/fontkit';
 import { StandardFontEmbedder, StandardFonts, type PDFDocument, type PDFFont } from 'pdf-lib';
 import type { PdfFontKind } from './pdfDocument';
+import { subsetFont, type SubsetSource } from './pdfFontEmbedder';
+import { TrueTypeSubsetter } from './fontSubset';
 import { isWinAnsi, measureBeyondWinAnsi, type TextMeasure } from './pdfText';
 
 export type FaceName = 'regular' | 'bold';
@@ -22,9 +24,7 @@ export interface PdfFace extends TextMeasure {
 
 export type PdfFaces = Record<FaceName, PdfFace>;
 
-interface PreparedFace {
-  bytes: Uint8Array;
-  font: Font;
+interface PreparedFace extends SubsetSource {
   widthOfTextAtSize: (text: string, size: number) => number;
   canDraw: (codePoint: number) => boolean;
 }
@@ -91,15 +91,22 @@ function prepareFace(
   const font = fontkit.create(bytes);
   const helvetica = StandardFontEmbedder.for(helveticaName);
   const fixes = helveticaWidthGlyphs(font, helvetica);
-  // pdf-lib asks the font to lay out every string it draws; full OpenType shaping
-  // costs milliseconds per call and could substitute glyphs (ligatures) whose
-  // widths differ from the measured ones. A plain character-to-glyph mapping keeps
-  // each glyph at its own advance, which is what the layout measured.
+  // Full OpenType shaping costs milliseconds per string and could substitute glyphs
+  // (ligatures) whose widths differ from the measured ones. A plain character-to-glyph
+  // mapping keeps each glyph at its own advance, which is what the layout measured;
+  // a document draws few distinct characters, so each is looked up once a session.
+  const glyphs = new Map<number, Glyph>();
+  const glyphFor = (cp: number): Glyph => {
+    let glyph = glyphs.get(cp);
+    if (!glyph) {
+      glyph = fixes.get(cp) ?? font.glyphForCodePoint(cp);
+      glyphs.set(cp, glyph);
+    }
+    return glyph;
+  };
   font.layout = (text: string) => {
-    const glyphs = font
-      .glyphsForString(text)
-      .map((g) => (g.codePoints.length === 1 && fixes.get(g.codePoints[0])) || g);
-    return { glyphs } as unknown as ReturnType<Font['layout']>;
+    const laid = Array.from(text, (ch) => glyphFor(ch.codePointAt(0) as number));
+    return { glyphs: laid } as unknown as ReturnType<Font['layout']>;
   };
   const unitsPerEm = font.unitsPerEm;
   const canDraw = (cp: number) =>
@@ -110,7 +117,14 @@ function prepareFace(
   );
   // Touch the tables the first document needs, so their lazy parsing is done here.
   widthOfTextAtSize('Invoice 0123456789 Łódź Αθήνα Москва', 10);
-  return { bytes, font, widthOfTextAtSize, canDraw };
+  return {
+    bytes,
+    font,
+    glyphFor: glyphFor as unknown as SubsetSource['glyphFor'],
+    subsetter: new TrueTypeSubsetter(bytes),
+    widthOfTextAtSize,
+    canDraw,
+  };
 }
 
 let prepared: Promise<PreparedFaces> | null = null;
@@ -148,26 +162,20 @@ async function standardFaces(pdf: PDFDocument): Promise<PdfFaces> {
   return { regular: await face('regular'), bold: await face('bold') };
 }
 
-/** Embeds both faces into `pdf`; each is written as a subset of the glyphs the document draws. */
+/**
+ * Both faces of `pdf`; each is written as a subset of the glyphs the document draws,
+ * by `savePdf`.
+ */
 export async function embedPdfFonts(
   pdf: PDFDocument,
   kind: PdfFontKind = 'embedded',
 ): Promise<PdfFaces> {
   if (kind === 'standard') return standardFaces(pdf);
   const faces = await preparePdfFonts();
-  // pdf-lib parses the bytes it is given; hand it the font already parsed from them.
-  const parsed = new Map([faces.regular, faces.bold].map((face) => [face.bytes, face.font]));
-  pdf.registerFontkit({
-    create: (bytes: Uint8Array) => {
-      const font = parsed.get(bytes);
-      if (!font) throw new Error('Only the prepared PDF fonts can be embedded.');
-      return font;
-    },
-  } as unknown as Parameters<PDFDocument['registerFontkit']>[0]);
-  const embed = async (face: PreparedFace): Promise<PdfFace> => ({
-    font: await pdf.embedFont(face.bytes, { subset: true }),
+  const embed = (face: PreparedFace): PdfFace => ({
+    font: subsetFont(pdf, face),
     widthOfTextAtSize: face.widthOfTextAtSize,
     canDraw: face.canDraw,
   });
-  return { regular: await embed(faces.regular), bold: await embed(faces.bold) };
+  return { regular: embed(faces.regular), bold: embed(faces.bold) };
 }

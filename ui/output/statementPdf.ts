@@ -135,7 +135,7 @@ export async function buildStatementPdf(
   drawMovements(pen, statement, money);
   drawOpenInvoices(pen, statement, money);
   drawFooters(pen, [business.name, business.website || business.email], 'Statement');
-  return pen.pdf.save();
+  return pen.save();
 }
 
 /** The client on the left, the closing balance on the right. */

@@ -40,6 +40,11 @@ export interface HeldChannel<P> {
   rollback(transaction: string): Promise<void>;
 }
 
+/** A turn of the event loop, in which a request just started is written out. */
+function handedOver(): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, 0));
+}
+
 /**
  * Sends a batch given as parts: one part goes as an ordinary batch (`one`);
  * more go inside one held transaction, all taking effect or none. The other
@@ -60,18 +65,23 @@ export async function sendBatch<P>(
   if (second.done) {
     await one(first.value);
   } else {
-    const all = (function* () {
-      yield first.value;
-      yield second.value;
-      for (let next = parts.next(); !next.done; next = parts.next()) yield next.value;
-    })();
     const transaction = await channel.begin();
     let sent = 0;
     try {
-      for (const part of all) {
-        await channel.part(transaction, part);
-        sent += count(part);
+      let current: IteratorResult<P> = first;
+      let upcoming: IteratorResult<P> | null = second;
+      while (!current.done) {
+        const sending = channel.part(transaction, current.value);
+        // Seen by the await below; until then a refusal must not count as unhandled.
+        sending.catch(() => undefined);
+        // The next part is written while the other side runs this one, once
+        // this one has left.
+        const next = upcoming ?? (await handedOver(), parts.next());
+        upcoming = null;
+        await sending;
+        sent += count(current.value);
         options.onProgress?.(sent, total);
+        current = next;
       }
       await channel.commit(transaction);
     } catch (e) {

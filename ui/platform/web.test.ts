@@ -42,9 +42,17 @@ describe('sql against tarvelo-server', () => {
     await sql.execute('CREATE TABLE s (v TEXT)');
     await sql.execute('INSERT INTO s (v) VALUES (?)', ['cut \ud83d']);
     await sql.batch([{ sql: 'INSERT INTO s (v) VALUES (?)', params: ['\udc00 end'] }]);
+    // Neighbours of one text go as one list of value lists: the same holds there, and
+    // a backslash before "ud" or a whole pair is kept as it is.
+    await sql.batch([
+      { sql: 'INSERT INTO s (v) VALUES (?)', params: ['C:\\udir \ud83d\ude00'] },
+      { sql: 'INSERT INTO s (v) VALUES (?)', params: ['\ud83d cut'] },
+    ]);
     expect(await sql.select('SELECT v FROM s ORDER BY rowid')).toEqual([
       { v: 'cut \ufffd' },
       { v: '\ufffd end' },
+      { v: 'C:\\udir \ud83d\ude00' },
+      { v: '\ufffd cut' },
     ]);
   });
 
@@ -99,7 +107,7 @@ describe('a batch larger than one request', () => {
 
   it('goes in parts inside one transaction and reports its progress', async () => {
     await server.sql.execute('DELETE FROM p');
-    const { sql, modes } = partedSql(200);
+    const { sql, modes } = partedSql(60);
     const progress: number[] = [];
     await sql.batch(inserts([...Array(40).keys()]), { onProgress: (sent) => progress.push(sent) });
     expect(await count()).toBe(40);
@@ -110,15 +118,50 @@ describe('a batch larger than one request', () => {
     expect(progress.at(-1)).toBe(40);
   });
 
+  it('sends neighbours of one text as one list of value lists, cut where a part ends', async () => {
+    await server.sql.execute('DELETE FROM p');
+    const bodies: string[] = [];
+    const send: typeof fetch = async (input, init) => {
+      bodies.push(String(init?.body));
+      const headers = new Headers(init?.headers);
+      headers.set('cookie', server.cookie);
+      return fetch(input, { ...init, headers });
+    };
+    const sql = createWebPlatform({ baseUrl: server.baseUrl, fetch: send, partChars: 60 }).sql;
+    const statements = [
+      ...inserts([1, 2]),
+      { sql: 'UPDATE p SET n = n * 10', params: [] },
+      ...inserts([...Array(30).keys()].map((n) => n + 3)),
+      { sql: 'INSERT INTO p (n) VALUES (? + 100)', params: [7] },
+      ...inserts([5]),
+    ];
+    await sql.batch(statements);
+    const kept = await server.sql.select<{ n: number }>('SELECT n FROM p ORDER BY rowid');
+    expect(kept.map((r) => r.n)).toEqual([
+      10,
+      20,
+      ...[...Array(30).keys()].map((n) => n + 3),
+      107,
+      5,
+    ]);
+    const sent = bodies
+      .map((b) => JSON.parse(b) as { statements?: { sql: string; rows?: unknown[][] }[] })
+      .flatMap((b) => b.statements ?? []);
+    // A run of one text goes as a list of value lists in each part it spans.
+    expect(bodies.filter((b) => b.includes('"batch"')).length).toBeGreaterThan(3);
+    expect(sent.filter((s) => s.rows).length).toBeGreaterThan(2);
+    expect(sent.reduce((n, s) => n + (s.rows?.length ?? 1), 0)).toBe(statements.length);
+  });
+
   it('keeps nothing when a part fails, and leaves the database free', async () => {
     await server.sql.execute('DELETE FROM p');
-    const refused = partedSql(200);
+    const refused = partedSql(60);
     await expect(refused.sql.batch(inserts([...Array(40).keys(), null]))).rejects.toThrow(
       /NOT NULL constraint failed/,
     );
     // The part after the first never arrives: the page says so in words, and the rollback frees the database.
     let parts = 0;
-    const cut = partedSql(200, (mode) => mode === 'batch' && ++parts === 2);
+    const cut = partedSql(60, (mode) => mode === 'batch' && ++parts === 2);
     await expect(cut.sql.batch(inserts([...Array(40).keys()]))).rejects.toThrow(
       'tarvelo-server did not answer. Check that it is still running, then try again.',
     );

@@ -1,4 +1,4 @@
-import { PART_CHARS, groupsWithin, sendBatch } from './batchParts';
+import { PART_CHARS, sendBatch } from './batchParts';
 import type {
   BatchOptions,
   FileData,
@@ -8,7 +8,7 @@ import type {
   SqlStatement,
   SqlValue,
 } from './types';
-import { wellFormedValue } from './wellFormed';
+import { wellFormedText, wellFormedValue } from './wellFormed';
 
 export interface WebPlatformOptions {
   /** Origin of the SQL endpoint; the page's own origin when absent. */
@@ -34,14 +34,70 @@ interface Part {
   count: number;
 }
 
-/** The statements as JSON lists of at most `limit` characters each (a longer statement goes alone). */
+/**
+ * A statement's values as JSON. JSON.stringify writes a lone surrogate as an
+ * escape ("\udxxx"), so only a text holding one (or a backslash before "ud")
+ * pays for the well-formed copy.
+ */
+function valuesText(params: SqlValue[]): string {
+  const text = JSON.stringify(params);
+  return text.includes('\\ud') ? JSON.stringify(wellFormedValue(params)) : text;
+}
+
+/**
+ * The statements as JSON lists of about `limit` characters each (a longer
+ * statement goes alone). Neighbours with the same text go as one entry with a
+ * list of value lists: the server prepares the text once and runs it for each
+ * list, and the text is written once per part instead of once per row.
+ */
 function* batchParts(statements: SqlStatement[], limit: number): Generator<Part> {
-  const texts = (function* () {
-    for (const s of statements)
-      yield JSON.stringify(wellFormedValue({ sql: s.sql, params: s.params ?? [] }));
-  })();
-  for (const group of groupsWithin(texts, limit, (text) => text.length + 1))
-    yield { list: `[${group.join(',')}]`, count: group.length };
+  const sqlTexts = new Map<string, string>();
+  const sqlText = (sql: string) => {
+    let text = sqlTexts.get(sql);
+    if (text === undefined) {
+      text = JSON.stringify(wellFormedText(sql));
+      sqlTexts.set(sql, text);
+    }
+    return text;
+  };
+  let pieces: string[] = [];
+  let size = 0;
+  let count = 0;
+  let open: string | null = null; // the text of the entry whose list of value lists is open
+  const close = () => {
+    if (open !== null) pieces.push(']}');
+    open = null;
+  };
+  for (let i = 0; i < statements.length; i++) {
+    const { sql, params } = statements[i];
+    const values = valuesText(params ?? []);
+    const cost = () => (open === sql ? 0 : sqlText(sql).length + 12) + values.length + 1;
+    let added = cost();
+    if (count > 0 && size + added > limit) {
+      close();
+      yield { list: `[${pieces.join('')}]`, count };
+      pieces = [];
+      size = 0;
+      count = 0;
+      added = cost();
+    }
+    if (open === sql) {
+      pieces.push(',', values);
+    } else {
+      close();
+      if (count > 0) pieces.push(',');
+      if (statements[i + 1]?.sql === sql) {
+        pieces.push(`{"sql":${sqlText(sql)},"rows":[`, values);
+        open = sql;
+      } else {
+        pieces.push(`{"sql":${sqlText(sql)},"params":${values}}`);
+      }
+    }
+    size += added;
+    count++;
+  }
+  close();
+  yield { list: `[${pieces.join('')}]`, count };
 }
 
 /** Where older versions kept the automatic backup; local storage holds only about 5 MB. */

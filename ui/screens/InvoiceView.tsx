@@ -55,8 +55,12 @@ export function InvoiceView({ id }: InvoiceViewProps) {
     settings.einvoice_syntax === 'ubl' ? 'ubl' : 'cii',
   );
 
-  // The PDF writer and its fonts load while the document is being read.
+  // The PDF writer and its fonts load while the document is being read, and once it
+  // is on screen the writer renders it once, so that the click finds everything ready.
   useEffect(preloadPdfWriter, []);
+  useEffect(() => {
+    if (doc) preloadPdfWriter(doc);
+  }, [doc]);
 
   const load = useLoadState(
     async (alive) => {

@@ -1,4 +1,4 @@
-import { useMemo, useState } from 'react';
+import { useCallback, useMemo, useState } from 'react';
 import { todayIso } from '../core';
 import type { DocType, DocumentListRow, DocumentQuery } from '../core';
 import {
@@ -145,15 +145,25 @@ export function Invoices({ docType }: InvoicesProps) {
   }
   const newDocument = () => navigate(words.newRoute ?? '/invoices');
 
-  async function duplicate(row: DocumentListRow) {
-    try {
-      const copy = await repo.duplicateInvoice(row.id);
-      showToast(`Duplicated as ${copy.number}`);
-      navigate(`/invoices/${copy.id}/edit`);
-    } catch (error) {
-      showToast(errorMessage(error), 'error');
-    }
-  }
+  // Kept from render to render, so that typing in the search (a render per
+  // key) does not draw the table's rows again while they are unchanged.
+  const duplicate = useCallback(
+    async (row: DocumentListRow) => {
+      try {
+        const copy = await repo.duplicateInvoice(row.id);
+        showToast(`Duplicated as ${copy.number}`);
+        navigate(`/invoices/${copy.id}/edit`);
+      } catch (error) {
+        showToast(errorMessage(error), 'error');
+      }
+    },
+    [repo],
+  );
+  const guestPostFields = settings.guest_post_fields;
+  const download = useCallback(
+    (row: DocumentListRow) => downloadPdf(repo, row.id, guestPostFields),
+    [repo, guestPostFields],
+  );
 
   async function remove(row: DocumentListRow) {
     try {
@@ -231,7 +241,7 @@ export function Invoices({ docType }: InvoicesProps) {
               docType={docType}
               today={today}
               onDuplicate={duplicate}
-              onDownload={(row) => downloadPdf(repo, row.id, settings.guest_post_fields)}
+              onDownload={download}
               onDelete={setToDelete}
               numbers={numbers ?? NO_NUMBERS}
             />

@@ -1,5 +1,6 @@
 import { lazy, Suspense, useEffect, type ReactElement } from 'react';
 import type { DocType } from '../core';
+import { AppFrame } from './AppFrame';
 import { GoHome } from './GoHome';
 import { Layout } from './Layout';
 import { LoadingSpinner } from './LoadingSpinner';
@@ -102,5 +103,15 @@ export function ScreenRouter() {
       <LoadingSpinner />
     </Layout>
   );
-  return <Suspense fallback={waiting}>{screenFor(route)}</Suspense>;
+  const screen = screenFor(route);
+  // A boundary of its own per screen: the screen left behind is dropped at
+  // once rather than kept hidden behind the spinner while the next one's code
+  // arrives (a hidden screen's title and actions would still show in the frame).
+  return (
+    <AppFrame>
+      <Suspense key={screen.key} fallback={waiting}>
+        {screen}
+      </Suspense>
+    </AppFrame>
+  );
 }

@@ -65,6 +65,47 @@ TEST_F(SqlBatchTest, AFailingStatementUndoesEveryEarlierOne) {
     EXPECT_EQ(ok(m_service->batch(main_db, {})), "null");
 }
 
+// A statement with a list of value lists runs once per list, as that many
+// statements of the same text would, all in the batch's one transaction.
+TEST_F(SqlBatchTest, OneTextRunsOncePerValueList) {
+    const Statement per_row{"INSERT INTO item (id, doc_id, qty) VALUES (?, ?, ?)",
+                            Json::array({Json::array({"i1", "d1", 2}), Json::array({"i2", "d1"}),
+                                         Json::array({"i3", "d1", 0.5})}),
+                            true};
+    EXPECT_EQ(
+        ok(m_service->batch(
+            main_db,
+            {{"INSERT INTO doc (id, number) VALUES (?, ?)", Json::array({"d1", "INV-1"})},
+             per_row,
+             {"UPDATE doc SET number = ?; UPDATE item SET qty = qty + 1 WHERE id = ?",
+              Json::array({Json::array({"INV-2", "i1"}), Json::array({"INV-3", "i3"})}), true}})),
+        "null");
+    // A list shorter than the placeholders leaves the rest NULL, never the
+    // previous list's values; a text of two statements ran whole each time.
+    EXPECT_EQ(rows("SELECT id, qty FROM item ORDER BY id"),
+              R"([{"id":"i1","qty":3},{"id":"i2","qty":null},{"id":"i3","qty":1.5}])");
+    EXPECT_EQ(rows("SELECT number FROM doc"), R"([{"number":"INV-3"}])");
+
+    struct Case {
+        Json lists;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {Json::array({Json::array({"i8", "d1"}), Json::array({"i9", "missing"})}),
+         "error returned from database: (code: 787) FOREIGN KEY constraint failed"},
+        {Json::array({Json::array({"i8", "d1"}), "i9"}), "invalid values: expected an array"},
+    };
+    for (const auto& [lists, expected] : cases) {
+        EXPECT_EQ(failure(m_service->batch(
+                      main_db, {{"DELETE FROM item WHERE id = 'i1'", Json::array()},
+                                {"INSERT INTO item (id, doc_id) VALUES (?, ?)", lists, true}})),
+                  expected);
+        EXPECT_EQ(rows("SELECT id FROM item ORDER BY id"),
+                  R"([{"id":"i1"},{"id":"i2"},{"id":"i3"}])")
+            << expected;
+    }
+}
+
 TEST_F(SqlServiceTest, CallsFromManyThreadsAreAllAnswered) {
     // The journal settings the interface uses; they also spare a sync per insert.
     rows("PRAGMA journal_mode = WAL");

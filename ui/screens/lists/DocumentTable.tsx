@@ -1,3 +1,4 @@
+import { memo } from 'react';
 import { balanceDue, documentStatus, formatDate, formatMoney } from '../../core';
 import type { DocType, DocumentListRow } from '../../core';
 import { StatusBadge, navigate } from '../../shell';
@@ -14,7 +15,8 @@ export interface DocumentTableProps {
   numbers?: ReadonlyMap<string, string>;
 }
 
-export function DocumentTable({
+/** Drawn again only when its rows or handlers change, not on every key typed in the search. */
+export const DocumentTable = memo(function DocumentTable({
   rows,
   docType,
   today,
@@ -73,21 +75,23 @@ export function DocumentTable({
                 </td>
               ) : null}
               <td className="cell-actions">
-                <RowAction
-                  icon="eye"
-                  label="View"
-                  onClick={() => navigate(`/invoices/${row.id}`)}
-                />
-                <RowAction
-                  icon="edit"
-                  label="Edit"
-                  onClick={() => navigate(`/invoices/${row.id}/edit`)}
-                />
-                {credits ? null : (
-                  <RowAction icon="copy" label="Duplicate" onClick={() => onDuplicate(row)} />
-                )}
-                <RowAction icon="download" label="Download PDF" onClick={() => onDownload(row)} />
-                <RowAction icon="trash" label="Delete" danger onClick={() => onDelete(row)} />
+                <div className={credits ? 'row-actions row-actions-4' : 'row-actions'}>
+                  <RowAction
+                    icon="eye"
+                    label="View"
+                    onClick={() => navigate(`/invoices/${row.id}`)}
+                  />
+                  <RowAction
+                    icon="edit"
+                    label="Edit"
+                    onClick={() => navigate(`/invoices/${row.id}/edit`)}
+                  />
+                  {credits ? null : (
+                    <RowAction icon="copy" label="Duplicate" onClick={() => onDuplicate(row)} />
+                  )}
+                  <RowAction icon="download" label="Download PDF" onClick={() => onDownload(row)} />
+                  <RowAction icon="trash" label="Delete" danger onClick={() => onDelete(row)} />
+                </div>
               </td>
             </tr>
           ))}
@@ -95,4 +99,4 @@ export function DocumentTable({
       </table>
     </div>
   );
-}
+});

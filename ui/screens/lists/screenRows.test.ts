@@ -273,38 +273,75 @@ describe('narrow list rows against the whole document list', () => {
       );
     }
     const [a, b, c] = made;
+    const credit = (of: InvoiceDoc, line: ReturnType<typeof item>) =>
+      repo.saveInvoice({
+        ...repo.inputFrom(of),
+        doc_type: 'credit_note',
+        credit_of: of.id,
+        number: '',
+        due_date: '',
+        items: [line],
+      });
     // Paid in full, then credited without a refund: overpaid, so it owes nothing.
     await repo.addPayment(c.id, { amount: c.grand_total, date: '2025-03-02', method: 'Cash' });
-    await repo.saveInvoice({
-      ...repo.inputFrom(c),
-      doc_type: 'credit_note',
-      credit_of: c.id,
-      number: '',
-      due_date: '',
-      items: [item({ unit_price: 10 })],
-    });
+    await credit(c, item({ unit_price: 10 }));
     await repo.addPayment(a.id, { amount: a.grand_total, date: '2025-02-01', method: 'Cash' });
-    await repo.saveInvoice({
-      ...repo.inputFrom(a),
-      doc_type: 'credit_note',
-      credit_of: a.id,
-      number: '',
-      due_date: '',
-      items: [item({ name: 'Returned', unit_price: 40 })],
-    });
+    await credit(a, item({ name: 'Returned', unit_price: 40 }));
     await repo.addRefund(a.id, { amount: 40, date: '2025-02-03', method: 'Cash' });
+    // A second credit note on the same invoice: the sums add both.
+    await credit(a, item({ name: 'Late fee waived', unit_price: 0.55 }));
     await repo.addPayment(b.id, { amount: 10.01, date: '2025-03-01', method: 'Cash' });
     // Before the chart's first month: counted nowhere on the chart.
     await repo.addPayment(b.id, { amount: 5, date: '2024-06-30', method: 'Cash' });
-    await repo.saveInvoice({
-      ...repo.inputFrom(b),
-      doc_type: 'credit_note',
-      credit_of: b.id,
-      number: '',
-      due_date: '',
-      items: [item({ unit_price: 0.33 })],
-    });
+    await credit(b, item({ unit_price: 0.33 }));
     await expectScreensAgree(repo);
+  });
+
+  it('agree on the currencies and the register when documents and payments share a date and a time', async () => {
+    const repo = await newAccount(server.sql);
+    const docs: InvoiceDoc[] = [];
+    for (const currency of ['EUR', 'USD', 'GBP', 'EUR', 'INR']) {
+      const doc = invoiceInput({ currency, items: [item({ unit_price: 500 })] });
+      docs.push(
+        await repo.saveInvoice({ ...doc, doc_type: currency === 'INR' ? 'quotation' : 'invoice' }),
+      );
+    }
+    // Same issue date: creation times order the currencies, then ids once those are equal too.
+    for (const sameTime of [false, true]) {
+      if (sameTime)
+        await server.sql.execute(
+          "UPDATE invoices SET created_at = '2025-05-02T09:00:00.000Z' WHERE user_id = ? AND currency <> 'USD'",
+          [repo.userId],
+        );
+      const old = await repo.listDocumentRows();
+      const positions = await repo.currencyPositions();
+      expect(positions.map((p) => p.currency)).toEqual(currenciesOf(old));
+      expect(countsFromPositions(positions)).toEqual(invoiceCounts(old));
+    }
+    docs.pop();
+    // Twelve payments on two dates; the newest eight share a creation time, so ids order them.
+    for (let i = 0; i < 12; i++) {
+      await repo.addPayment(docs[i % docs.length].id, {
+        amount: 10.01 + i,
+        date: i < 3 ? '2025-05-01' : '2025-05-02',
+        method: 'Cash',
+      });
+    }
+    await server.sql.execute(
+      "UPDATE payments SET created_at = '2025-05-02T09:00:00.000Z' WHERE user_id = ? AND date = '2025-05-02' AND amount > 14",
+      [repo.userId],
+    );
+    const everyPayment = await repo.listPayments(100000);
+    // Bounds inside the tied run, at its edge, and above the account's payments.
+    for (const limit of [1, 2, 5, 9, 12, 13]) {
+      const expected = everyPayment.slice(0, limit);
+      const rows = await repo.paymentRows(PAYMENT_FILTERS[0], limit, 500);
+      expect(rows.map((row) => row.id)).toEqual(expected.map((row) => row.id));
+      const sums = await repo.paymentSums(PAYMENT_FILTERS[0], limit);
+      expect(sums.map((r) => ({ currency: r.currency, amount: r.cents / 100 }))).toEqual(
+        receivedPerCurrency(expected),
+      );
+    }
   });
 
   it('orders documents of the same date and creation time by id, the same on every read', async () => {

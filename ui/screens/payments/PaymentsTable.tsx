@@ -1,3 +1,4 @@
+import { memo } from 'react';
 import { formatDate, formatMoney } from '../../core';
 import type { PaymentListRow } from '../../core';
 import { navigate } from '../../shell';
@@ -9,7 +10,8 @@ export interface PaymentsTableProps {
 
 const COLUMNS = 6;
 
-export function PaymentsTable({ rows }: PaymentsTableProps) {
+/** Drawn again only when its rows change, not on every key typed in the search. */
+export const PaymentsTable = memo(function PaymentsTable({ rows }: PaymentsTableProps) {
   const view = useRowWindow(rows.length);
   return (
     <div className="table-wrap">
@@ -68,4 +70,4 @@ export function PaymentsTable({ rows }: PaymentsTableProps) {
       </table>
     </div>
   );
-}
+});

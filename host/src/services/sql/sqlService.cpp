@@ -141,13 +141,15 @@ bool SqlService::select_async(const std::string& db, std::string query, Json val
 Result<std::string> SqlService::batch(const std::string& db,
                                       const std::vector<Statement>& statements,
                                       Transaction transaction) {
-    std::vector<Statement> checked;
-    checked.reserve(statements.size());
+    // Checked in place: a restore's batch runs to megabytes, and a copy of it
+    // would cost as much as reading it did. A null list binds nothing.
     for (const auto& statement : statements) {
-        checked.push_back(Statement{statement.query, *TRY(values_of(statement.values))});
+        const Json& values = *TRY(values_of(statement.values));
+        if (!statement.per_row) continue;
+        for (const auto& row : values) TRY(values_of(row));
     }
     return TRY(find(db))->run(
-        [&](Session& session) { return session.run_batch(checked, transaction); });
+        [&](Session& session) { return session.run_batch(statements, transaction); });
 }
 
 Result<std::string> SqlService::close(const std::optional<std::string>& db) {

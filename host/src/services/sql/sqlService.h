@@ -75,6 +75,9 @@ Error not_loaded(const std::string& db);
 struct Statement {
     std::string query;
     Json values = Json::array();
+    // values is a list of value lists and the text runs once with each: many
+    // rows through one prepared statement, the text sent and looked up once.
+    bool per_row = false;
 };
 
 // Who owns the transaction a batch runs in.

@@ -343,6 +343,27 @@ Result<std::monostate> Session::step(sqlite3_stmt* statement, ReplyText& reply) 
     return std::monostate{};
 }
 
+Result<std::monostate> Session::run_rows(const std::string& query, const Json& rows) {
+    const char* next = query.c_str();
+    Prepared prepared = TRY(prepare_next(query, next));
+    if (prepared.statement == nullptr) return std::monostate{};
+    if (prepared.owned) {
+        // Several statements in one text: each list runs the whole text, as
+        // separate statements would; such a text is never cached.
+        prepared.owned.reset();
+        for (const auto& values : rows) TRY(run(query, values, Rows::Discard));
+        return std::monostate{};
+    }
+    ReplyText reply(Rows::Discard);
+    for (const auto& values : rows) {
+        ResetOnExit reset(prepared.statement);
+        std::size_t used_values = 0;
+        TRY(bind_values(prepared.statement, values, used_values));
+        TRY(step(prepared.statement, reply));
+    }
+    return std::monostate{};
+}
+
 Result<std::string> Session::run_batch(const std::vector<Statement>& statements,
                                        Transaction transaction) {
     std::optional<TransactionGuard> own;
@@ -350,8 +371,12 @@ Result<std::string> Session::run_batch(const std::vector<Statement>& statements,
         TRY(exec("BEGIN IMMEDIATE"));
         own.emplace(m_db);
     }
-    for (const auto& statement : statements)
-        TRY(run(statement.query, statement.values, Rows::Discard));
+    for (const auto& statement : statements) {
+        if (statement.per_row)
+            TRY(run_rows(statement.query, statement.values));
+        else
+            TRY(run(statement.query, statement.values, Rows::Discard));
+    }
     if (own) {
         TRY(exec("COMMIT"));
         own->committed();

@@ -64,6 +64,8 @@ private:
         StatementPtr owned;       // set when it is not kept in the cache
     };
     Result<Prepared> prepare_next(const std::string& query, const char*& next);
+    // The text once with each of `rows` (value lists).
+    Result<std::monostate> run_rows(const std::string& query, const Json& rows);
     Result<std::monostate> step(sqlite3_stmt* statement, ReplyText& reply);
     static int on_progress(void* session);
 
