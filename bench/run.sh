@@ -113,14 +113,24 @@ DATA_ARGS=("${HELPER_ARGS[@]}")
 [ "$QUICK" = 1 ] && DATA_ARGS+=(--scale 0.1 --rounds 0.4)
 (cd "$ROOT/ui" && npx vite-node ../bench/data-core/main.ts -- "${DATA_ARGS[@]}")
 
-section "list screens in Chromium (bench/screens)"
+# The desktop window's builds: its screens are measured beside Chromium's below.
+DESKTOP=0
+build_target tarvelo && build_target tarvelo-webdriver && build_target bench_bare_handler && DESKTOP=1
+
+section "list screens and later PDFs in Chromium and in the desktop window (bench/screens)"
 SCREEN_ARGS=()
 [ "$QUICK" = 1 ] && SCREEN_ARGS+=(--scales 0.1 --reps 3)
-(cd "$ROOT/ui" && npx vite-node ../bench/screens/main.ts -- "${SCREEN_ARGS[@]}")
+if [ "$DESKTOP" = 1 ] && command -v WebKitWebDriver >/dev/null && command -v xvfb-run >/dev/null; then
+  (cd "$ROOT/ui" && xvfb-run -a -s "-screen 0 1600x1000x24" npx vite-node ../bench/screens/main.ts -- \
+    "${SCREEN_ARGS[@]}" --window "$BUILD/host/tarvelo-webdriver")
+else
+  echo "(the desktop window's column left out: needs tarvelo-webdriver, WebKitWebDriver and xvfb-run)"
+  (cd "$ROOT/ui" && npx vite-node ../bench/screens/main.ts -- "${SCREEN_ARGS[@]}")
+fi
 
 section "desktop window beside Chromium (bench/desktop)"
 # Under Xvfb; needs chromium, xvfb-run and WebKitWebDriver (scripts/setup.sh).
-if build_target tarvelo && build_target tarvelo-webdriver && build_target bench_bare_handler; then
+if [ "$DESKTOP" = 1 ]; then
   python3 "$ROOT/bench/desktop/main.py" --host "$BUILD/host/tarvelo" \
     --webdriver-host "$BUILD/host/tarvelo-webdriver" --server "$SERVER" \
     --bare "$BUILD/bench/desktop/bench_bare_handler" --launches "$([ "$QUICK" = 1 ] && echo 3 || echo 9)"

@@ -30,7 +30,22 @@ target_include_directories(tarvelo_host_core PUBLIC ${TARVELO_HOST_SRC})
 target_link_libraries(tarvelo_host_core
   PUBLIC tarvelo_core tarvelo_sql nlohmann_json::nlohmann_json PkgConfig::GLIB2 Threads::Threads)
 
-file(READ ${CMAKE_CURRENT_SOURCE_DIR}/data/${TARVELO_APP_ID}.svg TARVELO_ICON_SVG)
+set(TARVELO_ICON_SVG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/data/${TARVELO_APP_ID}.svg)
+file(READ ${TARVELO_ICON_SVG_FILE} TARVELO_ICON_SVG)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TARVELO_ICON_SVG_FILE})
+# The built-in window icon as a PNG as well: decoding the SVG at start-up loads
+# librsvg into the process, which then holds several MiB more for good.
+find_program(RSVG_CONVERT rsvg-convert)
+set(TARVELO_ICON_PNG_BYTES "")
+if(RSVG_CONVERT)
+  set(TARVELO_ICON_PNG_FILE ${CMAKE_CURRENT_BINARY_DIR}/generated/appIcon256.png)
+  execute_process(COMMAND ${RSVG_CONVERT} -w 256 -h 256 ${TARVELO_ICON_SVG_FILE} -o ${TARVELO_ICON_PNG_FILE}
+                  RESULT_VARIABLE TARVELO_ICON_PNG_STATUS)
+  if(TARVELO_ICON_PNG_STATUS EQUAL 0)
+    file(READ ${TARVELO_ICON_PNG_FILE} TARVELO_ICON_PNG_HEX HEX)
+    string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," TARVELO_ICON_PNG_BYTES "${TARVELO_ICON_PNG_HEX}")
+  endif()
+endif()
 configure_file(${TARVELO_HOST_SRC}/platform/linux/appIcon.h.in
                ${CMAKE_CURRENT_BINARY_DIR}/generated/platform/linux/appIcon.h @ONLY)
 
@@ -53,7 +68,6 @@ install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/data/${TARVELO_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/data/${TARVELO_APP_ID}.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-find_program(RSVG_CONVERT rsvg-convert)
 if(RSVG_CONVERT)
   set(TARVELO_ICON_PNGS)
   foreach(size 16 24 32 48 64 128 256 512)

@@ -12,7 +12,10 @@ under Xvfb, launches alternating so a burst of load falls on both:
 
 Usage: main.py --host build/host/tarvelo --webdriver-host build/host/tarvelo-webdriver
                --server build/server/tarvelo-server --bare build/bench/desktop/bench_bare_handler
-               [--launches 9] [--calls 500]
+               [--launches 9] [--calls 500] [--variant LABEL:VAR=VALUE[,VAR=VALUE...]]...
+--variant adds the window launched with those environment variables too (say
+TARVELO_COMPOSITING=always), alternating with the others and printed below;
+HOST=<path> in it launches that build of the window instead.
 Re-runs itself under xvfb-run when there is no display. Nothing passes or
 fails on a time: read the ratios.
 """
@@ -83,6 +86,21 @@ def differing(grid, reference):
     return sum(1 for a, b in zip(grid, reference) if abs(a - b) > TOLERANCE)
 
 
+def settled(screen, empty, steady=2.0, limit=120):
+    """The screen once it has shown something and stayed the same for `steady`
+    seconds: on a loaded machine a fixed wait can end on a half-started window."""
+    deadline = time.monotonic() + limit
+    last, since = screen.grab(), time.monotonic()
+    while time.monotonic() < deadline:
+        time.sleep(0.25)
+        grid = screen.grab()
+        if differing(grid, last) > MAX_DIFFERING or differing(grid, empty) <= MAX_DIFFERING:
+            last, since = grid, time.monotonic()
+        elif time.monotonic() - since >= steady:
+            return grid
+    return last
+
+
 def descendants(pid):
     """`pid` and every process below it."""
     parents = {}
@@ -133,12 +151,13 @@ class Variant:
         self.paint, self.footprint = [], []
 
     def launch(self, screen, settle):
+        empty = screen.grab()
         started = time.monotonic()
         process = subprocess.Popen(self.command, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             if self.reference is None:
                 time.sleep(settle)
-                self.reference = screen.grab()
+                self.reference = settled(screen, empty)
                 return None
             deadline = started + 60
             while time.monotonic() < deadline:
@@ -165,8 +184,21 @@ def temporary_home():
     return env
 
 
-def host_variant(host):
-    return Variant("window", [host], temporary_home())
+def host_variant(host, name="window", extra=None):
+    env = temporary_home()
+    extra = dict(extra or {})
+    host = extra.pop("HOST", host)  # another build of the window, say the one before a change
+    env.update(extra)
+    return Variant(name, [host], env)
+
+
+def parse_variant(text):
+    """`LABEL:VAR=VALUE[,VAR=VALUE...]` as (label, {VAR: VALUE})."""
+    label, _, assignments = text.partition(":")
+    pairs = [a.split("=", 1) for a in assignments.split(",") if a]
+    if not label or any(len(p) != 2 for p in pairs):
+        raise argparse.ArgumentTypeError(f"not LABEL:VAR=VALUE[,VAR=VALUE...]: {text}")
+    return label, dict(pairs)
 
 
 def chromium_variant(address, root):
@@ -181,33 +213,50 @@ def chromium_variant(address, root):
     return Variant("Chromium", command, dict(os.environ))
 
 
+WARM_CHANNEL = """
+    const done = arguments[arguments.length - 1];
+    const h = window.__HOST_INTERNALS__;
+    (async () => {
+      await h.invoke('plugin:sql|load', { db: arguments[0] });
+      const args = { db: arguments[0], query: 'SELECT 1', values: [] };
+      for (let i = 0; i < 50; i++) await h.invoke('plugin:sql|select', args);
+      done(true);
+    })().catch((e) => done(String(e)));
+"""
+
+ONE_BATCH = """
+    const done = arguments[arguments.length - 1];
+    const [db, calls] = [arguments[0], arguments[1]];
+    const h = window.__HOST_INTERNALS__;
+    (async () => {
+      const args = { db, query: 'SELECT 1', values: [] };
+      const t = performance.now();
+      for (let i = 0; i < calls; i++) await h.invoke('plugin:sql|select', args);
+      done((performance.now() - t) / calls);
+    })().catch((e) => done(String(e)));
+"""
+
+
 def round_trips(webdriver_host, bare, calls, batches):
-    """Per-call milliseconds of each batch: (bare handler, window)."""
-    bare_out = subprocess.run([bare, str(batches), str(calls)], capture_output=True, text=True, timeout=300)
-    bare_ms = [float(x) for x in bare_out.stdout.split()]
+    """Per-call milliseconds of each batch: (bare handler, window). One batch of
+    each in turn, so a burst of load falls on both."""
     env = temporary_home()
     driver = webdriver.Driver(env=env, cwd=env["HOME"])
+    bare_ms, window_ms = [], []
     try:
         session = driver.new_session(webdriver_host, ["--automation"])
         session.timeouts(300000)
         smoke.wait_for(lambda: session.execute("return document.readyState") == "complete", 30)
-        window_ms = session.execute_async("""
-            const done = arguments[arguments.length - 1];
-            const [db, batches, calls] = [arguments[0], arguments[1], arguments[2]];
-            const h = window.__HOST_INTERNALS__;
-            (async () => {
-              await h.invoke('plugin:sql|load', { db });
-              const args = { db, query: 'SELECT 1', values: [] };
-              for (let i = 0; i < 50; i++) await h.invoke('plugin:sql|select', args);
-              const perCall = [];
-              for (let b = 0; b < batches; b++) {
-                const t = performance.now();
-                for (let i = 0; i < calls; i++) await h.invoke('plugin:sql|select', args);
-                perCall.push((performance.now() - t) / calls);
-              }
-              done(perCall);
-            })().catch((e) => done(String(e)));
-        """, smoke.DB, batches, calls)
+        warmed = session.execute_async(WARM_CHANNEL, smoke.DB)
+        if warmed is not True:
+            return bare_ms, warmed
+        for _ in range(batches):
+            bare_out = subprocess.run([bare, "1", str(calls)], capture_output=True, text=True, timeout=300)
+            bare_ms += [float(x) for x in bare_out.stdout.split()]
+            batch = session.execute_async(ONE_BATCH, smoke.DB, calls)
+            if not isinstance(batch, (int, float)):
+                return bare_ms, batch
+            window_ms.append(batch)
         session.delete()
     finally:
         driver.stop()
@@ -227,6 +276,7 @@ def main():
     parser.add_argument("--bare", required=True)
     parser.add_argument("--launches", type=int, default=9)
     parser.add_argument("--calls", type=int, default=500)
+    parser.add_argument("--variant", type=parse_variant, action="append", default=[])
     options = parser.parse_args()
     for name in ("host", "webdriver_host", "server", "bare"):
         setattr(options, name, str(Path(getattr(options, name)).resolve()))
@@ -242,15 +292,19 @@ def main():
         screen = Screen()
         window = host_variant(options.host)
         chromium = chromium_variant(address, root)
-        for variant in (window, chromium):
+        others = [host_variant(options.host, label, extra) for label, extra in options.variant]
+        everyone = [window, chromium] + others
+        for variant in everyone:
             variant.launch(screen, settle=8)  # the reference picture; also makes the profile
         for _ in range(options.launches):
-            for variant in (window, chromium):
+            for variant in everyone:
                 variant.launch(screen, settle=0)
-        print(f"{'':<34} {'window':>14} {'Chromium':>14} {'ratio':>7}")
-        if window.paint and chromium.paint:
-            line("launch -> sign-in painted", [s * 1000 for s in window.paint], [s * 1000 for s in chromium.paint], "ms")
-            line("footprint (PSS of the tree)", window.footprint, chromium.footprint, "MiB")
+        for variant in [window] + others:
+            print(f"{'':<34} {variant.name:>14} {'Chromium':>14} {'ratio':>7}")
+            if variant.paint and chromium.paint:
+                line("launch -> sign-in painted", [s * 1000 for s in variant.paint],
+                     [s * 1000 for s in chromium.paint], "ms")
+                line("footprint (PSS of the tree)", variant.footprint, chromium.footprint, "MiB")
         bare_ms, window_ms = round_trips(options.webdriver_host, options.bare, options.calls, options.launches)
         print(f"{'':<34} {'window':>14} {'bare handler':>14} {'ratio':>7}")
         if isinstance(window_ms, list) and bare_ms:

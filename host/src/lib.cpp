@@ -111,6 +111,18 @@ bool wants_automation(int argc, char** argv) {
     return false;
 }
 
+#ifdef TARVELO_AUTOMATION
+// A driver's own start-of-page script: the file TARVELO_AUTOMATION_SCRIPT names.
+std::string automation_script() {
+    const char* path = g_getenv("TARVELO_AUTOMATION_SCRIPT");
+    gchar* text = nullptr;
+    if (!path || !g_file_get_contents(path, &text, nullptr, nullptr)) return {};
+    std::string script(text);
+    g_free(text);
+    return script;
+}
+#endif
+
 // Files the page may write: the application's own folders, and paths the user
 // picks in a save dialog; never the web-view's stored state.
 fs_service::FileScope file_scope(const AppFolders& folders) {
@@ -205,6 +217,9 @@ int run_desktop(int argc, char** argv) {
 
     platform::WebViewSetup setup = web_view_setup(context, dispatcher, folders);
     setup.automation = automation;
+#ifdef TARVELO_AUTOMATION
+    if (automation) setup.automation_script = automation_script();
+#endif
     setup.compositing = compositing;
 
     int status = platform::run_main_window(context.window, setup, desktop);

@@ -4,6 +4,7 @@ import { documentStatus } from './status';
 import { refundDue } from './payments';
 import type { DataService } from './dataService';
 import type { InvoiceDoc } from './types';
+import { CREDITED_COLUMN } from './creditNotes';
 import { failure, invoiceInput, item, newAccount, setUpMigratedServer } from '../test/dataCore';
 
 const server = setUpMigratedServer();
@@ -356,5 +357,14 @@ describe('issuing credit notes', () => {
         )
       ).message,
     ).toMatch(/cannot exceed what is left to credit on INV-\d+ \(70\.00\)/);
+  });
+
+  it("reads a list row's credited sum through the credit notes of that invoice alone", async () => {
+    const plan = await server.sql.select<{ detail: string }>(
+      `EXPLAIN QUERY PLAN SELECT id, ${CREDITED_COLUMN} FROM invoices WHERE user_id = ? AND doc_type = 'invoice'`,
+      ['someone'],
+    );
+    const lookup = plan.map((step) => step.detail).filter((detail) => / c /.test(`${detail} `));
+    expect(lookup).toEqual([expect.stringContaining('idx_invoices_credit_of (credit_of=?)')]);
   });
 });

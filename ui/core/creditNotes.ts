@@ -7,9 +7,14 @@ import { type DataContext, ownRow } from './statements';
 // credit notes, read when needed, so a restore or a deleted credit note can
 // never leave it disagreeing with the credit notes that exist.
 
-/** The credited sum of the list row's invoice, as one more column of the list query. */
+/**
+ * The credited sum of the list row's invoice, as one more column of the list
+ * query. The account and kind are kept out of the planner's index choice (`+`):
+ * offered them, it walks every credit note of the account for each row instead
+ * of the invoice's own few through the credit_of index.
+ */
 export const CREDITED_COLUMN =
-  "(SELECT ROUND(COALESCE(SUM(c.grand_total), 0), 2) FROM invoices c WHERE c.credit_of = invoices.id AND c.user_id = invoices.user_id AND c.doc_type = 'credit_note') AS credited";
+  "(SELECT ROUND(COALESCE(SUM(c.grand_total), 0), 2) FROM invoices c WHERE c.credit_of = invoices.id AND +c.user_id = invoices.user_id AND +c.doc_type = 'credit_note') AS credited";
 
 /**
  * The same sum for many invoices at once: the account's credit notes summed

@@ -162,17 +162,23 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
     webkit_web_view_reload(view);
 }
 
-// The installed icon theme's copy when there is one, else the built-in logo.
+// The installed icon theme's copy when there is one, else the built-in logo:
+// its PNG when the build made one (the SVG loader would bring librsvg into
+// the process for good).
 void set_window_icon(GtkWindow* window, const std::string& icon_name) {
     if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), icon_name.c_str())) {
         gtk_window_set_icon_name(window, icon_name.c_str());
         return;
     }
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_mime_type("image/svg+xml", nullptr);
+    bool png = app_icon_png_size > 0;
+    GdkPixbufLoader* loader =
+        gdk_pixbuf_loader_new_with_mime_type(png ? "image/png" : "image/svg+xml", nullptr);
     if (!loader) return;
-    gdk_pixbuf_loader_set_size(loader, 256, 256);
-    bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(app_icon_svg.data()),
-                                      app_icon_svg.size(), nullptr);
+    if (!png) gdk_pixbuf_loader_set_size(loader, 256, 256);
+    const guchar* data =
+        png ? app_icon_png_data : reinterpret_cast<const guchar*>(app_icon_svg.data());
+    bool ok = gdk_pixbuf_loader_write(loader, data, png ? app_icon_png_size : app_icon_svg.size(),
+                                      nullptr);
     ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
     if (GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr)
         gtk_window_set_icon(window, pixbuf);
@@ -238,6 +244,13 @@ int run_main_window(const WindowSettings& window_settings, const WebViewSetup& s
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
+    if (setup.automation && !setup.automation_script.empty()) {
+        script = webkit_user_script_new(
+            setup.automation_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(content, script);
+        webkit_user_script_unref(script);
+    }
     std::string signal = "script-message-with-reply-received::" + setup.message_handler;
     g_signal_connect(content, signal.c_str(), G_CALLBACK(on_message), &state);
     webkit_user_content_manager_register_script_message_handler_with_reply(

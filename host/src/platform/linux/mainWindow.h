@@ -46,6 +46,9 @@ struct WebViewSetup {
     std::function<std::optional<ServedAsset>(std::string_view path)> serve;
     MessageHandler on_message;
     bool automation = false;  // only ever true in TARVELO_AUTOMATION builds
+    // With automation only: more script run at document start, so a driver can
+    // watch a page from its first moment (WebDriver has no such command).
+    std::string automation_script;
     Compositing compositing = Compositing::Always;
 };
 
