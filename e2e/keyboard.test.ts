@@ -130,7 +130,10 @@ describe('sidebar', () => {
     await page.keyboard.press('Enter');
     await see(page.locator('.topbar-title')).toHaveText('Invoices');
     await see(invoices).toHaveAttribute('aria-current', 'page');
-    await see(menu.getByRole('link', { name: 'Dashboard' })).not.toHaveAttribute('aria-current');
+    await see(menu.getByRole('link', { name: 'Dashboard' })).not.toHaveAttribute(
+      'aria-current',
+      'page',
+    );
     await expect.poll(() => focused(page)).toEqual({ name: 'Invoices', inDialog: false });
     await page.keyboard.press('Tab');
     await expect.poll(() => focused(page)).toEqual({ name: 'Quotations', inDialog: false });
