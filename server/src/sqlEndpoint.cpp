@@ -26,27 +26,8 @@ JsonReply rows(std::string_view rows_json) {
     return {200, std::move(body)};
 }
 
-// Absent or null means no values; anything else must be an array.
-bool read_params(const Json& holder, Json& params) {
-    const auto it = holder.find("params");
-    if (it == holder.end() || it->is_null()) {
-        params = Json::array();
-        return true;
-    }
-    if (!it->is_array()) return false;
-    params = *it;
-    return true;
-}
-
-bool read_sql(const Json& holder, std::string& sql) {
-    const auto it = holder.find("sql");
-    if (it == holder.end() || !it->is_string()) return false;
-    sql = it->get<std::string>();
-    return true;
-}
-
-// The same, moved out of a request that is read once: a batch's values are
-// most of its size, and copying them would double what the request holds.
+// Both moved out of a request that is read once: a batch's values are most
+// of its size, and copying them would double what the request holds.
 bool take_sql(Json& holder, std::string& sql) {
     const auto it = holder.find("sql");
     if (it == holder.end() || !it->is_string()) return false;
@@ -54,6 +35,7 @@ bool take_sql(Json& holder, std::string& sql) {
     return true;
 }
 
+// Absent or null means no values; anything else must be an array.
 bool take_params(Json& holder, Json& params) {
     const auto it = holder.find("params");
     if (it == holder.end() || it->is_null()) {
@@ -110,8 +92,8 @@ JsonReply answer(sql::SqlService& sql, const std::string& db, Json& request,
     if (mode == "run" || mode == "all") {
         std::string text;
         Json params;
-        if (!read_sql(request, text)) return fail(k_bad_request, "\"sql\" must be a string");
-        if (!read_params(request, params))
+        if (!take_sql(request, text)) return fail(k_bad_request, "\"sql\" must be a string");
+        if (!take_params(request, params))
             return fail(k_bad_request, "\"params\" must be an array");
         if (mode == "run") return from_result(sql.execute(db, text, params), false);
         return from_result(sql.select(db, text, params), true);
