@@ -30,27 +30,52 @@ const { values } = parseArgs({
   },
 });
 
-/** Peak resident memory of a process so far, in bytes (VmHWM). */
-async function peakBytes(pid: number): Promise<number> {
-  const status = await readFile(`/proc/${pid}/status`, 'utf8');
-  const kb = /VmHWM:\s+(\d+) kB/.exec(status);
+/** A memory figure of a process from /proc/<pid>/status, in bytes (NaN when it has gone). */
+async function statusBytes(pid: number, field: 'VmHWM' | 'VmRSS'): Promise<number> {
+  const status = await readFile(`/proc/${pid}/status`, 'utf8').catch(() => '');
+  const kb = new RegExp(`${field}:\\s+(\\d+) kB`).exec(status);
   return kb ? Number(kb[1]) * 1024 : Number.NaN;
+}
+
+/**
+ * Sets the process's high-water mark (VmHWM) back to its present resident
+ * size, so that the mark read later is the peak of what came after and not
+ * of the sign-in or the account's first screens. False where the kernel
+ * refuses it (the mark then counts from the process's start).
+ */
+async function resetPeak(pid: number): Promise<boolean> {
+  return writeFile(`/proc/${pid}/clear_refs`, '5').then(
+    () => true,
+    () => false,
+  );
 }
 
 const mb = (bytes: number) => (bytes / 1024 / 1024).toFixed(1);
 
+/** The largest figures seen while `work` ran. */
+interface Peaks {
+  /** The renderers' resident memory (high-water marks and resident sizes). */
+  resident: number;
+  /** The page's JavaScript heap: in use, and reserved by the engine. */
+  heapUsed: number;
+  heapTotal: number;
+}
+
 /**
- * The highest resident memory of the page's renderers, sampled while `work`
- * runs. A renderer's own high-water mark cannot be read once at the end:
- * Chromium resets it now and then (a reading taken after the file was read
- * showed more than the one taken at the end), so the marks and the current
- * sizes are read every 50 ms and the largest kept.
+ * The page's memory sampled every 50 ms while `work` runs. A renderer's own
+ * high-water mark cannot be read once at the end: Chromium resets it now and
+ * then (a reading taken after the file was read showed more than the one
+ * taken at the end), so the marks and the current sizes are read and the
+ * largest kept. The heap is asked of the page, which answers between its
+ * tasks: a peak inside one long task shows only in the resident figure.
  */
-async function rendererPeak<T>(
+async function pagePeaks<T>(
   browser: Browser,
+  page: Page,
   work: () => Promise<T>,
-): Promise<{ result: T; peak: number }> {
+): Promise<{ result: T; peaks: Peaks }> {
   const cdp = await browser.newBrowserCDPSession();
+  const pageCdp = await page.context().newCDPSession(page);
   const renderers = async () => {
     const { processInfo } = (await cdp.send('SystemInfo.getProcessInfo')) as {
       processInfo: { type: string; id: number }[];
@@ -58,14 +83,21 @@ async function rendererPeak<T>(
     return processInfo.filter((p) => p.type === 'renderer').map((p) => p.id);
   };
   let pids = await renderers();
-  let peak = 0;
+  const peaks: Peaks = { resident: 0, heapUsed: 0, heapTotal: 0 };
   const sample = async () => {
     for (const pid of pids) {
-      const status = await readFile(`/proc/${pid}/status`, 'utf8').catch(() => '');
-      for (const field of ['VmHWM', 'VmRSS']) {
-        const kb = new RegExp(`${field}:\\s+(\\d+) kB`).exec(status);
-        if (kb) peak = Math.max(peak, Number(kb[1]) * 1024);
+      for (const field of ['VmHWM', 'VmRSS'] as const) {
+        const bytes = await statusBytes(pid, field);
+        if (bytes > peaks.resident) peaks.resident = bytes;
       }
+    }
+    const heap = (await pageCdp.send('Runtime.getHeapUsage').catch(() => null)) as {
+      usedSize: number;
+      totalSize: number;
+    } | null;
+    if (heap) {
+      peaks.heapUsed = Math.max(peaks.heapUsed, heap.usedSize);
+      peaks.heapTotal = Math.max(peaks.heapTotal, heap.totalSize);
     }
   };
   let running = true;
@@ -84,7 +116,40 @@ async function rendererPeak<T>(
     await sampler;
   }
   await sample();
-  return { result, peak };
+  await pageCdp.detach();
+  await cdp.detach();
+  return { result, peaks };
+}
+
+/** Resident size and JS heap of the page, settled, with its renderers' marks reset. */
+async function pageAtRest(browser: Browser, page: Page): Promise<Peaks> {
+  await page.waitForTimeout(200);
+  const cdp = await browser.newBrowserCDPSession();
+  const { processInfo } = (await cdp.send('SystemInfo.getProcessInfo')) as {
+    processInfo: { type: string; id: number }[];
+  };
+  await cdp.detach();
+  const pids = processInfo.filter((p) => p.type === 'renderer').map((p) => p.id);
+  for (const pid of pids) await resetPeak(pid);
+  // The page's heap as it stands, not the garbage the screens left behind.
+  const pageCdp = await page.context().newCDPSession(page);
+  await pageCdp.send('HeapProfiler.collectGarbage');
+  const heap = (await pageCdp.send('Runtime.getHeapUsage')) as {
+    usedSize: number;
+    totalSize: number;
+  };
+  await pageCdp.detach();
+  let resident = 0;
+  for (const pid of pids) resident = Math.max(resident, await statusBytes(pid, 'VmRSS'));
+  return { resident, heapUsed: heap.usedSize, heapTotal: heap.totalSize };
+}
+
+/** "<peak> MB, <rise> MB over <before> MB before = <rise / size> x the file". */
+function rise(peak: number, before: number, size: number): string {
+  return (
+    `peak ${mb(peak)} MB, ${mb(peak - before)} MB over ${mb(before)} MB before = ` +
+    `${((peak - before) / size).toFixed(2)} x the file (peak alone ${(peak / size).toFixed(2)} x)`
+  );
 }
 
 /** The restore of `file` on the settings screen, with its time and memory. */
@@ -96,17 +161,19 @@ async function restore(
 ): Promise<void> {
   await page.goto(`${server.baseUrl}/#/settings?tab=backup`);
   await page.getByRole('button', { name: 'Restore from backup' }).waitFor();
-  const pagePeakBefore = (await rendererPeak(browser, () => page.waitForTimeout(200))).peak;
-  let pagePeakRead = 0;
+  const pageBefore = await pageAtRest(browser, page);
+  const serverBefore = await statusBytes(server.pid, 'VmRSS');
+  const serverReset = await resetPeak(server.pid);
+  let read: Peaks = { resident: 0, heapUsed: 0, heapTotal: 0 };
   let readSeconds = 0;
   const started = performance.now();
-  const whole = await rendererPeak(browser, async () => {
-    const read = await rendererPeak(browser, async () => {
+  const whole = await pagePeaks(browser, page, async () => {
+    const reading = await pagePeaks(browser, page, async () => {
       await page.locator('input[type=file][aria-label="Backup file"]').setInputFiles(file);
       await page.getByRole('button', { name: 'Replace my data' }).waitFor({ timeout: 600000 });
       readSeconds = (performance.now() - started) / 1000;
     });
-    pagePeakRead = read.peak;
+    read = reading.peaks;
     await page.getByRole('button', { name: 'Replace my data' }).click();
     const progressSeen = page
       .getByRole('status')
@@ -130,16 +197,28 @@ async function restore(
     return { outcome, progressSeen: await progressSeen };
   });
   const seconds = (performance.now() - started) / 1000;
-  const serverPeak = await peakBytes(server.pid);
-  const pagePeak = Math.max(whole.peak, pagePeakRead);
+  const serverPeak = await statusBytes(server.pid, 'VmHWM');
+  const peaks = {
+    resident: Math.max(whole.peaks.resident, read.resident),
+    heapUsed: Math.max(whole.peaks.heapUsed, read.heapUsed),
+    heapTotal: Math.max(whole.peaks.heapTotal, read.heapTotal),
+  };
   console.log(`outcome: ${whole.result.outcome}; progress shown: ${whole.result.progressSeen}`);
   console.log(
     `restore: ${seconds.toFixed(1)} s (${readSeconds.toFixed(1)} s of it reading the file before the question)`,
   );
-  console.log(`server peak: ${mb(serverPeak)} MB = ${(serverPeak / size).toFixed(2)} x the file`);
   console.log(
-    `page peak (renderer, sampled): ${mb(pagePeak)} MB = ${(pagePeak / size).toFixed(2)} x the file ` +
-      `(${mb(pagePeakBefore)} MB before the file was chosen, ${mb(pagePeakRead)} MB while it was read)`,
+    `server resident (VmHWM${serverReset ? ', reset before the restore' : ' since its start'}): ` +
+      rise(serverPeak, serverBefore, size),
+  );
+  console.log(
+    `page renderer resident (sampled): ${rise(peaks.resident, pageBefore.resident, size)}`,
+  );
+  console.log(`  while the file was read: ${rise(read.resident, pageBefore.resident, size)}`);
+  console.log(`page JS heap in use (sampled): ${rise(peaks.heapUsed, pageBefore.heapUsed, size)}`);
+  console.log(`  while the file was read: ${rise(read.heapUsed, pageBefore.heapUsed, size)}`);
+  console.log(
+    `page JS heap reserved (sampled): ${rise(peaks.heapTotal, pageBefore.heapTotal, size)}`,
   );
   console.log(`load: ${(await readFile('/proc/loadavg', 'utf8')).trim()}`);
 }
