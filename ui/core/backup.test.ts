@@ -57,6 +57,25 @@ async function filledAccount(): Promise<DataService> {
   return repo;
 }
 
+/** The server's Sql, with each batch's statement texts recorded and its stated length beside them. */
+function recordingSql() {
+  const batches: { texts: string[]; length: number }[] = [];
+  const sql = new Proxy(server.sql, {
+    get(target, key) {
+      if (key === 'batch') {
+        return (statements: Iterable<{ sql: string }> & { length: number }, options?: object) => {
+          const list = [...statements];
+          batches.push({ texts: list.map((s) => s.sql), length: statements.length });
+          return target.batch(list as never, options as never);
+        };
+      }
+      const value = Reflect.get(target, key);
+      return typeof value === 'function' ? value.bind(target) : value;
+    },
+  });
+  return { sql, batches };
+}
+
 describe('export', () => {
   it('of a new account holds its settings and nine empty lists', async () => {
     const repo = await newAccount(server.sql);
@@ -282,7 +301,10 @@ describe('restore', () => {
     const before = await snapshot(repo);
     const file = JSON.parse(JSON.stringify(await repo.exportData()));
     spoil(file);
-    const refusal = await failure(() => repo.importData(file));
+    // Refused before the batch begins: nothing is sent only to be rolled back.
+    const { sql, batches } = recordingSql();
+    const refusal = await failure(() => new DataService(sql, repo.userId).importData(file));
+    expect(batches).toEqual([]);
     expect(refusal.message).toMatch(/^This backup cannot be restored: /);
     expect(refusal.message).toMatch(message);
     expect(refusal.message).toMatch(/Nothing was changed\.$/);
@@ -386,26 +408,21 @@ describe('restore', () => {
     delete file.invoices[2].state;
     delete file.items[0].vat_category;
     delete file.payments[1].is_refund;
-    const sent: string[] = [];
-    const recording = new Proxy(server.sql, {
-      get(target, key) {
-        if (key === 'batch') {
-          return (statements: { sql: string }[], options?: object) => {
-            sent.push(...statements.map((s) => s.sql));
-            return target.batch(statements as never, options as never);
-          };
-        }
-        const value = Reflect.get(target, key);
-        return typeof value === 'function' ? value.bind(target) : value;
-      },
-    });
-    await new DataService(recording, repo.userId).importData(file);
+    // A later member too, whose statements come after the rows'.
+    const stamp = '2025-01-01T00:00:00.000Z';
+    file.saved_items = [{ name: 'Kept item', created_at: stamp, updated_at: stamp }];
+    const { sql, batches } = recordingSql();
+    await new DataService(sql, repo.userId).importData(file);
+    // The progress counts against the stated length: it must be every statement made.
+    expect(batches.map((b) => b.length)).toEqual(batches.map((b) => b.texts.length));
+    const sent = batches.flatMap((b) => b.texts);
     const inserts = [...new Set(sent.filter((text) => text.startsWith('INSERT')))];
     expect(inserts.map((text) => text.split(' (')[0])).toEqual([
       'INSERT INTO clients',
       'INSERT INTO invoices',
       'INSERT INTO invoice_items',
       'INSERT INTO payments',
+      'INSERT INTO saved_items',
     ]);
     for (const text of inserts) {
       const table = text.split(' ')[2] as keyof typeof TABLE_COLUMNS;

@@ -5,7 +5,7 @@ import type { ClientRow, InvoiceItemRow, InvoiceRow, PaymentRow, SettingsRow } f
 import { type DataContext, type Statement, fullRowText } from './statements';
 import { COLUMN_DEFAULTS, TABLE_COLUMNS, type TableName } from './schema';
 import { checkRestoredRow, checkRestoredValue } from './restoreValues';
-import type { BatchOptions, SqlValue } from '../platform';
+import type { BatchOptions, SqlValue, StatementSequence } from '../platform';
 import {
   checkSettings,
   getSettings,
@@ -185,34 +185,68 @@ function rowValues(row: FileRow, table: TableName, overrides: FileRow): FileRow 
   return values;
 }
 
+/** A column's value as the file has it, else the column's default. */
+function fileValue(row: FileRow, column: string, defaults: FileRow): unknown {
+  return Object.prototype.hasOwnProperty.call(row, column) && row[column] !== undefined
+    ? row[column]
+    : defaults[column];
+}
+
 /**
- * The INSERT of a file's row: each column's value as the file has it (else
- * the column's default), all checked before the overrides are made (making
- * them reads the file's ids), which then take their columns' places. One pass
- * over the columns per row: a restore makes tens of thousands.
+ * Every value of the rows checked as its table's INSERT would send it (the
+ * file's, else the column's default), before anything is sent: a file with a
+ * value the database cannot keep is refused while nothing has changed.
  */
-function restoredInsert(
-  table: TableName,
-  row: FileRow,
-  index: number,
-  overrides: () => FileRow,
-): Statement {
+function checkRows(table: TableName, rows: readonly FileRow[]): void {
+  const defaults = COLUMN_DEFAULTS[table];
+  const columns = TABLE_COLUMNS[table];
+  rows.forEach((row, index) => {
+    for (const column of columns) {
+      checkRestoredValue(table, index, column, fileValue(row, column, defaults));
+    }
+  });
+}
+
+/**
+ * The INSERT of a file's checked row: each column's value as the file has it
+ * (else the column's default), then the overrides in their columns' places.
+ */
+function restoredInsert(table: TableName, row: FileRow, overrides: FileRow): Statement {
   const defaults = COLUMN_DEFAULTS[table];
   const columns = TABLE_COLUMNS[table];
   const params: SqlValue[] = [];
-  for (const column of columns) {
-    const value =
-      Object.prototype.hasOwnProperty.call(row, column) && row[column] !== undefined
-        ? row[column]
-        : defaults[column];
-    checkRestoredValue(table, index, column, value);
-    params.push((value ?? null) as SqlValue);
-  }
-  for (const [column, value] of Object.entries(overrides())) {
+  for (const column of columns) params.push((fileValue(row, column, defaults) ?? null) as SqlValue);
+  for (const [column, value] of Object.entries(overrides)) {
     const at = columns.indexOf(column);
     if (at >= 0) params[at] = (value ?? null) as SqlValue;
   }
   return { sql: fullRowText(table), params };
+}
+
+/** A table's rows and the values a restore puts in place of the file's (new ids, this account). */
+type RowsOf = readonly [TableName, readonly FileRow[], (row: FileRow) => FileRow];
+
+/**
+ * The statements `before`, then an INSERT per row of each table in turn,
+ * each made only when the batch reaches it: the file's rows are already in
+ * the page, and their statements made all at once would hold them a second
+ * time.
+ */
+function restoreStatements(
+  before: readonly Statement[],
+  tables: readonly RowsOf[],
+  after: readonly Statement[],
+): StatementSequence {
+  const length =
+    before.length + tables.reduce((sum, [, rows]) => sum + rows.length, 0) + after.length;
+  function* made(): Generator<Statement> {
+    yield* before;
+    for (const [table, rows, overrides] of tables) {
+      for (const row of rows) yield restoredInsert(table, row, overrides(row));
+    }
+    yield* after;
+  }
+  return { length, [Symbol.iterator]: made };
 }
 
 /**
@@ -310,33 +344,33 @@ export async function importData(
 
   // A row that came without an id still needs one of its own to be reachable.
   const ownId = (id: unknown) => mapId(id) ?? newId();
-  const insert = (table: TableName, row: FileRow, index: number, overrides: () => FileRow) => {
-    statements.push(restoredInsert(table, row, index, overrides));
-  };
-  clients.forEach((row, index) =>
-    insert('clients', row, index, () => ({ id: ownId(row.id), user_id: user })),
+  const tables: RowsOf[] = [
+    ['clients', clients, (row) => ({ id: ownId(row.id), user_id: user })],
+    [
+      'invoices',
+      invoices,
+      (row) => ({
+        id: ownId(row.id),
+        client_id: mapId(row.client_id),
+        converted_to: mapId(row.converted_to),
+        credit_of: mapId(row.credit_of),
+        user_id: user,
+      }),
+    ],
+    ['invoice_items', items, (row) => ({ id: newId(), invoice_id: mapId(row.invoice_id) })],
+    [
+      'payments',
+      payments,
+      (row) => ({ id: newId(), invoice_id: mapId(row.invoice_id), user_id: user }),
+    ],
+  ];
+  for (const [table, rows] of tables) checkRows(table, rows);
+  await ctx.db.batch(
+    restoreStatements(statements, tables, [
+      ...later.inserts,
+      ...restoreCreditMembers(ctx, reminders, mapId, rowValues),
+    ]),
+    options,
   );
-  invoices.forEach((row, index) =>
-    insert('invoices', row, index, () => ({
-      id: ownId(row.id),
-      client_id: mapId(row.client_id),
-      converted_to: mapId(row.converted_to),
-      credit_of: mapId(row.credit_of),
-      user_id: user,
-    })),
-  );
-  items.forEach((row, index) =>
-    insert('invoice_items', row, index, () => ({ id: newId(), invoice_id: mapId(row.invoice_id) })),
-  );
-  payments.forEach((row, index) =>
-    insert('payments', row, index, () => ({
-      id: newId(),
-      invoice_id: mapId(row.invoice_id),
-      user_id: user,
-    })),
-  );
-  statements.push(...later.inserts);
-  statements.push(...restoreCreditMembers(ctx, reminders, mapId, rowValues));
-  await ctx.db.batch(statements, options);
   return { clients: clients.length, invoices: invoices.length, payments: payments.length };
 }
