@@ -27,6 +27,8 @@ const { values } = parseArgs({
     'logo-chars': { type: 'string', default: '1450000' },
     // No restore: the generated account, never backed up, gets its automatic backup after sign-in.
     'backup-only': { type: 'boolean', default: false },
+    // Chromium's memory dumps of the renderer through the restore, by allocator (slows it down).
+    allocators: { type: 'boolean', default: false },
   },
 });
 
@@ -152,6 +154,85 @@ function rise(peak: number, before: number, size: number): string {
   );
 }
 
+type DumpEvent = {
+  ph: string;
+  pid: number;
+  args?: {
+    dumps?: {
+      allocators?: Record<string, { attrs?: { size?: { value: string } } }>;
+    };
+  };
+};
+
+/**
+ * Chromium's memory dumps of the page's renderer (its allocators: V8, Blink's
+ * garbage-collected heap, PartitionAlloc, malloc) every 250 ms from now on;
+ * the function returned stops them and prints the allocators at rest (the
+ * first dump) and at the renderer's largest resident size.
+ */
+async function allocatorDumps(browser: Browser): Promise<() => Promise<void>> {
+  const cdp = await browser.newBrowserCDPSession();
+  const events: DumpEvent[] = [];
+  cdp.on('Tracing.dataCollected', (e) => events.push(...(e.value as unknown as DumpEvent[])));
+  await cdp.send('Tracing.start', {
+    traceConfig: {
+      includedCategories: ['disabled-by-default-memory-infra'],
+      excludedCategories: ['*'],
+      // The protocol's types say a string; Chromium reads the object.
+      memoryDumpConfig: {
+        triggers: [{ mode: 'light', periodic_interval_ms: 250 }],
+      } as unknown as Record<string, string>,
+    },
+    transferMode: 'ReportEvents',
+  });
+  const { processInfo } = (await cdp.send('SystemInfo.getProcessInfo')) as {
+    processInfo: { type: string; id: number }[];
+  };
+  const renderers = new Set(processInfo.filter((p) => p.type === 'renderer').map((p) => p.id));
+  return async () => {
+    const complete = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
+    await cdp.send('Tracing.end');
+    await complete;
+    await cdp.detach();
+    const sizes = (e: DumpEvent) => {
+      const out = new Map<string, number>();
+      for (const [name, dump] of Object.entries(e.args?.dumps?.allocators ?? {})) {
+        const depth = name.split('/').length;
+        const size = dump.attrs?.size?.value;
+        if (
+          name !== 'global' &&
+          size &&
+          (depth === 1 || name.startsWith('partition_alloc/partitions/'))
+        )
+          out.set(name, parseInt(size, 16));
+      }
+      return out;
+    };
+    // The allocators of one level, added up (partitions are inside partition_alloc).
+    const total = (e: DumpEvent) =>
+      [...sizes(e)].reduce((sum, [name, size]) => sum + (name.includes('/') ? 0 : size), 0);
+    const dumps = events.filter((e) => e.ph === 'v' && renderers.has(e.pid) && sizes(e).has('v8'));
+    if (dumps.length === 0) {
+      console.log('allocators: no memory dumps of the renderer came');
+      return;
+    }
+    // The page's renderer is the one whose V8 heap is largest.
+    const page = dumps.reduce((a, b) => (sizes(b).get('v8')! > sizes(a).get('v8')! ? b : a)).pid;
+    const own = dumps.filter((e) => e.pid === page);
+    const peak = own.reduce((a, b) => (total(b) > total(a) ? b : a));
+    const atRest = sizes(own[0]);
+    const atPeak = sizes(peak);
+    console.log(
+      `allocators of the page's renderer (${own.length} dumps), MB at rest -> at their largest sum ` +
+        `(${mb(total(own[0]))} -> ${mb(total(peak))}):`,
+    );
+    for (const [name, size] of [...atPeak].sort((a, b) => b[1] - a[1])) {
+      if (size < 1024 * 1024) continue;
+      console.log(`  ${name}: ${mb(atRest.get(name) ?? 0)} -> ${mb(size)}`);
+    }
+  };
+}
+
 /** The restore of `file` on the settings screen, with its time and memory. */
 async function restore(
   page: Page,
@@ -162,6 +243,7 @@ async function restore(
   await page.goto(`${server.baseUrl}/#/settings?tab=backup`);
   await page.getByRole('button', { name: 'Restore from backup' }).waitFor();
   const pageBefore = await pageAtRest(browser, page);
+  const stopDumps = values.allocators ? await allocatorDumps(browser) : null;
   const serverBefore = await statusBytes(server.pid, 'VmRSS');
   const serverReset = await resetPeak(server.pid);
   let read: Peaks = { resident: 0, heapUsed: 0, heapTotal: 0 };
@@ -197,6 +279,7 @@ async function restore(
     return { outcome, progressSeen: await progressSeen };
   });
   const seconds = (performance.now() - started) / 1000;
+  await stopDumps?.();
   const serverPeak = await statusBytes(server.pid, 'VmHWM');
   const peaks = {
     resident: Math.max(whole.peaks.resident, read.resident),

@@ -10,6 +10,8 @@ import {
   setUpMigratedServer,
 } from '../test/dataCore';
 import { BACKUP_MEMBERS } from '../test/backupMembers';
+import { checkBackup } from './backup';
+import { backupChunks, readBackupFile } from './backupText';
 
 const server = setUpMigratedServer();
 
@@ -169,6 +171,42 @@ describe('export of documents a page at a time', () => {
 });
 
 describe('restore', () => {
+  it('restores a file as read from its bytes, rows held unparsed, as it restores the parsed file', async () => {
+    const source = await filledAccount();
+    const chunks = await backupChunks(await source.exportData(), true);
+    const fromBytes = async (spoil?: (text: string) => string) => {
+      const text = chunks.join('');
+      return readBackupFile(new Blob([spoil ? spoil(text) : text]), 64);
+    };
+    const held = await newAccount(server.sql);
+    const parsed = await newAccount(server.sql);
+    const before = await snapshot(held);
+    // A value the database cannot keep is found in the held rows before anything is sent.
+    const spoilt = await fromBytes((text) => text.replace('"amount": 30.5', '"amount": 1e307'));
+    const { sql, batches } = recordingSql();
+    const refusal = await failure(() => new DataService(sql, held.userId).importData(spoilt));
+    expect(refusal.message).toMatch(/payment \d holds a number too large to use/);
+    expect(batches).toEqual([]);
+    expect(await snapshot(held)).toEqual(before);
+    const file = await fromBytes();
+    expect(checkBackup(file)).toMatchObject({ clients: 2, invoices: 3, payments: 2 });
+    expect(await held.importData(file)).toEqual({ clients: 2, invoices: 3, payments: 2 });
+    await parsed.importData(JSON.parse(chunks.join('')));
+    // Fresh ids on both sides: compare what the rows say apart from them.
+    const shown = async (repo: DataService) => {
+      const data = await repo.exportData();
+      return {
+        clients: data.clients.map((c) => c.name).sort(),
+        invoices: data.invoices.map((d) => [d.number, d.grand_total, d.amount_paid]),
+        items: data.items.map((i) => i.name).sort(),
+        payments: data.payments.map((p) => p.amount).sort(),
+        settings: data.settings.business_name,
+      };
+    };
+    expect(await shown(held)).toEqual(await shown(parsed));
+    expect((await shown(held)).items.length).toBe(4);
+  });
+
   it('round-trips with every id new and every link intact', async () => {
     const repo = await filledAccount();
     const before = await repo.exportData();

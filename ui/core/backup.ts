@@ -5,6 +5,7 @@ import type { ClientRow, InvoiceItemRow, InvoiceRow, PaymentRow, SettingsRow } f
 import { type DataContext, type Statement, fullRowText } from './statements';
 import { COLUMN_DEFAULTS, TABLE_COLUMNS, type TableName } from './schema';
 import { checkRestoredRow, checkRestoredValue } from './restoreValues';
+import { HeldList } from './backupText';
 import type { BatchOptions, SqlValue, StatementSequence } from '../platform';
 import {
   checkSettings,
@@ -155,11 +156,28 @@ function isRecord(value: unknown): value is FileRow {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
-/** A list of row objects; a missing member counts as an empty list, anything else refuses the file. */
-function rowList(value: unknown, missingAllowed: boolean): FileRow[] {
+/** Rows in order, `length` of them: a parsed list, or a list the file read holds as its bytes. */
+type FileRows = Iterable<FileRow> & { readonly length: number };
+
+function isList(value: unknown): boolean {
+  return Array.isArray(value) || value instanceof HeldList;
+}
+
+/**
+ * A list of row objects, as the file reader holds it; a missing member counts
+ * as an empty list, anything else refuses the file.
+ */
+function heldRows(value: unknown, missingAllowed: boolean): FileRows {
   if (value === undefined && missingAllowed) return [];
+  if (value instanceof HeldList && value.allObjects) return value as FileRows;
   if (!Array.isArray(value) || !value.every(isRecord)) throw new AppError(NOT_A_BACKUP);
   return value;
+}
+
+/** A list of row objects, parsed: for the members that are a few rows at most. */
+function rowList(value: unknown, missingAllowed: boolean): FileRow[] {
+  const rows = heldRows(value, missingAllowed);
+  return Array.isArray(rows) ? rows : [...rows];
 }
 
 /**
@@ -197,14 +215,16 @@ function fileValue(row: FileRow, column: string, defaults: FileRow): unknown {
  * file's, else the column's default), before anything is sent: a file with a
  * value the database cannot keep is refused while nothing has changed.
  */
-function checkRows(table: TableName, rows: readonly FileRow[]): void {
+function checkRows(table: TableName, rows: FileRows): void {
   const defaults = COLUMN_DEFAULTS[table];
   const columns = TABLE_COLUMNS[table];
-  rows.forEach((row, index) => {
+  let index = 0;
+  for (const row of rows) {
     for (const column of columns) {
       checkRestoredValue(table, index, column, fileValue(row, column, defaults));
     }
-  });
+    index++;
+  }
 }
 
 /**
@@ -224,7 +244,7 @@ function restoredInsert(table: TableName, row: FileRow, overrides: FileRow): Sta
 }
 
 /** A table's rows and the values a restore puts in place of the file's (new ids, this account). */
-type RowsOf = readonly [TableName, readonly FileRow[], (row: FileRow) => FileRow];
+type RowsOf = readonly [TableName, FileRows, (row: FileRow) => FileRow];
 
 /**
  * The statements `before`, then an INSERT per row of each table in turn,
@@ -272,10 +292,10 @@ export interface CheckedBackup extends RestoreResult {
   /** The file's export time as written, or '' when it names none. */
   exported_at: string;
   rows: {
-    clients: FileRow[];
-    invoices: FileRow[];
-    items: FileRow[];
-    payments: FileRow[];
+    clients: FileRows;
+    invoices: FileRows;
+    items: FileRows;
+    payments: FileRows;
     reminders: FileRow[];
     settings: ReturnType<typeof pickSettings>;
   };
@@ -283,20 +303,15 @@ export interface CheckedBackup extends RestoreResult {
 
 /** Reads a parsed file as a backup without touching the database; refuses anything else. */
 export function checkBackup(doc: unknown): CheckedBackup {
-  if (
-    !isRecord(doc) ||
-    doc.app !== BACKUP_APP ||
-    !Array.isArray(doc.clients) ||
-    !Array.isArray(doc.invoices)
-  ) {
+  if (!isRecord(doc) || doc.app !== BACKUP_APP || !isList(doc.clients) || !isList(doc.invoices)) {
     throw new AppError(NOT_A_BACKUP);
   }
   // Refused before anything changes: a later format may mean rows this program would drop.
   if (Number(doc.version) > BACKUP_VERSION) throw new AppError(NEWER_BACKUP);
-  const clients = rowList(doc.clients, false);
-  const invoices = rowList(doc.invoices, false);
-  const items = rowList(doc.items, true);
-  const payments = rowList(doc.payments, true);
+  const clients = heldRows(doc.clients, false);
+  const invoices = heldRows(doc.invoices, false);
+  const items = heldRows(doc.items, true);
+  const payments = heldRows(doc.payments, true);
   const reminders = rowList(doc.reminders, true);
   // Without settings the account would keep its own beside the file's data.
   if (!isRecord(doc.settings)) throw new AppError(NOT_A_BACKUP);

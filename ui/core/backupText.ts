@@ -70,8 +70,6 @@ const COMMA = 0x2c;
 const OPEN: Record<number, number> = { 0x5b: 0x5d, 0x7b: 0x7d };
 const CLOSE = new Set([0x5d, 0x7d]);
 const WHITESPACE = /^[\t\n\r ]*$/;
-/** Strings at least this long are kept once however many rows repeat them. */
-const SHARED_CHARS = 4096;
 
 function joined(pieces: Uint8Array[]): Uint8Array {
   if (pieces.length === 1) return pieces[0];
@@ -85,11 +83,44 @@ function joined(pieces: Uint8Array[]): Uint8Array {
 }
 
 /**
- * Reads a backup file as JSON without ever holding its whole text: a large
- * account's file is mostly rows, each carrying a copy of the logo, and the
- * text beside the rows parsed from it would double what the page needs. Each
- * entry of a list that is a member of the outer object is decoded and parsed
- * on its own as soon as its last byte is read; the rest of the file (the
+ * The entries of a list of a backup file, held as the file's bytes and parsed
+ * afresh each time they are read. Parsed rows take the page's script heap,
+ * which the engine lets grow to about twice what it holds before collecting,
+ * and a restore reads each row only twice (checked, then sent): the bytes,
+ * views into the blocks the file was read in, take the file's size once.
+ */
+export class HeldList implements Iterable<unknown> {
+  readonly #entries: readonly Uint8Array[];
+  /** Whether every entry is an object (not a list, text or number). */
+  readonly allObjects: boolean;
+
+  constructor(entries: readonly Uint8Array[], allObjects: boolean) {
+    this.#entries = entries;
+    this.allObjects = allObjects;
+  }
+
+  get length(): number {
+    return this.#entries.length;
+  }
+
+  *[Symbol.iterator](): Generator<unknown> {
+    const decoder = new TextDecoder();
+    for (const entry of this.#entries) yield JSON.parse(decoder.decode(entry));
+  }
+
+  /** Written out, or compared, as the list it is. */
+  toJSON(): unknown[] {
+    return [...this];
+  }
+}
+
+/**
+ * Reads a backup file as JSON without ever holding its whole text, nor its
+ * rows parsed: a large account's file is mostly rows, and objects parsed from
+ * them take more than the file, twice over once the engine's heap has grown
+ * around them. Each entry of a list that is a member of the outer object is
+ * parsed on its own as soon as its last byte is read, to refuse a file that
+ * is not JSON, and kept as bytes (a `HeldList`); the rest of the file (the
  * outer object with those lists left empty) is parsed at the end. Text is
  * decoded as reading the file as text does (invalid bytes become U+FFFD, a
  * leading byte-order mark is dropped). Rejects with a SyntaxError when the
@@ -103,36 +134,25 @@ export async function readBackupFile(file: Blob, readBytes = READ_BYTES): Promis
   let escaped = false;
   // The rest of the file, with each outer list cut down to the index of its entries in `lists`.
   const outer: Uint8Array[] = [];
-  const lists: unknown[][] = [];
+  const lists: { entries: Uint8Array[]; allObjects: boolean }[] = [];
   // Bytes of the list entry being read, while inside an outer list.
   let entry: Uint8Array[] | null = null;
   let entries = 0;
 
-  // Every document carries its own copy of the logo: parsed row by row, each
-  // copy would be a string of its own, and the rows would hold the logo once
-  // per document.
-  const shared = new Map<string, string>();
-  const sharingLongStrings = (row: unknown) => {
-    if (typeof row !== 'object' || row === null || Array.isArray(row)) return row;
-    const members = row as Record<string, unknown>;
-    for (const [key, value] of Object.entries(members)) {
-      if (typeof value !== 'string' || value.length < SHARED_CHARS) continue;
-      const kept = shared.get(value);
-      if (kept === undefined) shared.set(value, value);
-      else members[key] = kept;
-    }
-    return row;
-  };
-
   const endEntry = (last: boolean) => {
-    const text = decoder.decode(joined(entry ?? []));
+    const bytes = joined(entry ?? []);
+    const text = decoder.decode(bytes);
     entry = [];
     if (WHITESPACE.test(text)) {
       // Only an empty list has an entry of nothing.
       if (last && entries === 0) return;
       throw new SyntaxError('A list of the backup has an empty entry.');
     }
-    lists[lists.length - 1].push(sharingLongStrings(JSON.parse(text)));
+    const value: unknown = JSON.parse(text);
+    const list = lists[lists.length - 1];
+    list.entries.push(bytes);
+    if (typeof value !== 'object' || value === null || Array.isArray(value))
+      list.allObjects = false;
     entries += 1;
   };
 
@@ -174,7 +194,7 @@ export async function readBackupFile(file: Blob, readBytes = READ_BYTES): Promis
         if (open.length === 2 && byte === 0x5b && open[0] === 0x7d) {
           flush(at);
           outer.push(new TextEncoder().encode(`[${lists.length}`));
-          lists.push([]);
+          lists.push({ entries: [], allObjects: true });
           from = at + 1;
           entry = [];
           entries = 0;
@@ -199,7 +219,10 @@ export async function readBackupFile(file: Blob, readBytes = READ_BYTES): Promis
   if (lists.length > 0 && typeof doc === 'object' && doc !== null) {
     const members = doc as Record<string, unknown>;
     for (const [key, value] of Object.entries(members)) {
-      if (Array.isArray(value)) members[key] = lists[value[0] as number];
+      if (Array.isArray(value)) {
+        const list = lists[value[0] as number];
+        members[key] = new HeldList(list.entries, list.allObjects);
+      }
     }
   }
   return doc;
