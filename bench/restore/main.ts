@@ -5,7 +5,7 @@
 // restored account follows; the longest stretch it keeps the page's main
 // thread busy (long tasks) is reported too. With --backup-only there is no
 // restore: the generated account gets its automatic backup after sign-in.
-//   cd ui && npx vite-node ../bench/restore/main.ts -- [--scale 0.0145] [--logo-chars 1450000] [--backup-only]
+//   cd ui && npx vite-node ../bench/restore/main.ts -- [--scale 0.0145] [--logo-chars 1450000] [--backup-only] [--allocators]
 // The account comes from the generator; every document then carries the logo,
 // as documents copy it, so the file grows by the logo once per document.
 import { appendFile, mkdtemp, readFile, rm, stat, writeFile } from 'node:fs/promises';
