@@ -84,6 +84,20 @@ describe('a backup read from its file', () => {
     first[0].a = 'changed';
     expect([...rows]).toEqual(parsed.rows);
     expect((doc.mixed as HeldList).allObjects).toBe(false);
+    // Rows carrying a logo are kept parsed, the logo once for all of them.
+    const logo = `data:image/png;base64,${'A'.repeat(20000)}`;
+    const logoRows = [
+      { n: 1, logo },
+      { n: 2, logo: 'small' },
+      { n: 3, logo },
+    ];
+    const withLogos = (await readBackupFile(
+      new Blob([encode(JSON.stringify({ invoices: logoRows }))]),
+      4096,
+    )) as { invoices: HeldList };
+    expect([withLogos.invoices.length, withLogos.invoices.allObjects]).toEqual([3, true]);
+    expect([...withLogos.invoices]).toEqual(logoRows);
+    expect([...withLogos.invoices]).toEqual(logoRows);
     expect([...(doc.empty as HeldList)]).toEqual([]);
     expect(doc.n).toBe(1);
   });

@@ -70,6 +70,14 @@ const COMMA = 0x2c;
 const OPEN: Record<number, number> = { 0x5b: 0x5d, 0x7b: 0x7d };
 const CLOSE = new Set([0x5d, 0x7d]);
 const WHITESPACE = /^[\t\n\r ]*$/;
+/** Strings at least this long are kept once however many rows repeat them. */
+const SHARED_CHARS = 4096;
+/**
+ * Entries longer than this are kept parsed: such a row carries a logo, which
+ * every document repeats, and parsed rows share one copy of it where their
+ * bytes would hold it once per document.
+ */
+const PARSED_BYTES = 16384;
 
 function joined(pieces: Uint8Array[]): Uint8Array {
   if (pieces.length === 1) return pieces[0];
@@ -84,17 +92,19 @@ function joined(pieces: Uint8Array[]): Uint8Array {
 
 /**
  * The entries of a list of a backup file, held as the file's bytes and parsed
- * afresh each time they are read. Parsed rows take the page's script heap,
+ * afresh each time they are read (but for rows carrying a logo, kept parsed
+ * with the logo shared between them). Parsed rows take the page's script heap,
  * which the engine lets grow to about twice what it holds before collecting,
  * and a restore reads each row only twice (checked, then sent): the bytes,
  * views into the blocks the file was read in, take the file's size once.
  */
 export class HeldList implements Iterable<unknown> {
-  readonly #entries: readonly Uint8Array[];
+  /** Bytes, or the parsed row of an entry too long to hold as bytes (`PARSED_BYTES`). */
+  readonly #entries: readonly (Uint8Array | object)[];
   /** Whether every entry is an object (not a list, text or number). */
   readonly allObjects: boolean;
 
-  constructor(entries: readonly Uint8Array[], allObjects: boolean) {
+  constructor(entries: readonly (Uint8Array | object)[], allObjects: boolean) {
     this.#entries = entries;
     this.allObjects = allObjects;
   }
@@ -105,7 +115,8 @@ export class HeldList implements Iterable<unknown> {
 
   *[Symbol.iterator](): Generator<unknown> {
     const decoder = new TextDecoder();
-    for (const entry of this.#entries) yield JSON.parse(decoder.decode(entry));
+    for (const entry of this.#entries)
+      yield entry instanceof Uint8Array ? JSON.parse(decoder.decode(entry)) : entry;
   }
 
   /** Written out, or compared, as the list it is. */
@@ -134,10 +145,25 @@ export async function readBackupFile(file: Blob, readBytes = READ_BYTES): Promis
   let escaped = false;
   // The rest of the file, with each outer list cut down to the index of its entries in `lists`.
   const outer: Uint8Array[] = [];
-  const lists: { entries: Uint8Array[]; allObjects: boolean }[] = [];
+  const lists: { entries: (Uint8Array | object)[]; allObjects: boolean }[] = [];
   // Bytes of the list entry being read, while inside an outer list.
   let entry: Uint8Array[] | null = null;
   let entries = 0;
+
+  // Every document carries its own copy of the logo: parsed row by row, each
+  // copy would be a string of its own, and the rows would hold the logo once
+  // per document.
+  const shared = new Map<string, string>();
+  const sharingLongStrings = (row: object) => {
+    const members = row as Record<string, unknown>;
+    for (const [key, value] of Object.entries(members)) {
+      if (typeof value !== 'string' || value.length < SHARED_CHARS) continue;
+      const kept = shared.get(value);
+      if (kept === undefined) shared.set(value, value);
+      else members[key] = kept;
+    }
+    return row;
+  };
 
   const endEntry = (last: boolean) => {
     const bytes = joined(entry ?? []);
@@ -150,9 +176,12 @@ export async function readBackupFile(file: Blob, readBytes = READ_BYTES): Promis
     }
     const value: unknown = JSON.parse(text);
     const list = lists[lists.length - 1];
-    list.entries.push(bytes);
-    if (typeof value !== 'object' || value === null || Array.isArray(value))
+    if (typeof value !== 'object' || value === null || Array.isArray(value)) {
       list.allObjects = false;
+      list.entries.push(bytes);
+    } else {
+      list.entries.push(bytes.length > PARSED_BYTES ? sharingLongStrings(value) : bytes);
+    }
     entries += 1;
   };
 
