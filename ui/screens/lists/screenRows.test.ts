@@ -30,6 +30,7 @@ import {
   type PaymentFilters,
 } from '../payments/paymentFilter';
 import { toCents } from '../../core';
+import type { SqlValue } from '../../platform';
 
 const server = setUpMigratedServer();
 
@@ -341,6 +342,32 @@ describe('narrow list rows against the whole document list', () => {
       expect(sums.map((r) => ({ currency: r.currency, amount: r.cents / 100 }))).toEqual(
         receivedPerCurrency(expected),
       );
+    }
+  });
+
+  it("read each payment's currency from an index, never from its document's row", async () => {
+    const repo = await newAccount(server.sql);
+    const sent: [string, unknown[]][] = [];
+    const recording = {
+      ...server.sql,
+      select: <T>(query: string, params: SqlValue[] = []) => {
+        sent.push([query, params]);
+        return server.sql.select<T>(query, params);
+      },
+    };
+    const reading = new DataService(recording, repo.userId);
+    await reading.paymentSums(PAYMENT_FILTERS[0], 100000);
+    await reading.monthSums('USD', '2024-07', '2025-06', 5000);
+    expect(sent).toHaveLength(2);
+    for (const [query, params] of sent) {
+      const plan = await server.sql.select<{ detail: string }>(
+        `EXPLAIN QUERY PLAN ${query}`,
+        params,
+      );
+      const lookups = plan.map((step) => step.detail).filter((d) => /^SEARCH i /.test(d));
+      expect(lookups.length).toBeGreaterThan(0);
+      for (const lookup of lookups)
+        expect(lookup).toContain('USING COVERING INDEX idx_invoices_user_id_currency');
     }
   });
 
