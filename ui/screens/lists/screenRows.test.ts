@@ -347,7 +347,7 @@ describe('narrow list rows against the whole document list', () => {
 
   it("read each payment's currency from an index, never from its document's row", async () => {
     const repo = await newAccount(server.sql);
-    const sent: [string, unknown[]][] = [];
+    const sent: [string, SqlValue[]][] = [];
     const recording = {
       ...server.sql,
       select: <T>(query: string, params: SqlValue[] = []) => {
