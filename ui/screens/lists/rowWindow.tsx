@@ -4,6 +4,13 @@ import { useLayoutEffect, useRef, useState, type RefObject } from 'react';
 const WHOLE = 120;
 /** Rows drawn beyond the visible ones on each side, so quick scrolling and Tab find rows there. */
 const OVERSCAN = 15;
+/**
+ * The drawn rows stay as they are while at least this many rows are drawn
+ * beyond the visible ones on each side and no more than twice OVERSCAN: a
+ * redraw then comes every few rows scrolled, and the first rows drawn
+ * before any measure usually serve as they are.
+ */
+const AHEAD = 5;
 /** Drawn before the first measure, which comes before the first paint. */
 const FIRST = 40;
 
@@ -46,13 +53,16 @@ export function useRowWindow(count: number): RowWindow {
         if (span > 0) rowHeight.current = span / rows.length;
       }
       const top = body.getBoundingClientRect().top;
-      const start = clamp(Math.floor(-top / rowHeight.current) - OVERSCAN, 0, count);
-      const end = clamp(
-        Math.ceil((window.innerHeight - top) / rowHeight.current) + OVERSCAN,
-        start,
-        count,
-      );
-      setRange((r) => (r[0] === start && r[1] === end ? r : [start, end]));
+      const first = Math.floor(-top / rowHeight.current);
+      const last = Math.ceil((window.innerHeight - top) / rowHeight.current);
+      const start = clamp(first - OVERSCAN, 0, count);
+      const end = clamp(last + OVERSCAN, start, count);
+      setRange((r) => {
+        const covered =
+          r[0] <= clamp(first - AHEAD, 0, count) && r[1] >= clamp(last + AHEAD, 0, count);
+        const lean = r[0] >= start - OVERSCAN && r[1] <= end + OVERSCAN;
+        return covered && lean ? r : [start, end];
+      });
     };
     const schedule = () => {
       if (!frame) frame = requestAnimationFrame(measure);
