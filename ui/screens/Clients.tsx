@@ -107,35 +107,37 @@ export function Clients() {
                   )}
                 </td>
                 <td className="cell-actions" onClick={(e) => e.stopPropagation()}>
-                  <button
-                    type="button"
-                    className="btn btn-icon"
-                    title="New invoice"
-                    aria-label="New invoice"
-                    onClick={() =>
-                      navigate(`/invoices/new?client=${encodeURIComponent(client.id)}`)
-                    }
-                  >
-                    <Icon name="plus" />
-                  </button>
-                  <button
-                    type="button"
-                    className="btn btn-icon"
-                    title="Edit"
-                    aria-label="Edit"
-                    onClick={() => void edit(client.id)}
-                  >
-                    <Icon name="edit" />
-                  </button>
-                  <button
-                    type="button"
-                    className="btn btn-icon danger icon-red"
-                    title="Delete"
-                    aria-label="Delete"
-                    onClick={() => setDeleting(client)}
-                  >
-                    <Icon name="trash" />
-                  </button>
+                  <div className="row-actions">
+                    <button
+                      type="button"
+                      className="btn btn-icon"
+                      title="New invoice"
+                      aria-label="New invoice"
+                      onClick={() =>
+                        navigate(`/invoices/new?client=${encodeURIComponent(client.id)}`)
+                      }
+                    >
+                      <Icon name="plus" />
+                    </button>
+                    <button
+                      type="button"
+                      className="btn btn-icon"
+                      title="Edit"
+                      aria-label="Edit"
+                      onClick={() => void edit(client.id)}
+                    >
+                      <Icon name="edit" />
+                    </button>
+                    <button
+                      type="button"
+                      className="btn btn-icon danger icon-red"
+                      title="Delete"
+                      aria-label="Delete"
+                      onClick={() => setDeleting(client)}
+                    >
+                      <Icon name="trash" />
+                    </button>
+                  </div>
                 </td>
               </tr>
             );

@@ -11,8 +11,11 @@ const OVERSCAN = 15;
  * before any measure usually serve as they are.
  */
 const AHEAD = 5;
-/** Drawn before the first measure, which comes before the first paint. */
-const FIRST = 40;
+/**
+ * The lowest height of a row: before the first measure (which comes before
+ * the first paint) a window's height of such rows is drawn, and AHEAD more.
+ */
+const LOWEST_ROW = 40;
 
 export interface RowWindow {
   /** Goes on the table's tbody: the window is measured from where it starts. */
@@ -36,7 +39,10 @@ const clamp = (n: number, low: number, high: number) => Math.min(high, Math.max(
 export function useRowWindow(count: number): RowWindow {
   const bodyRef = useRef<HTMLTableSectionElement>(null);
   const rowHeight = useRef(48);
-  const [range, setRange] = useState<readonly [number, number]>([0, FIRST]);
+  const [range, setRange] = useState<readonly [number, number]>(() => [
+    0,
+    Math.ceil(window.innerHeight / LOWEST_ROW) + AHEAD,
+  ]);
   const windowed = count > WHOLE;
 
   useLayoutEffect(() => {
