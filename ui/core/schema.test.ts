@@ -340,7 +340,7 @@ const EXPECTED_INDEXES: Record<string, [string, string[], 0 | 1]> = {
     ],
     0,
   ],
-  idx_invoices_user_id_currency: ['invoices', ['user_id', 'id', 'currency'], 0],
+  idx_invoices_id_user_currency: ['invoices', ['id', 'user_id', 'currency'], 0],
   idx_recurring_client: ['recurring_schedules', ['client_id'], 0],
 };
 

@@ -400,7 +400,7 @@ describe('narrow list rows against the whole document list', () => {
       const lookups = plan.map((step) => step.detail).filter((d) => /^SEARCH i /.test(d));
       expect(lookups.length).toBeGreaterThan(0);
       for (const lookup of lookups)
-        expect(lookup).toContain('USING COVERING INDEX idx_invoices_user_id_currency');
+        expect(lookup).toContain('USING COVERING INDEX idx_invoices_id_user_currency');
     }
   });
 
