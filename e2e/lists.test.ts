@@ -2,7 +2,7 @@
 // paging, row actions, deletion and the CSV export read back by Python.
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { currentRoute, see, setUpServerAndBrowser } from './harness';
+import { currentRoute, see, selectRows, setUpServerAndBrowser } from './harness';
 import {
   downloadFrom,
   openAs,
@@ -67,6 +67,45 @@ describe('invoice list', () => {
       await see(page.getByRole('button', { name: 'Clear' })).toHaveCount(0);
     },
   );
+
+  it('draws a document the same at any place, with its own actions, as a search moves it', async () => {
+    // Rows keep their elements by place and take the next document's texts.
+    await expectNumbers(page, ['INV-0004', 'INV-0003', 'INV-0002', '2024/17', 'INV-0001']);
+    const drawn = async (place: number) =>
+      rows(page)
+        .nth(place)
+        .evaluate((row) => row.outerHTML);
+    const atOwnPlace = await Promise.all([3, 4].map(drawn));
+    for (const [term, number, own] of [
+      ['2024/', '2024/17', atOwnPlace[0]],
+      ['INV-0001', 'INV-0001', atOwnPlace[1]],
+    ] as const) {
+      await page.getByLabel('Search').fill(term);
+      await expectNumbers(page, [number]);
+      expect(await drawn(0)).toBe(own);
+    }
+    await page.getByRole('button', { name: 'Clear' }).click();
+    const [{ id }] = await selectRows<{ id: string }>(
+      page,
+      "SELECT id FROM invoices WHERE number = 'INV-0001'",
+    );
+    for (const [open, route] of [
+      [() => rows(page).first().getByRole('button', { name: 'View' }).click(), `/invoices/${id}`],
+      [
+        () => rows(page).first().getByRole('button', { name: 'Edit' }).click(),
+        `/invoices/${id}/edit`,
+      ],
+      [() => rows(page).first().locator('td').nth(1).click(), `/invoices/${id}`],
+    ] as const) {
+      await page.getByLabel('Search').fill('INV-0001');
+      await expectNumbers(page, ['INV-0001']);
+      await open();
+      await expect.poll(() => currentRoute(page)).toBe(route);
+      await page.goBack();
+      // The list opens afresh, without the search.
+      await expectNumbers(page, ['INV-0004', 'INV-0003', 'INV-0002', '2024/17', 'INV-0001']);
+    }
+  });
 
   it.each([
     ['Overdue', ['2024/17']],
