@@ -4,6 +4,7 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { currentRoute, see, selectRows, setUpServerAndBrowser } from './harness';
 import {
+  documentInput,
   downloadFrom,
   openAs,
   prepareAccount,
@@ -142,9 +143,14 @@ describe('invoice list', () => {
         cells
           .filter((cell) => /\d{4}$|\d\.\d\d$/.test(cell.textContent ?? ''))
           .map((cell) => {
-            const range = document.createRange();
-            range.selectNodeContents(cell);
-            const tops = new Set(Array.from(range.getClientRects(), (r) => Math.round(r.top)));
+            // The lines of its texts, not the boxes around them.
+            const tops = new Set<number>();
+            const texts = document.createTreeWalker(cell, NodeFilter.SHOW_TEXT);
+            for (let text = texts.nextNode(); text; text = texts.nextNode()) {
+              const range = document.createRange();
+              range.selectNodeContents(text);
+              for (const r of range.getClientRects()) tops.add(Math.round(r.top));
+            }
             return `${cell.textContent}: ${tops.size}`;
           }),
       );
@@ -271,6 +277,45 @@ describe('invoice list', () => {
     const copy = (await account.repo.listInvoices()).find((row) => row.number === 'INV-0005');
     expect(copy).toMatchObject({ state: 'Draft', client_name: 'Acme Corp', grand_total: 400 });
   });
+});
+
+describe('long values', () => {
+  // As long as a number may be (40 characters).
+  const number = 'INV-2026-A-VERY-LONG-DOCUMENT-NUMBER-000';
+  let account: PreparedAccount;
+
+  beforeAll(async () => {
+    account = await prepareAccount(server());
+    await account.repo.saveInvoice(
+      documentInput({
+        number,
+        due_date: '2999-01-01',
+        client_name: 'Maximiliana Evangelina Papadopoulou-Richardson-Featherstonehaugh',
+        client_company: 'InternationalConsolidatedWidgetsAndSprocketsHoldingsLimited',
+        total: 1234567.89,
+      }),
+    );
+  });
+
+  it.each([1320, 700])(
+    'cuts a long number short and breaks long names at %i px, so that amounts and buttons stay in view',
+    async (width) => {
+      const page = await openAs(browser(), server(), account, '/invoices', {
+        viewport: { width, height: 800 },
+      });
+      await see(rows(page)).toHaveCount(1);
+      const wrap = await page
+        .locator('.list-card .table-wrap')
+        .evaluate((box) => ({ scroll: box.scrollWidth, client: box.clientWidth }));
+      expect(wrap.scroll).toBeLessThanOrEqual(wrap.client);
+      const cell = rows(page).locator('.cell-number');
+      await see(cell).toHaveAttribute('title', number);
+      expect(await cell.evaluate((box) => box.scrollWidth > box.clientWidth)).toBe(true);
+      await see(rows(page).getByRole('button', { name: 'Delete' })).toBeInViewport();
+      await see(rows(page).locator('td.table-money').first()).toHaveText('$1,234,567.89');
+      await page.context().close();
+    },
+  );
 });
 
 describe('quotation list', () => {

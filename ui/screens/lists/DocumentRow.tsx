@@ -53,7 +53,12 @@ export const DocumentRow = memo(function DocumentRow({
   const open = () => navigate(`/invoices/${row.id}`);
   return (
     <tr className="clickable" data-testid="doc-row" onClick={open}>
-      <td className="cell-strong">{row.number}</td>
+      <td className="cell-strong">
+        {/* A cell ignores a maximum width; a box inside it keeps to one. */}
+        <div className="cell-number" title={row.number}>
+          {row.number}
+        </div>
+      </td>
       <td className="cell-client">
         <div>{row.client_name}</div>
         {row.client_company ? <div className="cell-sub">{row.client_company}</div> : null}
