@@ -5,6 +5,7 @@
 pkg_check_modules(GLIB2 REQUIRED IMPORTED_TARGET glib-2.0 gio-2.0)
 pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(WEBKIT2GTK REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
+pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
 
 set(TARVELO_HOST_SRC ${CMAKE_CURRENT_SOURCE_DIR}/src)
 
@@ -49,12 +50,18 @@ endif()
 configure_file(${TARVELO_HOST_SRC}/platform/linux/appIcon.h.in
                ${CMAKE_CURRENT_BINARY_DIR}/generated/platform/linux/appIcon.h @ONLY)
 
-add_executable(tarvelo
+# The window's sources and libraries, shared by `tarvelo` and `tarvelo-webdriver`.
+set(TARVELO_WINDOW_SOURCES
   ${TARVELO_HOST_SRC}/main.cpp
   ${TARVELO_HOST_SRC}/lib.cpp
+  ${TARVELO_HOST_SRC}/platform/linux/glLeftOut.cpp
   ${TARVELO_HOST_SRC}/platform/linux/gtkDesktop.cpp
   ${TARVELO_HOST_SRC}/platform/linux/mainWindow.cpp)
-target_link_libraries(tarvelo PRIVATE tarvelo_host_core tarvelo_assets PkgConfig::GTK3 PkgConfig::WEBKIT2GTK)
+set(TARVELO_WINDOW_LIBRARIES
+  tarvelo_host_core tarvelo_assets PkgConfig::GTK3 PkgConfig::WEBKIT2GTK PkgConfig::EGL)
+
+add_executable(tarvelo ${TARVELO_WINDOW_SOURCES})
+target_link_libraries(tarvelo PRIVATE ${TARVELO_WINDOW_LIBRARIES})
 target_include_directories(tarvelo PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
 if(TARVELO_AUTOMATION)
   # Lets WebKitWebDriver drive the window; never part of a product build.
@@ -94,12 +101,8 @@ if(TARVELO_TESTING)
 else()
   set(TARVELO_WEBDRIVER_ALL EXCLUDE_FROM_ALL)
 endif()
-add_executable(tarvelo-webdriver ${TARVELO_WEBDRIVER_ALL}
-  ${TARVELO_HOST_SRC}/main.cpp
-  ${TARVELO_HOST_SRC}/lib.cpp
-  ${TARVELO_HOST_SRC}/platform/linux/gtkDesktop.cpp
-  ${TARVELO_HOST_SRC}/platform/linux/mainWindow.cpp)
-target_link_libraries(tarvelo-webdriver PRIVATE tarvelo_host_core tarvelo_assets PkgConfig::GTK3 PkgConfig::WEBKIT2GTK)
+add_executable(tarvelo-webdriver ${TARVELO_WEBDRIVER_ALL} ${TARVELO_WINDOW_SOURCES})
+target_link_libraries(tarvelo-webdriver PRIVATE ${TARVELO_WINDOW_LIBRARIES})
 target_compile_definitions(tarvelo-webdriver PRIVATE TARVELO_AUTOMATION=1)
 target_include_directories(tarvelo-webdriver PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
 

@@ -4,8 +4,8 @@ under Xvfb, launches alternating so a burst of load falls on both:
 
   sign-in painted   launch -> the screen shows the settled sign-in screen
                     (the picture a first, long launch of the same kind left)
-  footprint         PSS summed over the launched process tree once painted
-                    (/proc/<pid>/smaps_rollup: each shared page counted once)
+  footprint         the launched process tree's pages once painted, each
+                    physical page counted once (what the tree holds on its own)
   round trip        `SELECT 1` through the channel, batches of sequential calls
                     timed in the page, against bench_bare_handler (a WebKitGTK
                     handler that replies at once, same message mechanism)
@@ -21,6 +21,7 @@ fails on a time: read the ratios.
 """
 
 import argparse
+import array
 import ctypes
 import os
 import shutil
@@ -120,16 +121,65 @@ def descendants(pid):
     return tree
 
 
+PAGE = 4096
+PFN_MASK = (1 << 55) - 1
+
+
 def footprint_mib(pid):
-    total_kib = 0
+    """The tree's stand-alone footprint: every physical page that any of its
+    processes maps, counted once, whoever else maps it too. PSS would split a
+    library's pages with every other process on the machine that maps it (the
+    desktop and browser tests of a busy machine), so the figure would fall as
+    the machine gets busier. A mapping without shared pages is all the
+    process's own (its resident size); the shared ones are told apart by their
+    physical page numbers, which /proc/<pid>/pagemap shows to root only:
+    elsewhere PSS stands in."""
+    own_kib, shared = 0, set()
     for member in descendants(pid):
         try:
-            for line in Path(f"/proc/{member}/smaps_rollup").read_text().splitlines():
-                if line.startswith("Pss:"):
-                    total_kib += int(line.split()[1])
+            own_kib += _own_kib(member, shared)
         except OSError:
-            pass
-    return total_kib / 1024
+            pass  # gone meanwhile
+    if shared == {0}:
+        return sum(_pss_kib(member) for member in descendants(pid)) / 1024
+    return (own_kib + len(shared) * PAGE // 1024) / 1024
+
+
+def _own_kib(pid, shared):
+    """Adds the page numbers of `pid`'s shared mappings to `shared`; returns
+    the size of the rest."""
+    mappings = []
+    for line in Path(f"/proc/{pid}/smaps").read_text().splitlines():
+        field = line.split()
+        if not field:
+            continue
+        if not field[0].endswith(":"):
+            mappings.append({"range": [int(x, 16) for x in field[0].split("-")]})
+        elif field[0] in ("Rss:", "Shared_Clean:", "Shared_Dirty:"):
+            mappings[-1][field[0]] = int(field[1])
+    own_kib = 0
+    with open(f"/proc/{pid}/pagemap", "rb") as pagemap:
+        for mapping in mappings:
+            if not mapping.get("Rss:"):
+                continue
+            if mapping.get("Shared_Clean:", 0) + mapping.get("Shared_Dirty:", 0) == 0:
+                own_kib += mapping["Rss:"]
+                continue
+            start, end = mapping["range"]
+            pagemap.seek(start // PAGE * 8)
+            entries = array.array("Q", pagemap.read((end - start) // PAGE * 8))
+            shared.update(e & PFN_MASK for e in entries if e >> 63)
+    return own_kib
+
+
+def _pss_kib(pid):
+    try:
+        for line in Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines():
+            if line.startswith("Pss:"):
+                return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
 
 
 def stop(process):
@@ -304,7 +354,7 @@ def main():
             if variant.paint and chromium.paint:
                 line("launch -> sign-in painted", [s * 1000 for s in variant.paint],
                      [s * 1000 for s in chromium.paint], "ms")
-                line("footprint (PSS of the tree)", variant.footprint, chromium.footprint, "MiB")
+                line("footprint (pages of the tree)", variant.footprint, chromium.footprint, "MiB")
         bare_ms, window_ms = round_trips(options.webdriver_host, options.bare, options.calls, options.launches)
         print(f"{'':<34} {'window':>14} {'bare handler':>14} {'ratio':>7}")
         if isinstance(window_ms, list) and bare_ms:

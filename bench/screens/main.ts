@@ -13,7 +13,9 @@
 // automation build, driven through WebKitWebDriver; it needs a display, e.g.
 // xvfb-run) on the same database, and its figures are printed beside Chromium's.
 //   cd ui && npx vite-node ../bench/screens/main.ts -- [--scales 0.1,1] [--reps 7]
-//     [--window ../build/host/tarvelo-webdriver]
+//     [--window ../build/host/tarvelo-webdriver [--window-variant LABEL:VAR=VALUE[,...]]...]
+// Each --window-variant adds a column: the window again, started with those
+// environment variables (say TARVELO_COMPOSITING=always).
 import { loadavg } from 'node:os';
 import { mkdir, mkdtemp, readdir, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -36,10 +38,26 @@ const { values } = parseArgs({
     scales: { type: 'string', default: '0.1,1' },
     reps: { type: 'string', default: '7' },
     window: { type: 'string' },
+    'window-variant': { type: 'string', multiple: true, default: [] },
   },
 });
 const REPS = Number(values.reps);
 const WINDOW = values.window ? resolve(values.window) : undefined;
+
+/** `LABEL:VAR=VALUE[,VAR=VALUE...]`: the window once more, started with those variables. */
+function windowVariant(text: string): { label: string; env: Record<string, string> } {
+  const [label, assignments = ''] = text.split(/:(.*)/s);
+  const pairs = assignments
+    .split(',')
+    .filter(Boolean)
+    .map((a) => a.split(/=(.*)/s));
+  if (!label || pairs.some((p) => p.length < 2))
+    throw new Error(`--window-variant is LABEL:VAR=VALUE[,VAR=VALUE...], not ${text}`);
+  return { label, env: Object.fromEntries(pairs.map(([name, value]) => [name, value])) };
+}
+const WINDOWS = WINDOW
+  ? [{ label: '', env: {} }, ...values['window-variant'].map(windowVariant)]
+  : [];
 if (WINDOW && !process.env.DISPLAY) {
   console.error('--window needs a display: run under xvfb-run -a -s "-screen 0 1600x1000x24"');
   process.exit(1);
@@ -69,14 +87,17 @@ const load = () =>
 /**
  * Installed in the page before its scripts: long tasks are collected, and
  * `whenPainted` resolves with the time of the frame after `selector` first
- * matches (the rows are in the DOM and the next frame draws them).
+ * matches (the rows are in the DOM and the next frame draws them); `readyAt`
+ * keeps when they were in the DOM, so the frame's own share can be told apart.
  */
 function pageHelpers() {
   const w = window as unknown as {
     longTasks: { start: number; duration: number }[];
+    readyAt: number;
     whenPainted(selector: string, changed?: () => boolean): Promise<number>;
   };
   w.longTasks = [];
+  w.readyAt = 0;
   new PerformanceObserver((list) => {
     for (const entry of list.getEntries())
       w.longTasks.push({ start: entry.startTime, duration: entry.duration });
@@ -84,8 +105,10 @@ function pageHelpers() {
   w.whenPainted = (selector, changed) =>
     new Promise((done) => {
       const ready = () => document.querySelector(selector) !== null && (!changed || changed());
-      const finish = () =>
+      const finish = () => {
+        w.readyAt = performance.now();
         requestAnimationFrame(() => setTimeout(() => done(performance.now()), 0));
+      };
       if (ready()) return finish();
       const observer = new MutationObserver(() => {
         if (!ready()) return;
@@ -175,6 +198,8 @@ async function restOnItems(driven: Driven) {
 interface Timed {
   /** From the start to the frame after the change, in ms. */
   wall: number;
+  /** From the start until the change was in the DOM, in ms: the rest of `wall` is the frame. */
+  ready: number;
   /** The main thread's busy time meanwhile, in ms; null where the engine does not count it. */
   busy: number | null;
 }
@@ -191,17 +216,20 @@ async function sidebarClick(driven: Driven, route: string, painted: string): Pro
   const busy = await busySince(driven);
   const wall = await driven.evaluate(
     ([route, painted]) => {
-      const w = window as unknown as { whenPainted(selector: string): Promise<number> };
+      const w = window as unknown as {
+        readyAt: number;
+        whenPainted(selector: string): Promise<number>;
+      };
       const link = document.querySelector<HTMLAnchorElement>(`aside.sidebar a[href="#${route}"]`);
       if (!link) throw new Error(`no sidebar link to ${route}`);
       const start = performance.now();
       const painting = w.whenPainted(painted);
       link.click();
-      return painting.then((end) => end - start);
+      return painting.then((end) => [end - start, w.readyAt - start]);
     },
     [route, painted] as const,
   );
-  return { wall, busy: await busy() };
+  return { wall: wall[0], ready: wall[1], busy: await busy() };
 }
 
 async function fullLoad(driven: Driven): Promise<number> {
@@ -234,8 +262,9 @@ async function keystroke(driven: Driven, text: string): Promise<Keystroke> {
     ([text, debounce]) => {
       const w = window as unknown as {
         longTasks: { start: number; duration: number }[];
+        readyAt: number;
         whenPainted(selector: string, changed?: () => boolean): Promise<number>;
-        stroke: Promise<{ wall: number; longest: number | null }>;
+        stroke: Promise<{ wall: number; ready: number; longest: number | null }>;
       };
       const box = document.querySelector<HTMLInputElement>('.list-card input[type=search]');
       if (!box) throw new Error('no search box');
@@ -253,6 +282,7 @@ async function keystroke(driven: Driven, text: string): Promise<Keystroke> {
         const tasks = w.longTasks.filter((t) => t.start >= start);
         return {
           wall: end - (start + debounce),
+          ready: w.readyAt - (start + debounce),
           longest: observed ? Math.max(0, ...tasks.map((t) => t.duration)) : null,
         };
       });
@@ -263,7 +293,11 @@ async function keystroke(driven: Driven, text: string): Promise<Keystroke> {
   const busy = await busySince(driven);
   const stroke = await driven.evaluate(
     () =>
-      (window as unknown as { stroke: Promise<{ wall: number; longest: number | null }> }).stroke,
+      (
+        window as unknown as {
+          stroke: Promise<{ wall: number; ready: number; longest: number | null }>;
+        }
+      ).stroke,
     null,
   );
   return { ...stroke, busy: await busy() };
@@ -391,11 +425,15 @@ async function measure(
 }
 
 const fmt = (ms: number) => (ms >= 1000 ? `${(ms / 1000).toFixed(2)} s` : `${ms.toFixed(0)} ms`);
-/** Median wall time with the median busy time beside it, where it was counted. */
+/**
+ * Median wall time with the median busy time beside it where it was counted,
+ * else with the median time until the change was in the DOM (the rest is the frame).
+ */
 const fmtTimed = (times: Timed[]) => {
   const busy = times.map((t) => t.busy).filter((b): b is number => b !== null);
   const wall = fmt(median(times.map((t) => t.wall)));
-  return busy.length ? `${wall} (${fmt(median(busy))})` : wall;
+  if (busy.length) return `${wall} (${fmt(median(busy))})`;
+  return `${wall} [${fmt(median(times.map((t) => t.ready)))}]`;
 };
 const row = (cells: string[]) =>
   console.log(cells.map((c, i) => (i === 0 ? c.padEnd(44) : c.padStart(15))).join(''));
@@ -486,12 +524,15 @@ for (const scale of values.scales.split(',').map(Number)) {
       // One process at a time on the database file.
       await server.stop();
       stopped = true;
-      console.log(`window on the same ${size.documents} documents; load ${load()}`);
-      const window = await openWindow(WINDOW, env, home);
+    }
+    for (const variant of WINDOWS) {
+      const name = variant.label ? `window ${variant.label}` : 'window';
+      console.log(`${name} on the same ${size.documents} documents; load ${load()}`);
+      const window = await openWindow(WINDOW!, { ...env, ...variant.env }, home);
       try {
         const driven = windowDriven(window);
         await driven.evaluate(signIn, { email, password: account.password });
-        await measure(driven, column('window'), client.name, chunk, docs);
+        await measure(driven, column(name), client.name, chunk, docs);
       } finally {
         await window.close();
       }

@@ -118,8 +118,17 @@ def product_window(host, env, artifacts):
         time.sleep(1.5)  # let the start page paint
         screenshot(artifacts / "desktop-start.png")
 
-        # A web process that dies is replaced and the page loaded again.
         web = [pid for pid in children_of(process.pid) if "WebKitWebProcess" in command_line(pid)]
+        if web and environment_of(web[0]).get("WEBKIT_DISABLE_COMPOSITING_MODE") == "1":
+            # Without compositing only the web process needs GL; the window's
+            # own process must not load a driver (Mesa's brings LLVM along).
+            drivers = sorted({m for m in mapped_files(process.pid) if m.endswith("_dri.so") or "libLLVM" in m})
+            check(not drivers, f"the window process loads no GL driver when it does not composite ({drivers})")
+            inherited = environment_of(web[0])
+            check(all(inherited.get(name) == env.get(name) for name in ("GDK_GL", "__EGL_VENDOR_LIBRARY_FILENAMES")),
+                  "the web process gets the environment's GL settings as they were")
+
+        # A web process that dies is replaced and the page loaded again.
         if check(len(web) == 1, "the page runs in one web process"):
             os.kill(web[0], 9)
             replaced = wait_for(lambda: [pid for pid in children_of(process.pid)
@@ -249,6 +258,22 @@ def command_line(pid):
         return Path(f"/proc/{pid}/cmdline").read_bytes().replace(b"\0", b" ").decode(errors="replace")
     except OSError:
         return ""
+
+
+def environment_of(pid):
+    try:
+        entries = Path(f"/proc/{pid}/environ").read_bytes().split(b"\0")
+    except OSError:
+        return {}
+    return dict(e.decode(errors="replace").split("=", 1) for e in entries if b"=" in e)
+
+
+def mapped_files(pid):
+    try:
+        return {line.split()[-1] for line in Path(f"/proc/{pid}/maps").read_text().splitlines()
+                if len(line.split()) >= 6}
+    except OSError:
+        return set()
 
 
 def process_alive(pid):

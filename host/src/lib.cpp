@@ -21,6 +21,7 @@
 #include "ipc/startupScript.h"
 #include "ipc/wire.h"
 #include "platform/compositing.h"
+#include "platform/linux/glLeftOut.h"
 #include "platform/linux/gtkDesktop.h"
 #include "platform/linux/mainWindow.h"
 #include "services/dialog/dialogService.h"
@@ -173,8 +174,11 @@ int run_desktop(int argc, char** argv) {
     // Decided before any thread starts (setenv is not thread-safe) and before
     // WebKit spawns its web process, which reads the variable too.
     platform::Compositing compositing = platform::choose_compositing(platform::detect_graphics());
-    if (compositing == platform::Compositing::Never)
+    platform::GlLeftOut gl_left_out;
+    if (compositing == platform::Compositing::Never) {
         g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", TRUE);
+        gl_left_out = platform::leave_gl_out_of_window_process();
+    }
 
     auto key = ipc::make_command_key();
     if (!key) fatal(key.error().message);
@@ -209,6 +213,7 @@ int run_desktop(int argc, char** argv) {
                      "start the browser variant instead: bash scripts/run.sh --browser\n");
         return 1;
     }
+    platform::restore_gdk_gl(gl_left_out);
 
     ipc::WorkerPool pool(4, 256);
     std::string own_origin = std::string(ipc::own_scheme) + "://" + std::string(ipc::own_host);
