@@ -16,6 +16,9 @@ export interface DocumentRowProps {
   onDelete: (row: DocumentListRow) => void;
 }
 
+/** Numbers up to this long fit the number column's 120 px whole. */
+const SHORT_NUMBER = 14;
+
 /** Each reply brings new row objects: the same fields draw the same row. */
 function sameFields(a: DocumentListRow, b: DocumentListRow): boolean {
   if (a === b) return true;
@@ -54,10 +57,15 @@ export const DocumentRow = memo(function DocumentRow({
   return (
     <tr className="clickable" data-testid="doc-row" onClick={open}>
       <td className="cell-strong">
-        {/* A cell ignores a maximum width; a box inside it keeps to one. */}
-        <div className="cell-number" title={row.number}>
-          {row.number}
-        </div>
+        {/* A cell ignores a maximum width; a box inside it keeps to one. Only
+            long numbers get it: its clip costs paint work in every row. */}
+        {row.number.length > SHORT_NUMBER ? (
+          <div className="cell-number" title={row.number}>
+            {row.number}
+          </div>
+        ) : (
+          row.number
+        )}
       </td>
       <td className="cell-client">
         <div>{row.client_name}</div>
