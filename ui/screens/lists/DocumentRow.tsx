@@ -88,18 +88,12 @@ export const DocumentRow = memo(function DocumentRow({
           <RowAction
             icon="edit"
             label="Edit"
-
             onClick={() => navigate(`/invoices/${row.id}/edit`)}
           />
           {credits ? null : (
             <RowAction icon="copy" label="Duplicate" onClick={() => onDuplicate(row)} />
           )}
-          <RowAction
-            icon="download"
-            label="Download PDF"
-
-            onClick={() => onDownload(row)}
-          />
+          <RowAction icon="download" label="Download PDF" onClick={() => onDownload(row)} />
           <RowAction icon="trash" label="Delete" danger onClick={() => onDelete(row)} />
         </div>
       </td>
