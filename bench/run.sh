@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every benchmark of the project and prints their side-by-side ratios.
 #   bash bench/run.sh [--quick]
-# Expects the machine set up by scripts/setup.sh (Debian packages, ui/node_modules).
+# Expects the Debian packages of scripts/setup.sh; installs the npm packages of
+# ui/ and e2e/ when missing (the browser parts drive Chromium with e2e's playwright-core).
 # Builds what it needs in its own optimised tree (default build-bench/, or
 # $TARVELO_BENCH_BUILD): tarvelo-server, bench_sql, bench_server and the in-process
 # select helper; for the desktop part tarvelo, tarvelo-webdriver and bench_bare_handler.
@@ -10,6 +11,8 @@
 # Nothing here passes or fails on a time: read the ratios (see bench/README.md).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# The set-up's steps (npm_ci); its own BUILD is the test build, replaced below.
+source "$ROOT/scripts/setup.sh"
 BUILD="${TARVELO_BENCH_BUILD:-$ROOT/build-bench}"
 JOBS="${TARVELO_BENCH_JOBS:-2}"
 QUICK=0
@@ -21,14 +24,12 @@ section "machine"
 uptime
 echo "cores: $(nproc)"
 
-if [ ! -d "$ROOT/ui/node_modules" ]; then
-  echo "ui/node_modules is missing: run scripts/setup.sh first" >&2
-  exit 1
-fi
-# The server embeds the built interface.
-if [ ! -f "$ROOT/ui/dist/index.html" ]; then
-  (cd "$ROOT/ui" && npm run --silent build >/dev/null)
-fi
+# A tree set up by the run command alone has ui/'s packages but not e2e/'s.
+npm_ci "$ROOT/ui"
+npm_ci "$ROOT/e2e"
+# The server embeds the built interface: built again whenever ui/ changed, so
+# the page-side parts never measure an older interface.
+build_ui
 
 section "build ($BUILD)"
 if [ ! -f "$BUILD/CMakeCache.txt" ]; then
@@ -112,6 +113,11 @@ section "data core over a large account (bench/data-core)"
 DATA_ARGS=("${HELPER_ARGS[@]}")
 [ "$QUICK" = 1 ] && DATA_ARGS+=(--scale 0.1 --rounds 0.4)
 (cd "$ROOT/ui" && npx vite-node ../bench/data-core/main.ts -- "${DATA_ARGS[@]}")
+
+section "restore of the 10,000-document account in Chromium (bench/restore)"
+RESTORE_ARGS=(--scale 1 --logo-chars 0)
+[ "$QUICK" = 1 ] && RESTORE_ARGS=(--scale 0.1 --logo-chars 0)
+(cd "$ROOT/ui" && npx vite-node ../bench/restore/main.ts -- "${RESTORE_ARGS[@]}")
 
 # The desktop window's builds: its screens are measured beside Chromium's below.
 DESKTOP=0

@@ -23,6 +23,7 @@ async function expectFigures(
   }
 }
 
+/** The chart's scale, once its months (summed after the figures) are drawn. */
 async function gridLabels(page: Page): Promise<string[]> {
   return page.getByTestId('chart-grid-label').allTextContents();
 }
@@ -47,7 +48,7 @@ describe('a user without invoices', () => {
       ['Overdue', '$0.00', '0 invoices'],
     ]);
     await see(page.getByText('Last 12 months · USD')).toBeVisible();
-    expect(await gridLabels(page)).toEqual(['0', '25', '50', '75', '100']);
+    await expect.poll(() => gridLabels(page)).toEqual(['0', '25', '50', '75', '100']);
     await see(page.getByRole('heading', { name: 'No invoices yet' })).toBeVisible();
     await see(page.getByRole('heading', { name: 'No payments yet' })).toBeVisible();
     // One currency choice only: no select.
@@ -87,7 +88,7 @@ describe('a user whose invoices are in other currencies', () => {
 
   it('scales the chart to 4,000 for a largest month of 3,200 and shows a month on hover', async () => {
     await see(page.getByText('Last 12 months · GBP')).toBeVisible();
-    expect(await gridLabels(page)).toEqual(['0', '1K', '2K', '3K', '4K']);
+    await expect.poll(() => gridLabels(page)).toEqual(['0', '1K', '2K', '3K', '4K']);
     const chart = page.getByRole('img', { name: 'Monthly revenue' });
     const box = (await chart.boundingBox())!;
     // Last month's band (index 10) holds 1,000 invoiced and 1,200 received, the overpayment included.
@@ -112,7 +113,7 @@ describe('a user whose invoices are in other currencies', () => {
       ['Pending', '€600.00', 'Not yet due'],
       ['Overdue', '€0.00', '0 invoices'],
     ]);
-    expect(await gridLabels(page)).toEqual(['0', '100', '200', '300', '400']);
+    await expect.poll(() => gridLabels(page)).toEqual(['0', '100', '200', '300', '400']);
     const recent = page.getByRole('region', { name: 'Recent invoices' }).locator('.recent-row');
     await see(recent).toHaveCount(6);
     await see(recent.first().locator('.recent-name')).toHaveText('Big Project Co');

@@ -2,8 +2,9 @@
 // paging, row actions, deletion and the CSV export read back by Python.
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { currentRoute, see, setUpServerAndBrowser } from './harness';
+import { currentRoute, see, selectRows, setUpServerAndBrowser } from './harness';
 import {
+  documentInput,
   downloadFrom,
   openAs,
   prepareAccount,
@@ -68,6 +69,45 @@ describe('invoice list', () => {
     },
   );
 
+  it('draws a document the same at any place, with its own actions, as a search moves it', async () => {
+    // Rows keep their elements by place and take the next document's texts.
+    await expectNumbers(page, ['INV-0004', 'INV-0003', 'INV-0002', '2024/17', 'INV-0001']);
+    const drawn = async (place: number) =>
+      rows(page)
+        .nth(place)
+        .evaluate((row) => row.outerHTML);
+    const atOwnPlace = await Promise.all([3, 4].map(drawn));
+    for (const [term, number, own] of [
+      ['2024/', '2024/17', atOwnPlace[0]],
+      ['INV-0001', 'INV-0001', atOwnPlace[1]],
+    ] as const) {
+      await page.getByLabel('Search').fill(term);
+      await expectNumbers(page, [number]);
+      expect(await drawn(0)).toBe(own);
+    }
+    await page.getByRole('button', { name: 'Clear' }).click();
+    const [{ id }] = await selectRows<{ id: string }>(
+      page,
+      "SELECT id FROM invoices WHERE number = 'INV-0001'",
+    );
+    for (const [open, route] of [
+      [() => rows(page).first().getByRole('button', { name: 'View' }).click(), `/invoices/${id}`],
+      [
+        () => rows(page).first().getByRole('button', { name: 'Edit' }).click(),
+        `/invoices/${id}/edit`,
+      ],
+      [() => rows(page).first().locator('td').nth(1).click(), `/invoices/${id}`],
+    ] as const) {
+      await page.getByLabel('Search').fill('INV-0001');
+      await expectNumbers(page, ['INV-0001']);
+      await open();
+      await expect.poll(() => currentRoute(page)).toBe(route);
+      await page.goBack();
+      // The list opens afresh, without the search.
+      await expectNumbers(page, ['INV-0004', 'INV-0003', 'INV-0002', '2024/17', 'INV-0001']);
+    }
+  });
+
   it.each([
     ['Overdue', ['2024/17']],
     ['Draft', ['INV-0003']],
@@ -103,9 +143,14 @@ describe('invoice list', () => {
         cells
           .filter((cell) => /\d{4}$|\d\.\d\d$/.test(cell.textContent ?? ''))
           .map((cell) => {
-            const range = document.createRange();
-            range.selectNodeContents(cell);
-            const tops = new Set(Array.from(range.getClientRects(), (r) => Math.round(r.top)));
+            // The lines of its texts, not the boxes around them.
+            const tops = new Set<number>();
+            const texts = document.createTreeWalker(cell, NodeFilter.SHOW_TEXT);
+            for (let text = texts.nextNode(); text; text = texts.nextNode()) {
+              const range = document.createRange();
+              range.selectNodeContents(text);
+              for (const r of range.getClientRects()) tops.add(Math.round(r.top));
+            }
             return `${cell.textContent}: ${tops.size}`;
           }),
       );
@@ -232,6 +277,45 @@ describe('invoice list', () => {
     const copy = (await account.repo.listInvoices()).find((row) => row.number === 'INV-0005');
     expect(copy).toMatchObject({ state: 'Draft', client_name: 'Acme Corp', grand_total: 400 });
   });
+});
+
+describe('long values', () => {
+  // As long as a number may be (40 characters).
+  const number = 'INV-2026-A-VERY-LONG-DOCUMENT-NUMBER-000';
+  let account: PreparedAccount;
+
+  beforeAll(async () => {
+    account = await prepareAccount(server());
+    await account.repo.saveInvoice(
+      documentInput({
+        number,
+        due_date: '2999-01-01',
+        client_name: 'Maximiliana Evangelina Papadopoulou-Richardson-Featherstonehaugh',
+        client_company: 'InternationalConsolidatedWidgetsAndSprocketsHoldingsLimited',
+        total: 1234567.89,
+      }),
+    );
+  });
+
+  it.each([1320, 700])(
+    'cuts a long number short and breaks long names at %i px, so that amounts and buttons stay in view',
+    async (width) => {
+      const page = await openAs(browser(), server(), account, '/invoices', {
+        viewport: { width, height: 800 },
+      });
+      await see(rows(page)).toHaveCount(1);
+      const wrap = await page
+        .locator('.list-card .table-wrap')
+        .evaluate((box) => ({ scroll: box.scrollWidth, client: box.clientWidth }));
+      expect(wrap.scroll).toBeLessThanOrEqual(wrap.client);
+      const cell = rows(page).locator('.cell-number');
+      await see(cell).toHaveAttribute('title', number);
+      expect(await cell.evaluate((box) => box.scrollWidth > box.clientWidth)).toBe(true);
+      await see(rows(page).getByRole('button', { name: 'Delete' })).toBeInViewport();
+      await see(rows(page).locator('td.table-money').first()).toHaveText('$1,234,567.89');
+      await page.context().close();
+    },
+  );
 });
 
 describe('quotation list', () => {

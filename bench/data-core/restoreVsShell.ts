@@ -157,7 +157,7 @@ async function importStatements(
   doc: BackupDocument,
 ): Promise<SqlStatement[]> {
   let recorded: SqlStatement[] = [];
-  const recording: Sql = { ...sql, batch: async (statements) => void (recorded = statements) };
+  const recording: Sql = { ...sql, batch: async (statements) => void (recorded = [...statements]) };
   await new DataService(recording, owner).importData(doc);
   return recorded;
 }

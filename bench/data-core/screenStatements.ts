@@ -64,13 +64,7 @@ const SCREENS: readonly [string, readonly [string, (repo: DataService) => Promis
       ['paymentSums', (r) => r.paymentSums({ ...NO_PAYMENT_FILTERS, search: 'ann' }, 100000)],
     ],
   ],
-  [
-    'clients',
-    [
-      ['listClients', (r) => r.listClients()],
-      ['clientCurrencyTotals', (r) => r.clientCurrencyTotals()],
-    ],
-  ],
+  ['clients', [['clientListRows', (r) => r.clientListRows()]]],
 ];
 
 /** Every select the screens send, in the order sent, through a service over `sql`. */

@@ -5,7 +5,7 @@
 // restored account follows; the longest stretch it keeps the page's main
 // thread busy (long tasks) is reported too. With --backup-only there is no
 // restore: the generated account gets its automatic backup after sign-in.
-//   cd ui && npx vite-node ../bench/restore/main.ts -- [--scale 0.0145] [--logo-chars 1450000] [--backup-only]
+//   cd ui && npx vite-node ../bench/restore/main.ts -- [--scale 0.0145] [--logo-chars 1450000] [--backup-only] [--allocators]
 // The account comes from the generator; every document then carries the logo,
 // as documents copy it, so the file grows by the logo once per document.
 import { appendFile, mkdtemp, readFile, rm, stat, writeFile } from 'node:fs/promises';
@@ -27,30 +27,57 @@ const { values } = parseArgs({
     'logo-chars': { type: 'string', default: '1450000' },
     // No restore: the generated account, never backed up, gets its automatic backup after sign-in.
     'backup-only': { type: 'boolean', default: false },
+    // Chromium's memory dumps of the renderer through the restore, by allocator (slows it down).
+    allocators: { type: 'boolean', default: false },
   },
 });
 
-/** Peak resident memory of a process so far, in bytes (VmHWM). */
-async function peakBytes(pid: number): Promise<number> {
-  const status = await readFile(`/proc/${pid}/status`, 'utf8');
-  const kb = /VmHWM:\s+(\d+) kB/.exec(status);
+/** A memory figure of a process from /proc/<pid>/status, in bytes (NaN when it has gone). */
+async function statusBytes(pid: number, field: 'VmHWM' | 'VmRSS'): Promise<number> {
+  const status = await readFile(`/proc/${pid}/status`, 'utf8').catch(() => '');
+  const kb = new RegExp(`${field}:\\s+(\\d+) kB`).exec(status);
   return kb ? Number(kb[1]) * 1024 : Number.NaN;
+}
+
+/**
+ * Sets the process's high-water mark (VmHWM) back to its present resident
+ * size, so that the mark read later is the peak of what came after and not
+ * of the sign-in or the account's first screens. False where the kernel
+ * refuses it (the mark then counts from the process's start).
+ */
+async function resetPeak(pid: number): Promise<boolean> {
+  return writeFile(`/proc/${pid}/clear_refs`, '5').then(
+    () => true,
+    () => false,
+  );
 }
 
 const mb = (bytes: number) => (bytes / 1024 / 1024).toFixed(1);
 
+/** The largest figures seen while `work` ran. */
+interface Peaks {
+  /** The renderers' resident memory (high-water marks and resident sizes). */
+  resident: number;
+  /** The page's JavaScript heap: in use, and reserved by the engine. */
+  heapUsed: number;
+  heapTotal: number;
+}
+
 /**
- * The highest resident memory of the page's renderers, sampled while `work`
- * runs. A renderer's own high-water mark cannot be read once at the end:
- * Chromium resets it now and then (a reading taken after the file was read
- * showed more than the one taken at the end), so the marks and the current
- * sizes are read every 50 ms and the largest kept.
+ * The page's memory sampled every 50 ms while `work` runs. A renderer's own
+ * high-water mark cannot be read once at the end: Chromium resets it now and
+ * then (a reading taken after the file was read showed more than the one
+ * taken at the end), so the marks and the current sizes are read and the
+ * largest kept. The heap is asked of the page, which answers between its
+ * tasks: a peak inside one long task shows only in the resident figure.
  */
-async function rendererPeak<T>(
+async function pagePeaks<T>(
   browser: Browser,
+  page: Page,
   work: () => Promise<T>,
-): Promise<{ result: T; peak: number }> {
+): Promise<{ result: T; peaks: Peaks }> {
   const cdp = await browser.newBrowserCDPSession();
+  const pageCdp = await page.context().newCDPSession(page);
   const renderers = async () => {
     const { processInfo } = (await cdp.send('SystemInfo.getProcessInfo')) as {
       processInfo: { type: string; id: number }[];
@@ -58,14 +85,21 @@ async function rendererPeak<T>(
     return processInfo.filter((p) => p.type === 'renderer').map((p) => p.id);
   };
   let pids = await renderers();
-  let peak = 0;
+  const peaks: Peaks = { resident: 0, heapUsed: 0, heapTotal: 0 };
   const sample = async () => {
     for (const pid of pids) {
-      const status = await readFile(`/proc/${pid}/status`, 'utf8').catch(() => '');
-      for (const field of ['VmHWM', 'VmRSS']) {
-        const kb = new RegExp(`${field}:\\s+(\\d+) kB`).exec(status);
-        if (kb) peak = Math.max(peak, Number(kb[1]) * 1024);
+      for (const field of ['VmHWM', 'VmRSS'] as const) {
+        const bytes = await statusBytes(pid, field);
+        if (bytes > peaks.resident) peaks.resident = bytes;
       }
+    }
+    const heap = (await pageCdp.send('Runtime.getHeapUsage').catch(() => null)) as {
+      usedSize: number;
+      totalSize: number;
+    } | null;
+    if (heap) {
+      peaks.heapUsed = Math.max(peaks.heapUsed, heap.usedSize);
+      peaks.heapTotal = Math.max(peaks.heapTotal, heap.totalSize);
     }
   };
   let running = true;
@@ -84,7 +118,119 @@ async function rendererPeak<T>(
     await sampler;
   }
   await sample();
-  return { result, peak };
+  await pageCdp.detach();
+  await cdp.detach();
+  return { result, peaks };
+}
+
+/** Resident size and JS heap of the page, settled, with its renderers' marks reset. */
+async function pageAtRest(browser: Browser, page: Page): Promise<Peaks> {
+  await page.waitForTimeout(200);
+  const cdp = await browser.newBrowserCDPSession();
+  const { processInfo } = (await cdp.send('SystemInfo.getProcessInfo')) as {
+    processInfo: { type: string; id: number }[];
+  };
+  await cdp.detach();
+  const pids = processInfo.filter((p) => p.type === 'renderer').map((p) => p.id);
+  for (const pid of pids) await resetPeak(pid);
+  // The page's heap as it stands, not the garbage the screens left behind.
+  const pageCdp = await page.context().newCDPSession(page);
+  await pageCdp.send('HeapProfiler.collectGarbage');
+  const heap = (await pageCdp.send('Runtime.getHeapUsage')) as {
+    usedSize: number;
+    totalSize: number;
+  };
+  await pageCdp.detach();
+  let resident = 0;
+  for (const pid of pids) resident = Math.max(resident, await statusBytes(pid, 'VmRSS'));
+  return { resident, heapUsed: heap.usedSize, heapTotal: heap.totalSize };
+}
+
+/** "<peak> MB, <rise> MB over <before> MB before = <rise / size> x the file". */
+function rise(peak: number, before: number, size: number): string {
+  return (
+    `peak ${mb(peak)} MB, ${mb(peak - before)} MB over ${mb(before)} MB before = ` +
+    `${((peak - before) / size).toFixed(2)} x the file (peak alone ${(peak / size).toFixed(2)} x)`
+  );
+}
+
+type DumpEvent = {
+  ph: string;
+  pid: number;
+  args?: {
+    dumps?: {
+      allocators?: Record<string, { attrs?: { size?: { value: string } } }>;
+    };
+  };
+};
+
+/**
+ * Chromium's memory dumps of the page's renderer (its allocators: V8, Blink's
+ * garbage-collected heap, PartitionAlloc, malloc) every 250 ms from now on;
+ * the function returned stops them and prints the allocators at rest (the
+ * first dump) and at the renderer's largest resident size.
+ */
+async function allocatorDumps(browser: Browser): Promise<() => Promise<void>> {
+  const cdp = await browser.newBrowserCDPSession();
+  const events: DumpEvent[] = [];
+  cdp.on('Tracing.dataCollected', (e) => events.push(...(e.value as unknown as DumpEvent[])));
+  await cdp.send('Tracing.start', {
+    traceConfig: {
+      includedCategories: ['disabled-by-default-memory-infra'],
+      excludedCategories: ['*'],
+      // The protocol's types say a string; Chromium reads the object.
+      memoryDumpConfig: {
+        triggers: [{ mode: 'light', periodic_interval_ms: 250 }],
+      } as unknown as Record<string, string>,
+    },
+    transferMode: 'ReportEvents',
+  });
+  const { processInfo } = (await cdp.send('SystemInfo.getProcessInfo')) as {
+    processInfo: { type: string; id: number }[];
+  };
+  const renderers = new Set(processInfo.filter((p) => p.type === 'renderer').map((p) => p.id));
+  return async () => {
+    const complete = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
+    await cdp.send('Tracing.end');
+    await complete;
+    await cdp.detach();
+    const sizes = (e: DumpEvent) => {
+      const out = new Map<string, number>();
+      for (const [name, dump] of Object.entries(e.args?.dumps?.allocators ?? {})) {
+        const depth = name.split('/').length;
+        const size = dump.attrs?.size?.value;
+        if (
+          name !== 'global' &&
+          size &&
+          (depth === 1 || name.startsWith('partition_alloc/partitions/'))
+        )
+          out.set(name, parseInt(size, 16));
+      }
+      return out;
+    };
+    // The allocators of one level, added up (partitions are inside partition_alloc).
+    const total = (e: DumpEvent) =>
+      [...sizes(e)].reduce((sum, [name, size]) => sum + (name.includes('/') ? 0 : size), 0);
+    const dumps = events.filter((e) => e.ph === 'v' && renderers.has(e.pid) && sizes(e).has('v8'));
+    if (dumps.length === 0) {
+      console.log('allocators: no memory dumps of the renderer came');
+      return;
+    }
+    // The page's renderer is the one whose V8 heap is largest.
+    const page = dumps.reduce((a, b) => (sizes(b).get('v8')! > sizes(a).get('v8')! ? b : a)).pid;
+    const own = dumps.filter((e) => e.pid === page);
+    const peak = own.reduce((a, b) => (total(b) > total(a) ? b : a));
+    const atRest = sizes(own[0]);
+    const atPeak = sizes(peak);
+    console.log(
+      `allocators of the page's renderer (${own.length} dumps), MB at rest -> at their largest sum ` +
+        `(${mb(total(own[0]))} -> ${mb(total(peak))}):`,
+    );
+    for (const [name, size] of [...atPeak].sort((a, b) => b[1] - a[1])) {
+      if (size < 1024 * 1024) continue;
+      console.log(`  ${name}: ${mb(atRest.get(name) ?? 0)} -> ${mb(size)}`);
+    }
+  };
 }
 
 /** The restore of `file` on the settings screen, with its time and memory. */
@@ -96,17 +242,20 @@ async function restore(
 ): Promise<void> {
   await page.goto(`${server.baseUrl}/#/settings?tab=backup`);
   await page.getByRole('button', { name: 'Restore from backup' }).waitFor();
-  const pagePeakBefore = (await rendererPeak(browser, () => page.waitForTimeout(200))).peak;
-  let pagePeakRead = 0;
+  const pageBefore = await pageAtRest(browser, page);
+  const stopDumps = values.allocators ? await allocatorDumps(browser) : null;
+  const serverBefore = await statusBytes(server.pid, 'VmRSS');
+  const serverReset = await resetPeak(server.pid);
+  let read: Peaks = { resident: 0, heapUsed: 0, heapTotal: 0 };
   let readSeconds = 0;
   const started = performance.now();
-  const whole = await rendererPeak(browser, async () => {
-    const read = await rendererPeak(browser, async () => {
+  const whole = await pagePeaks(browser, page, async () => {
+    const reading = await pagePeaks(browser, page, async () => {
       await page.locator('input[type=file][aria-label="Backup file"]').setInputFiles(file);
       await page.getByRole('button', { name: 'Replace my data' }).waitFor({ timeout: 600000 });
       readSeconds = (performance.now() - started) / 1000;
     });
-    pagePeakRead = read.peak;
+    read = reading.peaks;
     await page.getByRole('button', { name: 'Replace my data' }).click();
     const progressSeen = page
       .getByRole('status')
@@ -130,16 +279,29 @@ async function restore(
     return { outcome, progressSeen: await progressSeen };
   });
   const seconds = (performance.now() - started) / 1000;
-  const serverPeak = await peakBytes(server.pid);
-  const pagePeak = Math.max(whole.peak, pagePeakRead);
+  await stopDumps?.();
+  const serverPeak = await statusBytes(server.pid, 'VmHWM');
+  const peaks = {
+    resident: Math.max(whole.peaks.resident, read.resident),
+    heapUsed: Math.max(whole.peaks.heapUsed, read.heapUsed),
+    heapTotal: Math.max(whole.peaks.heapTotal, read.heapTotal),
+  };
   console.log(`outcome: ${whole.result.outcome}; progress shown: ${whole.result.progressSeen}`);
   console.log(
     `restore: ${seconds.toFixed(1)} s (${readSeconds.toFixed(1)} s of it reading the file before the question)`,
   );
-  console.log(`server peak: ${mb(serverPeak)} MB = ${(serverPeak / size).toFixed(2)} x the file`);
   console.log(
-    `page peak (renderer, sampled): ${mb(pagePeak)} MB = ${(pagePeak / size).toFixed(2)} x the file ` +
-      `(${mb(pagePeakBefore)} MB before the file was chosen, ${mb(pagePeakRead)} MB while it was read)`,
+    `server resident (VmHWM${serverReset ? ', reset before the restore' : ' since its start'}): ` +
+      rise(serverPeak, serverBefore, size),
+  );
+  console.log(
+    `page renderer resident (sampled): ${rise(peaks.resident, pageBefore.resident, size)}`,
+  );
+  console.log(`  while the file was read: ${rise(read.resident, pageBefore.resident, size)}`);
+  console.log(`page JS heap in use (sampled): ${rise(peaks.heapUsed, pageBefore.heapUsed, size)}`);
+  console.log(`  while the file was read: ${rise(read.heapUsed, pageBefore.heapUsed, size)}`);
+  console.log(
+    `page JS heap reserved (sampled): ${rise(peaks.heapTotal, pageBefore.heapTotal, size)}`,
   );
   console.log(`load: ${(await readFile('/proc/loadavg', 'utf8')).trim()}`);
 }

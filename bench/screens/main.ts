@@ -73,6 +73,8 @@ const DEBOUNCE_MS = 180;
 const SCREENS = [
   { name: 'invoices list', route: '/invoices', painted: '.doc-table tbody tr' },
   { name: 'dashboard', route: '/', painted: '.dash-stats' },
+  // The chart's months are summed after the figures and drawn when they come.
+  { name: 'dashboard chart', route: '/', painted: '.revenue-chart svg' },
   { name: 'payments register', route: '/payments', painted: '.pay-table tbody tr' },
   { name: 'clients', route: '/clients', painted: '.client-table tbody tr' },
 ];

@@ -10,6 +10,8 @@ import {
   setUpMigratedServer,
 } from '../test/dataCore';
 import { BACKUP_MEMBERS } from '../test/backupMembers';
+import { checkBackup } from './backup';
+import { backupChunks, readBackupFile } from './backupText';
 
 const server = setUpMigratedServer();
 
@@ -55,6 +57,25 @@ async function filledAccount(): Promise<DataService> {
   );
   await repo.convertQuotation(quotation.id);
   return repo;
+}
+
+/** The server's Sql, with each batch's statement texts recorded and its stated length beside them. */
+function recordingSql() {
+  const batches: { texts: string[]; length: number }[] = [];
+  const sql = new Proxy(server.sql, {
+    get(target, key) {
+      if (key === 'batch') {
+        return (statements: Iterable<{ sql: string }> & { length: number }, options?: object) => {
+          const list = [...statements];
+          batches.push({ texts: list.map((s) => s.sql), length: statements.length });
+          return target.batch(list as never, options as never);
+        };
+      }
+      const value = Reflect.get(target, key);
+      return typeof value === 'function' ? value.bind(target) : value;
+    },
+  });
+  return { sql, batches };
 }
 
 describe('export', () => {
@@ -150,6 +171,42 @@ describe('export of documents a page at a time', () => {
 });
 
 describe('restore', () => {
+  it('restores a file as read from its bytes, rows held unparsed, as it restores the parsed file', async () => {
+    const source = await filledAccount();
+    const chunks = await backupChunks(await source.exportData(), true);
+    const fromBytes = async (spoil?: (text: string) => string) => {
+      const text = chunks.join('');
+      return readBackupFile(new Blob([spoil ? spoil(text) : text]), 64);
+    };
+    const held = await newAccount(server.sql);
+    const parsed = await newAccount(server.sql);
+    const before = await snapshot(held);
+    // A value the database cannot keep is found in the held rows before anything is sent.
+    const spoilt = await fromBytes((text) => text.replace('"amount": 30.5', '"amount": 1e307'));
+    const { sql, batches } = recordingSql();
+    const refusal = await failure(() => new DataService(sql, held.userId).importData(spoilt));
+    expect(refusal.message).toMatch(/payment \d holds a number too large to use/);
+    expect(batches).toEqual([]);
+    expect(await snapshot(held)).toEqual(before);
+    const file = await fromBytes();
+    expect(checkBackup(file)).toMatchObject({ clients: 2, invoices: 3, payments: 2 });
+    expect(await held.importData(file)).toEqual({ clients: 2, invoices: 3, payments: 2 });
+    await parsed.importData(JSON.parse(chunks.join('')));
+    // Fresh ids on both sides: compare what the rows say apart from them.
+    const shown = async (repo: DataService) => {
+      const data = await repo.exportData();
+      return {
+        clients: data.clients.map((c) => c.name).sort(),
+        invoices: data.invoices.map((d) => [d.number, d.grand_total, d.amount_paid]),
+        items: data.items.map((i) => i.name).sort(),
+        payments: data.payments.map((p) => p.amount).sort(),
+        settings: data.settings.business_name,
+      };
+    };
+    expect(await shown(held)).toEqual(await shown(parsed));
+    expect((await shown(held)).items.length).toBe(4);
+  });
+
   it('round-trips with every id new and every link intact', async () => {
     const repo = await filledAccount();
     const before = await repo.exportData();
@@ -282,7 +339,10 @@ describe('restore', () => {
     const before = await snapshot(repo);
     const file = JSON.parse(JSON.stringify(await repo.exportData()));
     spoil(file);
-    const refusal = await failure(() => repo.importData(file));
+    // Refused before the batch begins: nothing is sent only to be rolled back.
+    const { sql, batches } = recordingSql();
+    const refusal = await failure(() => new DataService(sql, repo.userId).importData(file));
+    expect(batches).toEqual([]);
     expect(refusal.message).toMatch(/^This backup cannot be restored: /);
     expect(refusal.message).toMatch(message);
     expect(refusal.message).toMatch(/Nothing was changed\.$/);
@@ -386,26 +446,21 @@ describe('restore', () => {
     delete file.invoices[2].state;
     delete file.items[0].vat_category;
     delete file.payments[1].is_refund;
-    const sent: string[] = [];
-    const recording = new Proxy(server.sql, {
-      get(target, key) {
-        if (key === 'batch') {
-          return (statements: { sql: string }[], options?: object) => {
-            sent.push(...statements.map((s) => s.sql));
-            return target.batch(statements as never, options as never);
-          };
-        }
-        const value = Reflect.get(target, key);
-        return typeof value === 'function' ? value.bind(target) : value;
-      },
-    });
-    await new DataService(recording, repo.userId).importData(file);
+    // A later member too, whose statements come after the rows'.
+    const stamp = '2025-01-01T00:00:00.000Z';
+    file.saved_items = [{ name: 'Kept item', created_at: stamp, updated_at: stamp }];
+    const { sql, batches } = recordingSql();
+    await new DataService(sql, repo.userId).importData(file);
+    // The progress counts against the stated length: it must be every statement made.
+    expect(batches.map((b) => b.length)).toEqual(batches.map((b) => b.texts.length));
+    const sent = batches.flatMap((b) => b.texts);
     const inserts = [...new Set(sent.filter((text) => text.startsWith('INSERT')))];
     expect(inserts.map((text) => text.split(' (')[0])).toEqual([
       'INSERT INTO clients',
       'INSERT INTO invoices',
       'INSERT INTO invoice_items',
       'INSERT INTO payments',
+      'INSERT INTO saved_items',
     ]);
     for (const text of inserts) {
       const table = text.split(' ')[2] as keyof typeof TABLE_COLUMNS;

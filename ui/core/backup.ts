@@ -5,7 +5,8 @@ import type { ClientRow, InvoiceItemRow, InvoiceRow, PaymentRow, SettingsRow } f
 import { type DataContext, type Statement, fullRowText } from './statements';
 import { COLUMN_DEFAULTS, TABLE_COLUMNS, type TableName } from './schema';
 import { checkRestoredRow, checkRestoredValue } from './restoreValues';
-import type { BatchOptions, SqlValue } from '../platform';
+import { HeldList } from './backupText';
+import type { BatchOptions, SqlValue, StatementSequence } from '../platform';
 import {
   checkSettings,
   getSettings,
@@ -155,11 +156,28 @@ function isRecord(value: unknown): value is FileRow {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
-/** A list of row objects; a missing member counts as an empty list, anything else refuses the file. */
-function rowList(value: unknown, missingAllowed: boolean): FileRow[] {
+/** Rows in order, `length` of them: a parsed list, or a list the file read holds as its bytes. */
+type FileRows = Iterable<FileRow> & { readonly length: number };
+
+function isList(value: unknown): boolean {
+  return Array.isArray(value) || value instanceof HeldList;
+}
+
+/**
+ * A list of row objects, as the file reader holds it; a missing member counts
+ * as an empty list, anything else refuses the file.
+ */
+function heldRows(value: unknown, missingAllowed: boolean): FileRows {
   if (value === undefined && missingAllowed) return [];
+  if (value instanceof HeldList && value.allObjects) return value as FileRows;
   if (!Array.isArray(value) || !value.every(isRecord)) throw new AppError(NOT_A_BACKUP);
   return value;
+}
+
+/** A list of row objects, parsed: for the members that are a few rows at most. */
+function rowList(value: unknown, missingAllowed: boolean): FileRow[] {
+  const rows = heldRows(value, missingAllowed);
+  return Array.isArray(rows) ? rows : [...rows];
 }
 
 /**
@@ -185,34 +203,70 @@ function rowValues(row: FileRow, table: TableName, overrides: FileRow): FileRow 
   return values;
 }
 
+/** A column's value as the file has it, else the column's default. */
+function fileValue(row: FileRow, column: string, defaults: FileRow): unknown {
+  return Object.prototype.hasOwnProperty.call(row, column) && row[column] !== undefined
+    ? row[column]
+    : defaults[column];
+}
+
 /**
- * The INSERT of a file's row: each column's value as the file has it (else
- * the column's default), all checked before the overrides are made (making
- * them reads the file's ids), which then take their columns' places. One pass
- * over the columns per row: a restore makes tens of thousands.
+ * Every value of the rows checked as its table's INSERT would send it (the
+ * file's, else the column's default), before anything is sent: a file with a
+ * value the database cannot keep is refused while nothing has changed.
  */
-function restoredInsert(
-  table: TableName,
-  row: FileRow,
-  index: number,
-  overrides: () => FileRow,
-): Statement {
+function checkRows(table: TableName, rows: FileRows): void {
+  const defaults = COLUMN_DEFAULTS[table];
+  const columns = TABLE_COLUMNS[table];
+  let index = 0;
+  for (const row of rows) {
+    for (const column of columns) {
+      checkRestoredValue(table, index, column, fileValue(row, column, defaults));
+    }
+    index++;
+  }
+}
+
+/**
+ * The INSERT of a file's checked row: each column's value as the file has it
+ * (else the column's default), then the overrides in their columns' places.
+ */
+function restoredInsert(table: TableName, row: FileRow, overrides: FileRow): Statement {
   const defaults = COLUMN_DEFAULTS[table];
   const columns = TABLE_COLUMNS[table];
   const params: SqlValue[] = [];
-  for (const column of columns) {
-    const value =
-      Object.prototype.hasOwnProperty.call(row, column) && row[column] !== undefined
-        ? row[column]
-        : defaults[column];
-    checkRestoredValue(table, index, column, value);
-    params.push((value ?? null) as SqlValue);
-  }
-  for (const [column, value] of Object.entries(overrides())) {
+  for (const column of columns) params.push((fileValue(row, column, defaults) ?? null) as SqlValue);
+  for (const [column, value] of Object.entries(overrides)) {
     const at = columns.indexOf(column);
     if (at >= 0) params[at] = (value ?? null) as SqlValue;
   }
   return { sql: fullRowText(table), params };
+}
+
+/** A table's rows and the values a restore puts in place of the file's (new ids, this account). */
+type RowsOf = readonly [TableName, FileRows, (row: FileRow) => FileRow];
+
+/**
+ * The statements `before`, then an INSERT per row of each table in turn,
+ * each made only when the batch reaches it: the file's rows are already in
+ * the page, and their statements made all at once would hold them a second
+ * time.
+ */
+function restoreStatements(
+  before: readonly Statement[],
+  tables: readonly RowsOf[],
+  after: readonly Statement[],
+): StatementSequence {
+  const length =
+    before.length + tables.reduce((sum, [, rows]) => sum + rows.length, 0) + after.length;
+  function* made(): Generator<Statement> {
+    yield* before;
+    for (const [table, rows, overrides] of tables) {
+      for (const row of rows) yield restoredInsert(table, row, overrides(row));
+    }
+    yield* after;
+  }
+  return { length, [Symbol.iterator]: made };
 }
 
 /**
@@ -238,10 +292,10 @@ export interface CheckedBackup extends RestoreResult {
   /** The file's export time as written, or '' when it names none. */
   exported_at: string;
   rows: {
-    clients: FileRow[];
-    invoices: FileRow[];
-    items: FileRow[];
-    payments: FileRow[];
+    clients: FileRows;
+    invoices: FileRows;
+    items: FileRows;
+    payments: FileRows;
     reminders: FileRow[];
     settings: ReturnType<typeof pickSettings>;
   };
@@ -249,20 +303,15 @@ export interface CheckedBackup extends RestoreResult {
 
 /** Reads a parsed file as a backup without touching the database; refuses anything else. */
 export function checkBackup(doc: unknown): CheckedBackup {
-  if (
-    !isRecord(doc) ||
-    doc.app !== BACKUP_APP ||
-    !Array.isArray(doc.clients) ||
-    !Array.isArray(doc.invoices)
-  ) {
+  if (!isRecord(doc) || doc.app !== BACKUP_APP || !isList(doc.clients) || !isList(doc.invoices)) {
     throw new AppError(NOT_A_BACKUP);
   }
   // Refused before anything changes: a later format may mean rows this program would drop.
   if (Number(doc.version) > BACKUP_VERSION) throw new AppError(NEWER_BACKUP);
-  const clients = rowList(doc.clients, false);
-  const invoices = rowList(doc.invoices, false);
-  const items = rowList(doc.items, true);
-  const payments = rowList(doc.payments, true);
+  const clients = heldRows(doc.clients, false);
+  const invoices = heldRows(doc.invoices, false);
+  const items = heldRows(doc.items, true);
+  const payments = heldRows(doc.payments, true);
   const reminders = rowList(doc.reminders, true);
   // Without settings the account would keep its own beside the file's data.
   if (!isRecord(doc.settings)) throw new AppError(NOT_A_BACKUP);
@@ -310,33 +359,33 @@ export async function importData(
 
   // A row that came without an id still needs one of its own to be reachable.
   const ownId = (id: unknown) => mapId(id) ?? newId();
-  const insert = (table: TableName, row: FileRow, index: number, overrides: () => FileRow) => {
-    statements.push(restoredInsert(table, row, index, overrides));
-  };
-  clients.forEach((row, index) =>
-    insert('clients', row, index, () => ({ id: ownId(row.id), user_id: user })),
+  const tables: RowsOf[] = [
+    ['clients', clients, (row) => ({ id: ownId(row.id), user_id: user })],
+    [
+      'invoices',
+      invoices,
+      (row) => ({
+        id: ownId(row.id),
+        client_id: mapId(row.client_id),
+        converted_to: mapId(row.converted_to),
+        credit_of: mapId(row.credit_of),
+        user_id: user,
+      }),
+    ],
+    ['invoice_items', items, (row) => ({ id: newId(), invoice_id: mapId(row.invoice_id) })],
+    [
+      'payments',
+      payments,
+      (row) => ({ id: newId(), invoice_id: mapId(row.invoice_id), user_id: user }),
+    ],
+  ];
+  for (const [table, rows] of tables) checkRows(table, rows);
+  await ctx.db.batch(
+    restoreStatements(statements, tables, [
+      ...later.inserts,
+      ...restoreCreditMembers(ctx, reminders, mapId, rowValues),
+    ]),
+    options,
   );
-  invoices.forEach((row, index) =>
-    insert('invoices', row, index, () => ({
-      id: ownId(row.id),
-      client_id: mapId(row.client_id),
-      converted_to: mapId(row.converted_to),
-      credit_of: mapId(row.credit_of),
-      user_id: user,
-    })),
-  );
-  items.forEach((row, index) =>
-    insert('invoice_items', row, index, () => ({ id: newId(), invoice_id: mapId(row.invoice_id) })),
-  );
-  payments.forEach((row, index) =>
-    insert('payments', row, index, () => ({
-      id: newId(),
-      invoice_id: mapId(row.invoice_id),
-      user_id: user,
-    })),
-  );
-  statements.push(...later.inserts);
-  statements.push(...restoreCreditMembers(ctx, reminders, mapId, rowValues));
-  await ctx.db.batch(statements, options);
   return { clients: clients.length, invoices: invoices.length, payments: payments.length };
 }

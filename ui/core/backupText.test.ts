@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { backupChunks, backupPieces, readBackupFile } from './backupText';
+import { HeldList, backupChunks, backupPieces, readBackupFile } from './backupText';
 
 const doc = {
   app: 'invoice-generator',
@@ -67,16 +67,49 @@ describe('a backup read from its file', () => {
     const expected = JSON.parse(await new Blob([new Uint8Array(encode(text))]).text());
     // Reads of 5 bytes cut characters and the byte-order mark apart.
     for (const readBytes of [undefined, 5]) {
-      expect(await readBackupFile(new Blob([new Uint8Array(encode(text))]), readBytes)).toEqual(
-        expected,
-      );
+      const doc = await readBackupFile(new Blob([new Uint8Array(encode(text))]), readBytes);
+      expect(JSON.parse(JSON.stringify(doc))).toEqual(expected);
     }
+  });
+
+  it("holds the outer object's lists as bytes, read again as the same rows each time", async () => {
+    const text = '{"rows":[{"a":"ü"},{"b":[1,{"c":2}]}],"mixed":[{"a":1},2],"empty":[],"n":1}';
+    const doc = (await readBackupFile(new Blob([encode(text)]), 7)) as Record<string, unknown>;
+    const rows = doc.rows as HeldList;
+    expect(rows).toBeInstanceOf(HeldList);
+    expect([rows.length, rows.allObjects]).toEqual([2, true]);
+    const parsed = JSON.parse(text);
+    // Parsed afresh each time: a row changed by one reader is not what the next one gets.
+    const first = [...rows] as Record<string, unknown>[];
+    first[0].a = 'changed';
+    expect([...rows]).toEqual(parsed.rows);
+    expect((doc.mixed as HeldList).allObjects).toBe(false);
+    // Rows carrying a logo are kept parsed, the logo once for all of them.
+    const logo = `data:image/png;base64,${'A'.repeat(20000)}`;
+    const logoRows = [
+      { n: 1, logo },
+      { n: 2, logo: 'small' },
+      { n: 3, logo },
+    ];
+    const withLogos = (await readBackupFile(
+      new Blob([encode(JSON.stringify({ invoices: logoRows }))]),
+      4096,
+    )) as { invoices: HeldList };
+    expect([withLogos.invoices.length, withLogos.invoices.allObjects]).toEqual([3, true]);
+    expect([...withLogos.invoices]).toEqual(logoRows);
+    expect([...withLogos.invoices]).toEqual(logoRows);
+    expect([...(doc.empty as HeldList)]).toEqual([]);
+    expect(doc.n).toBe(1);
   });
 
   it('turns bytes that are not UTF-8 into U+FFFD inside strings', async () => {
     expect(await read(new Uint8Array([0x5b, 0x22, 0x61, 0xff, 0x62, 0x22, 0x5d]))).toEqual([
       'a\ufffdb',
     ]);
+    const inList = await read(
+      new Uint8Array([0x7b, 0x22, 0x6c, 0x22, 0x3a, 0x5b, 0x22, 0xff, 0x22, 0x5d, 0x7d]),
+    );
+    expect(JSON.parse(JSON.stringify(inList))).toEqual({ l: ['\ufffd'] });
   });
 
   it.each([

@@ -72,6 +72,12 @@ const CLOSE = new Set([0x5d, 0x7d]);
 const WHITESPACE = /^[\t\n\r ]*$/;
 /** Strings at least this long are kept once however many rows repeat them. */
 const SHARED_CHARS = 4096;
+/**
+ * Entries longer than this are kept parsed: such a row carries a logo, which
+ * every document repeats, and parsed rows share one copy of it where their
+ * bytes would hold it once per document.
+ */
+const PARSED_BYTES = 16384;
 
 function joined(pieces: Uint8Array[]): Uint8Array {
   if (pieces.length === 1) return pieces[0];
@@ -85,11 +91,47 @@ function joined(pieces: Uint8Array[]): Uint8Array {
 }
 
 /**
- * Reads a backup file as JSON without ever holding its whole text: a large
- * account's file is mostly rows, each carrying a copy of the logo, and the
- * text beside the rows parsed from it would double what the page needs. Each
- * entry of a list that is a member of the outer object is decoded and parsed
- * on its own as soon as its last byte is read; the rest of the file (the
+ * The entries of a list of a backup file, held as the file's bytes and parsed
+ * afresh each time they are read (but for rows carrying a logo, kept parsed
+ * with the logo shared between them). Parsed rows take the page's script heap,
+ * which the engine lets grow to about twice what it holds before collecting,
+ * and a restore reads each row only twice (checked, then sent): the bytes,
+ * views into the blocks the file was read in, take the file's size once.
+ */
+export class HeldList implements Iterable<unknown> {
+  /** Bytes, or the parsed row of an entry too long to hold as bytes (`PARSED_BYTES`). */
+  readonly #entries: readonly (Uint8Array | object)[];
+  /** Whether every entry is an object (not a list, text or number). */
+  readonly allObjects: boolean;
+
+  constructor(entries: readonly (Uint8Array | object)[], allObjects: boolean) {
+    this.#entries = entries;
+    this.allObjects = allObjects;
+  }
+
+  get length(): number {
+    return this.#entries.length;
+  }
+
+  *[Symbol.iterator](): Generator<unknown> {
+    const decoder = new TextDecoder();
+    for (const entry of this.#entries)
+      yield entry instanceof Uint8Array ? JSON.parse(decoder.decode(entry)) : entry;
+  }
+
+  /** Written out, or compared, as the list it is. */
+  toJSON(): unknown[] {
+    return [...this];
+  }
+}
+
+/**
+ * Reads a backup file as JSON without ever holding its whole text, nor its
+ * rows parsed: a large account's file is mostly rows, and objects parsed from
+ * them take more than the file, twice over once the engine's heap has grown
+ * around them. Each entry of a list that is a member of the outer object is
+ * parsed on its own as soon as its last byte is read, to refuse a file that
+ * is not JSON, and kept as bytes (a `HeldList`); the rest of the file (the
  * outer object with those lists left empty) is parsed at the end. Text is
  * decoded as reading the file as text does (invalid bytes become U+FFFD, a
  * leading byte-order mark is dropped). Rejects with a SyntaxError when the
@@ -103,7 +145,7 @@ export async function readBackupFile(file: Blob, readBytes = READ_BYTES): Promis
   let escaped = false;
   // The rest of the file, with each outer list cut down to the index of its entries in `lists`.
   const outer: Uint8Array[] = [];
-  const lists: unknown[][] = [];
+  const lists: { entries: (Uint8Array | object)[]; allObjects: boolean }[] = [];
   // Bytes of the list entry being read, while inside an outer list.
   let entry: Uint8Array[] | null = null;
   let entries = 0;
@@ -112,8 +154,7 @@ export async function readBackupFile(file: Blob, readBytes = READ_BYTES): Promis
   // copy would be a string of its own, and the rows would hold the logo once
   // per document.
   const shared = new Map<string, string>();
-  const sharingLongStrings = (row: unknown) => {
-    if (typeof row !== 'object' || row === null || Array.isArray(row)) return row;
+  const sharingLongStrings = (row: object) => {
     const members = row as Record<string, unknown>;
     for (const [key, value] of Object.entries(members)) {
       if (typeof value !== 'string' || value.length < SHARED_CHARS) continue;
@@ -125,14 +166,22 @@ export async function readBackupFile(file: Blob, readBytes = READ_BYTES): Promis
   };
 
   const endEntry = (last: boolean) => {
-    const text = decoder.decode(joined(entry ?? []));
+    const bytes = joined(entry ?? []);
+    const text = decoder.decode(bytes);
     entry = [];
     if (WHITESPACE.test(text)) {
       // Only an empty list has an entry of nothing.
       if (last && entries === 0) return;
       throw new SyntaxError('A list of the backup has an empty entry.');
     }
-    lists[lists.length - 1].push(sharingLongStrings(JSON.parse(text)));
+    const value: unknown = JSON.parse(text);
+    const list = lists[lists.length - 1];
+    if (typeof value !== 'object' || value === null || Array.isArray(value)) {
+      list.allObjects = false;
+      list.entries.push(bytes);
+    } else {
+      list.entries.push(bytes.length > PARSED_BYTES ? sharingLongStrings(value) : bytes);
+    }
     entries += 1;
   };
 
@@ -174,7 +223,7 @@ export async function readBackupFile(file: Blob, readBytes = READ_BYTES): Promis
         if (open.length === 2 && byte === 0x5b && open[0] === 0x7d) {
           flush(at);
           outer.push(new TextEncoder().encode(`[${lists.length}`));
-          lists.push([]);
+          lists.push({ entries: [], allObjects: true });
           from = at + 1;
           entry = [];
           entries = 0;
@@ -199,7 +248,10 @@ export async function readBackupFile(file: Blob, readBytes = READ_BYTES): Promis
   if (lists.length > 0 && typeof doc === 'object' && doc !== null) {
     const members = doc as Record<string, unknown>;
     for (const [key, value] of Object.entries(members)) {
-      if (Array.isArray(value)) members[key] = lists[value[0] as number];
+      if (Array.isArray(value)) {
+        const list = lists[value[0] as number];
+        members[key] = new HeldList(list.entries, list.allObjects);
+      }
     }
   }
   return doc;

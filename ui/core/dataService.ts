@@ -77,8 +77,9 @@ export class DataService implements DataContext {
   ): Promise<listQueries.DocumentListRow[]> {
     return listQueries.listDocumentRows(this, filter);
   }
-  clientCurrencyTotals(): Promise<listQueries.ClientCurrencyTotal[]> {
-    return listQueries.clientCurrencyTotals(this);
+  /** The clients list's rows: a few columns, the invoice count and what is owed per currency. */
+  clientListRows(): Promise<listQueries.ClientListRow[]> {
+    return listQueries.clientListRows(this);
   }
   listPaymentRows(limit: number): Promise<listQueries.PaymentListRow[]> {
     return listQueries.listPaymentRows(this, limit);

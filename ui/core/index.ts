@@ -8,7 +8,7 @@ export * from './auth';
 export * from './dataService';
 export * from './status';
 export type {
-  ClientCurrencyTotal,
+  ClientListRow,
   DocumentListFilter,
   DocumentListRow,
   PaymentListRow,

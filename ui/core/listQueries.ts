@@ -81,34 +81,52 @@ export async function creditedNumbers(ctx: DataContext): Promise<Map<string, str
   return new Map(rows.map((row) => [row.id, row.number]));
 }
 
-/** One client's invoices in one currency, summed by SQLite for the clients list. */
-export interface ClientCurrencyTotal {
-  client_id: string;
-  currency: string;
-  /** Invoices in this currency, drafts included. */
+/**
+ * A client as the clients list shows and searches it, with one currency its
+ * issued invoices still owe in. A client owing in several currencies comes
+ * in as many rows, one after another, the currency of its newest issued
+ * invoice first; one owing nothing comes once, without a currency.
+ */
+export interface ClientListRow {
+  id: string;
+  name: string;
+  company: string;
+  email: string;
+  phone: string;
+  /** Its invoices in every currency, drafts included. */
   invoices: number;
-  /** Issued invoices in this currency; their currencies alone are listed as owed. */
-  issued: number;
-  /** What the issued ones still owe in cents, each overpaid invoice counted as owing nothing. */
-  owed_cents: number;
-  /** The list position of the newest issued one as sortable text, for the currencies' order. */
-  newest: string;
+  currency: string | null;
+  /** Above 0 where there is a currency: what is owed in it in whole cents. */
+  owed_cents: number | null;
 }
 
 /**
- * Sums in whole cents as the page does (each amount rounded to cents first),
- * so ten years of invoices add up without binary drift.
+ * The clients list in one statement: each client's list columns, its invoice
+ * count and what it is owed per currency, so the screen reads a few rows per
+ * client instead of every client's whole row and a row per client and
+ * currency. Sums in whole cents as the page makes them (each amount rounded
+ * to cents first), every overpaid invoice counted as owing nothing.
  */
-export async function clientCurrencyTotals(ctx: DataContext): Promise<ClientCurrencyTotal[]> {
-  return ctx.db.select<ClientCurrencyTotal>(
-    'SELECT client_id, currency, COUNT(*) AS invoices, ' +
-      "SUM(state <> 'Draft') AS issued, " +
-      "SUM(CASE WHEN state <> 'Draft' THEN MAX(0, ROUND(grand_total * 100) - ROUND(amount_paid * 100) - ROUND(credited * 100)) ELSE 0 END) AS owed_cents, " +
+export async function clientListRows(ctx: DataContext): Promise<ClientListRow[]> {
+  const owed =
+    'MAX(0, ROUND(grand_total * 100) - ROUND(amount_paid * 100) - ROUND(credited * 100))';
+  return ctx.db.select<ClientListRow>(
+    'WITH totals AS (SELECT client_id, currency, COUNT(*) AS invoices, ' +
+      `SUM(CASE WHEN state <> 'Draft' THEN ${owed} ELSE 0 END) AS owed_cents, ` +
+      // Fixed-width texts, so the largest is the newest in list order.
       "MAX(CASE WHEN state <> 'Draft' THEN issue_date || created_at || id ELSE '' END) AS newest " +
       `FROM (SELECT client_id, currency, state, grand_total, amount_paid, issue_date, created_at, id, ${JOINED_CREDITED} ` +
       `FROM invoices ${CREDIT_SUMS_JOIN} WHERE user_id = ? AND doc_type = 'invoice' AND client_id IS NOT NULL) ` +
-      'GROUP BY client_id, currency',
-    [ctx.userId, ctx.userId],
+      'GROUP BY client_id, currency), ' +
+      'counts AS (SELECT client_id, SUM(invoices) AS invoices FROM totals GROUP BY client_id) ' +
+      'SELECT c.id, c.name, c.company, c.email, c.phone, COALESCE(counts.invoices, 0) AS invoices, ' +
+      'owing.currency, owing.owed_cents FROM clients c ' +
+      'LEFT JOIN counts ON counts.client_id = c.id ' +
+      'LEFT JOIN totals owing ON owing.client_id = c.id AND owing.owed_cents > 0 ' +
+      // listClients' order, ties as it gives them: it reads the clients in the
+      // order of the (user_id, name) index, case kept, then the order they were added.
+      'WHERE c.user_id = ? ORDER BY c.name COLLATE NOCASE, c.name, c.rowid, owing.newest DESC',
+    [ctx.userId, ctx.userId, ctx.userId],
   );
 }
 

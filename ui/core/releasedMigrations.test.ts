@@ -108,6 +108,10 @@ const RELEASED: readonly (readonly string[])[] = [
   ],
   // version 6
   ['CREATE INDEX IF NOT EXISTS idx_payments_user_list ON payments(user_id, date, created_at, id)'],
+  // version 7
+  [
+    'CREATE INDEX IF NOT EXISTS idx_invoices_user_type_currency ON invoices(user_id, doc_type, currency, issue_date, created_at, id, state, grand_total, amount_paid, due_date, client_id, credit_of)',
+  ],
 ];
 
 /** Everything a statement can see of the schema: the stored texts and every table's columns. */

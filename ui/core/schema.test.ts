@@ -340,6 +340,8 @@ const EXPECTED_INDEXES: Record<string, [string, string[], 0 | 1]> = {
     ],
     0,
   ],
+  idx_invoices_id_user_currency: ['invoices', ['id', 'user_id', 'currency'], 0],
+  idx_recurring_client: ['recurring_schedules', ['client_id'], 0],
 };
 
 const LATEST = MIGRATIONS.length;

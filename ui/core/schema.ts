@@ -161,6 +161,17 @@ export const MIGRATIONS: readonly (readonly string[])[] = [
       'invoices(user_id, doc_type, currency, issue_date, created_at, id, state, grand_total, amount_paid, due_date, client_id, credit_of)',
     ),
   ],
+  [
+    // The register's sums and the chart's received months read every payment's
+    // currency from its document: this answers that lookup without reading the
+    // document's row. Led by the id, it is never offered for a read of an
+    // account's documents, whose plan (and so the order a backup lists them
+    // in) stays as it was.
+    createIndex('idx_invoices_id_user_currency', 'invoices(id, user_id, currency)'),
+    // Deleting a client unlinks its schedules; without this every deletion
+    // read all of the schedules of every account.
+    createIndex('idx_recurring_client', 'recurring_schedules(client_id)'),
+  ],
 ];
 
 const CREATE_MIGRATIONS =

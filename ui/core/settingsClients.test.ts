@@ -304,6 +304,20 @@ describe('clients', () => {
     await repo.deleteClient('no-such-client');
   });
 
+  it('unlink only their own documents and schedules when deleted, each found through an index', async () => {
+    const plan = await server.sql.select<{ detail: string }>(
+      'EXPLAIN QUERY PLAN DELETE FROM clients WHERE id = ? AND user_id = ?',
+      ['someone', 'anyone'],
+    );
+    const unlinks = plan.map((step) => step.detail).filter((d) => /invoices|recurring/.test(d));
+    expect(unlinks.sort()).toEqual([
+      expect.stringContaining('invoices USING COVERING INDEX idx_invoices_client (client_id=?)'),
+      expect.stringContaining(
+        'recurring_schedules USING COVERING INDEX idx_recurring_client (client_id=?)',
+      ),
+    ]);
+  });
+
   it('keep their documents linked when the client row is refused', async () => {
     const repo = await newAccount(server.sql);
     const doc = await repo.saveInvoice(invoiceInput());

@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { createDesktopPlatform, type DesktopPlatformOptions } from './desktop';
 import type { HostInternals, Platform } from './types';
+import { madeStatements } from '../test/madeStatements';
 
 const DB = 'sqlite:invoice-generator.db';
 
@@ -207,6 +208,20 @@ describe('a batch larger than one message', () => {
     expect(sent).toEqual(forty);
     expect(progress.at(-1)).toBe(40);
     expect(progress).toEqual([...progress].sort((a, b) => a - b));
+  });
+
+  it("makes a sequence's statements only as its parts go, never the whole batch ahead", async () => {
+    const { sequence, made } = madeStatements(inserts(forty));
+    const madeAtParts: number[] = [];
+    host.replies['plugin:sql|batch'] = () => {
+      madeAtParts.push(made());
+      return null;
+    };
+    await platform.sql.batch(sequence);
+    expect(madeAtParts.length).toBeGreaterThan(3);
+    expect(madeAtParts[0]).toBeLessThan(20);
+    expect(madeAtParts.at(-1)).toBe(40);
+    expect(host.commands().at(-1)).toBe('plugin:sql|commit');
   });
 
   it('rolls back and rejects with the host text when a part is refused', async () => {

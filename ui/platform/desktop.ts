@@ -8,6 +8,7 @@ import type {
   Sql,
   SqlStatement,
   SqlValue,
+  StatementSequence,
 } from './types';
 import { wellFormedValue } from './wellFormed';
 
@@ -46,6 +47,11 @@ function messageSize(s: HostStatement): number {
   let size = s.query.length + 24;
   for (const v of s.values) size += (typeof v === 'string' ? v.length : 24) + 3;
   return size;
+}
+
+/** The statements as the channel names their members, one at a time as they are sent. */
+function* hostStatements(statements: Iterable<SqlStatement>): Generator<HostStatement> {
+  for (const s of statements) yield { query: s.sql, values: s.params ?? [] };
 }
 
 export interface DesktopPlatformOptions {
@@ -89,10 +95,9 @@ export async function createDesktopPlatform(
     async select<T>(query: string, params?: SqlValue[]) {
       return (await invoke('plugin:sql|select', { db: DB, query, values: params ?? [] })) as T[];
     },
-    async batch(statements: SqlStatement[], options?: BatchOptions) {
-      const listed = statements.map((s) => ({ query: s.sql, values: s.params ?? [] }));
+    async batch(statements: StatementSequence, options?: BatchOptions) {
       await sendBatch(
-        groupsWithin(listed, partChars, messageSize),
+        groupsWithin(hostStatements(statements), partChars, messageSize),
         async (part) => {
           await invoke('plugin:sql|batch', { db: DB, statements: part });
         },

@@ -10,6 +10,7 @@ export type {
   Sql,
   SqlStatement,
   SqlValue,
+  StatementSequence,
 } from './types';
 
 let current: Platform | null = null;

@@ -7,6 +7,16 @@ export interface SqlStatement {
   params?: SqlValue[];
 }
 
+/**
+ * The statements of a batch in order, `length` of them: a list, or statements
+ * made one by one as they are sent, so that a restore's tens of thousands of
+ * rows never sit in the page as statements all at once beside the file they
+ * came from.
+ */
+export interface StatementSequence extends Iterable<SqlStatement> {
+  readonly length: number;
+}
+
 export interface BatchOptions {
   /** Told how many of the statements have been sent, for a batch that takes a while. */
   onProgress?: (sent: number, total: number) => void;
@@ -19,7 +29,7 @@ export interface Sql {
   /** Runs one query and resolves with its rows keyed by column name. */
   select<T = Record<string, unknown>>(sql: string, params?: SqlValue[]): Promise<T[]>;
   /** Runs the statements in order in one transaction: all take effect or none. */
-  batch(statements: SqlStatement[], options?: BatchOptions): Promise<void>;
+  batch(statements: StatementSequence, options?: BatchOptions): Promise<void>;
 }
 
 /** One file-type choice of the save dialog, e.g. { name: 'PDF', extensions: ['pdf'] }. */

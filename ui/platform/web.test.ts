@@ -2,6 +2,7 @@ import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { startTestServer, type TestServer } from '../test/server';
+import { madeStatements } from '../test/madeStatements';
 import { createWebPlatform } from './web';
 
 describe('sql against tarvelo-server', () => {
@@ -151,6 +152,27 @@ describe('a batch larger than one request', () => {
     expect(bodies.filter((b) => b.includes('"batch"')).length).toBeGreaterThan(3);
     expect(sent.filter((s) => s.rows).length).toBeGreaterThan(2);
     expect(sent.reduce((n, s) => n + (s.rows?.length ?? 1), 0)).toBe(statements.length);
+  });
+
+  it("makes a sequence's statements only as its parts go, never the whole batch ahead", async () => {
+    await server.sql.execute('DELETE FROM p');
+    const { sequence, made } = madeStatements(inserts([...Array(40).keys()]));
+    const madeAtParts: number[] = [];
+    const send: typeof fetch = async (input, init) => {
+      if (String(init?.body).includes('"batch"')) madeAtParts.push(made());
+      const headers = new Headers(init?.headers);
+      headers.set('cookie', server.cookie);
+      return fetch(input, { ...init, headers });
+    };
+    const sql = createWebPlatform({ baseUrl: server.baseUrl, fetch: send, partChars: 60 }).sql;
+    const progress: number[] = [];
+    await sql.batch(sequence, { onProgress: (sent, total) => progress.push(sent / total) });
+    expect(await count()).toBe(40);
+    expect(progress.at(-1)).toBe(1);
+    // Parts of a few statements each: at most the next part (and one statement) is made ahead.
+    expect(madeAtParts.length).toBeGreaterThan(5);
+    expect(madeAtParts[0]).toBeLessThan(15);
+    expect(madeAtParts.at(-1)).toBe(40);
   });
 
   it('keeps nothing when a part fails, and leaves the database free', async () => {

@@ -7,6 +7,7 @@ import type {
   Sql,
   SqlStatement,
   SqlValue,
+  StatementSequence,
 } from './types';
 import { wellFormedText, wellFormedValue } from './wellFormed';
 
@@ -50,7 +51,7 @@ function valuesText(params: SqlValue[]): string {
  * list of value lists: the server prepares the text once and runs it for each
  * list, and the text is written once per part instead of once per row.
  */
-function* batchParts(statements: SqlStatement[], limit: number): Generator<Part> {
+function* batchParts(statements: Iterable<SqlStatement>, limit: number): Generator<Part> {
   const sqlTexts = new Map<string, string>();
   const sqlText = (sql: string) => {
     let text = sqlTexts.get(sql);
@@ -68,8 +69,12 @@ function* batchParts(statements: SqlStatement[], limit: number): Generator<Part>
     if (open !== null) pieces.push(']}');
     open = null;
   };
-  for (let i = 0; i < statements.length; i++) {
-    const { sql, params } = statements[i];
+  // One statement ahead, to know whether the next one shares the text.
+  const reading = statements[Symbol.iterator]();
+  let ahead = reading.next();
+  while (!ahead.done) {
+    const { sql, params } = ahead.value;
+    ahead = reading.next();
     const values = valuesText(params ?? []);
     const cost = () => (open === sql ? 0 : sqlText(sql).length + 12) + values.length + 1;
     let added = cost();
@@ -86,7 +91,7 @@ function* batchParts(statements: SqlStatement[], limit: number): Generator<Part>
     } else {
       close();
       if (count > 0) pieces.push(',');
-      if (statements[i + 1]?.sql === sql) {
+      if (!ahead.done && ahead.value.sql === sql) {
         pieces.push(`{"sql":${sqlText(sql)},"rows":[`, values);
         open = sql;
       } else {
@@ -175,7 +180,7 @@ export function createWebPlatform(options: WebPlatformOptions = {}): Platform {
     async select<T>(query: string, params?: SqlValue[]) {
       return (await request({ mode: 'all', sql: query, params: params ?? [] })) as T[];
     },
-    async batch(statements: SqlStatement[], options: BatchOptions = {}) {
+    async batch(statements: StatementSequence, options: BatchOptions = {}) {
       await sendBatch(
         batchParts(statements, partChars),
         async (part) => {

@@ -1,41 +1,53 @@
 import { useMemo } from 'react';
 import { formatMoney } from '../core';
-import type { ClientCurrencyTotal, ClientRow } from '../core';
-import { ConfirmDialog, EmptyState, Icon, navigate, showToast, useApp, useLoad } from '../shell';
+import type { ClientRow } from '../core';
+import {
+  ConfirmDialog,
+  EmptyState,
+  errorMessage,
+  Icon,
+  navigate,
+  showToast,
+  useApp,
+  useLoad,
+} from '../shell';
 import { Layout } from '../shell/Layout';
 import { CatalogueCard } from './catalogue/CatalogueCard';
 import { NewButton } from './catalogue/NewButton';
 import { useCatalogue } from './catalogue/useCatalogue';
 import { ClientAvatar } from './clients/ClientAvatar';
 import { ClientForm } from './clients/ClientForm';
-import { clientMatches, summariesFromTotals } from './clients/clientFigures';
+import { clientEntries, clientMatches, type ClientListEntry } from './clients/clientFigures';
 import { SpacerRow, useRowWindow } from './lists/rowWindow';
 import './clients/clients.css';
 
-interface Loaded {
-  clients: ClientRow[];
-  totals: ClientCurrencyTotal[];
-}
-
 export function Clients() {
   const { repo, version, bump } = useApp();
-  const { search, setSearch, term, editing, setEditing, deleting, setDeleting } =
-    useCatalogue<ClientRow>();
+  const { search, setSearch, term, editing, setEditing, deleting, setDeleting } = useCatalogue<
+    ClientRow,
+    ClientListEntry
+  >();
 
   // A failed load keeps the spinner; the next version change tries again.
-  const data = useLoad(async (): Promise<Loaded> => {
-    const [clients, totals] = await Promise.all([repo.listClients(), repo.clientCurrencyTotals()]);
-    return { clients, totals };
-  }, [repo, version]);
-
-  const summaries = useMemo(() => summariesFromTotals(data?.totals ?? []), [data]);
+  const clients = useLoad(async () => clientEntries(await repo.clientListRows()), [repo, version]);
   const shown = useMemo(
-    () => (data?.clients ?? []).filter((c) => clientMatches(c, term)),
-    [data, term],
+    () => (clients ?? []).filter((c) => clientMatches(c, term)),
+    [clients, term],
   );
   const view = useRowWindow(shown.length);
 
-  async function remove(client: ClientRow) {
+  // The list reads only what it shows; the form gets the whole client, as stored now.
+  async function edit(id: string) {
+    try {
+      const client = await repo.getClient(id);
+      if (client) setEditing(client);
+      else showToast('Client not found.', 'error');
+    } catch (error) {
+      showToast(errorMessage(error), 'error');
+    }
+  }
+
+  async function remove(client: ClientListEntry) {
     await repo.deleteClient(client.id);
     showToast('Client deleted');
     bump();
@@ -58,8 +70,7 @@ export function Clients() {
         <tbody ref={view.bodyRef}>
           <SpacerRow height={view.before} columns={5} />
           {shown.slice(view.start, view.end).map((client, i) => {
-            const summary = summaries.get(client.id);
-            const owing = (summary?.outstanding ?? []).filter((o) => o.amount > 0);
+            const { owing } = client;
             return (
               <tr
                 key={client.id}
@@ -83,7 +94,7 @@ export function Clients() {
                     {client.phone ? <span className="cell-sub">{client.phone}</span> : null}
                   </div>
                 </td>
-                <td className="table-money">{summary?.invoices ?? 0}</td>
+                <td className="table-money">{client.invoices}</td>
                 <td className="table-money" data-testid="client-outstanding">
                   {owing.length === 0 ? (
                     <span className="faint">—</span>
@@ -96,35 +107,37 @@ export function Clients() {
                   )}
                 </td>
                 <td className="cell-actions" onClick={(e) => e.stopPropagation()}>
-                  <button
-                    type="button"
-                    className="btn btn-icon"
-                    title="New invoice"
-                    aria-label="New invoice"
-                    onClick={() =>
-                      navigate(`/invoices/new?client=${encodeURIComponent(client.id)}`)
-                    }
-                  >
-                    <Icon name="plus" />
-                  </button>
-                  <button
-                    type="button"
-                    className="btn btn-icon"
-                    title="Edit"
-                    aria-label="Edit"
-                    onClick={() => setEditing(client)}
-                  >
-                    <Icon name="edit" />
-                  </button>
-                  <button
-                    type="button"
-                    className="btn btn-icon danger icon-red"
-                    title="Delete"
-                    aria-label="Delete"
-                    onClick={() => setDeleting(client)}
-                  >
-                    <Icon name="trash" />
-                  </button>
+                  <div className="row-actions">
+                    <button
+                      type="button"
+                      className="btn btn-icon"
+                      title="New invoice"
+                      aria-label="New invoice"
+                      onClick={() =>
+                        navigate(`/invoices/new?client=${encodeURIComponent(client.id)}`)
+                      }
+                    >
+                      <Icon name="plus" />
+                    </button>
+                    <button
+                      type="button"
+                      className="btn btn-icon"
+                      title="Edit"
+                      aria-label="Edit"
+                      onClick={() => void edit(client.id)}
+                    >
+                      <Icon name="edit" />
+                    </button>
+                    <button
+                      type="button"
+                      className="btn btn-icon danger icon-red"
+                      title="Delete"
+                      aria-label="Delete"
+                      onClick={() => setDeleting(client)}
+                    >
+                      <Icon name="trash" />
+                    </button>
+                  </div>
                 </td>
               </tr>
             );
@@ -147,7 +160,7 @@ export function Clients() {
         noun="clients"
         search={search}
         onSearch={setSearch}
-        loaded={data !== null}
+        loaded={clients !== null}
         shownCount={shown.length}
         empty={
           <EmptyState

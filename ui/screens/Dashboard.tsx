@@ -46,14 +46,19 @@ interface Loaded {
 }
 
 /**
- * What the cards, chart and overdue list show, with the currency they were
- * summed in: after a switch they keep it until the new sums arrive.
+ * What the cards and overdue list show, with the currency they were summed
+ * in: after a switch they keep it until the new sums arrive.
  */
 interface CurrencyFigures {
   currency: string;
   figures: Figures;
-  months: MonthSum[];
   overdue: OverdueEntry[];
+}
+
+/** The chart's months, summed apart: the dearest sums, drawn when they come. */
+interface ChartMonths {
+  currency: string;
+  months: MonthSum[];
 }
 
 export function Dashboard() {
@@ -62,6 +67,7 @@ export function Dashboard() {
   const [data, setData] = useState<Loaded | null>(null);
   const [currency, setCurrency] = useState(defaultCurrency);
   const [shown, setShown] = useState<CurrencyFigures | null>(null);
+  const [chart, setChart] = useState<ChartMonths | null>(null);
   const today = todayIso();
 
   useEffect(() => {
@@ -87,23 +93,36 @@ export function Dashboard() {
     };
   }, [repo, version, defaultCurrency]);
 
-  // SQLite sums the shown currency; the month window moves with the calendar date.
+  // SQLite sums the shown currency.
   useEffect(() => {
     let alive = true;
-    const months = chartMonths(new Date());
     Promise.all([
       repo.invoiceSums(currency, today),
-      repo.monthSums(currency, months[0].key, months[months.length - 1].key, PAYMENT_LIMIT),
       repo.overdueRows(currency, today, OVERDUE_SHOWN),
     ]).then(
-      ([sums, monthCents, overdueRows]) => {
+      ([sums, overdueRows]) => {
         if (!alive) return;
         setShown({
           currency,
           figures: figuresFromSums(sums),
-          months: monthsFromSums(monthCents, new Date()),
           overdue: overdueRows.map((row) => overdueEntry(row, today)),
         });
+      },
+      () => undefined,
+    );
+    return () => {
+      alive = false;
+    };
+  }, [repo, version, currency, today]);
+
+  // Asked for last, so the figures above it come first; its card keeps its
+  // height while the months are on their way. The window moves with the date.
+  useEffect(() => {
+    let alive = true;
+    const months = chartMonths(new Date());
+    repo.monthSums(currency, months[0].key, months[months.length - 1].key, PAYMENT_LIMIT).then(
+      (monthCents) => {
+        if (alive) setChart({ currency, months: monthsFromSums(monthCents, new Date()) });
       },
       () => undefined,
     );
@@ -156,7 +175,7 @@ export function Dashboard() {
           <StatCards figures={shown.figures} currency={shown.currency} />
           <RecurringMade rows={data.made} />
           <OverdueInvoices entries={shown.overdue} count={shown.figures.overdueCount} />
-          <RevenueCard months={shown.months} currency={shown.currency} />
+          <RevenueCard chart={chart} currency={chart?.currency ?? shown.currency} />
           <div className="grid-dash dash-lists">
             <RecentInvoices invoices={data.invoices} />
             <RecentPayments payments={data.payments} />

@@ -1,5 +1,5 @@
 import { balanceDue, toCents } from '../../core';
-import type { ClientCurrencyTotal, DocumentListRow } from '../../core';
+import type { ClientListRow, DocumentListRow } from '../../core';
 
 /** One amount in one currency; lists of these keep the order currencies first appear in. */
 export interface CurrencyAmount {
@@ -57,30 +57,28 @@ export function clientSummaries(rows: readonly Row[]): Map<string, ClientSummary
   return byClient;
 }
 
-/** The same summaries from the per-client, per-currency totals SQLite sums. */
-export function summariesFromTotals(
-  totals: readonly ClientCurrencyTotal[],
-): Map<string, ClientSummary> {
-  const byClient = new Map<string, { invoices: number; owed: ClientCurrencyTotal[] }>();
-  for (const total of totals) {
-    let entry = byClient.get(total.client_id);
-    if (!entry) {
-      entry = { invoices: 0, owed: [] };
-      byClient.set(total.client_id, entry);
+/** A client as its list row shows it: what is searched, counted and owed. */
+export interface ClientListEntry extends Pick<
+  ClientListRow,
+  'id' | 'name' | 'company' | 'email' | 'phone' | 'invoices'
+> {
+  /** Only the currencies still owed in, the newest issued invoice's first. */
+  owing: CurrencyAmount[];
+}
+
+/** The clients list from its rows, each client's currencies folded into its one entry. */
+export function clientEntries(rows: readonly ClientListRow[]): ClientListEntry[] {
+  const entries: ClientListEntry[] = [];
+  let last: ClientListEntry | undefined;
+  for (const { currency, owed_cents, ...client } of rows) {
+    if (last?.id !== client.id) {
+      last = { ...client, owing: [] };
+      entries.push(last);
     }
-    entry.invoices += total.invoices;
-    if (total.issued > 0) entry.owed.push(total);
+    if (currency !== null && owed_cents !== null)
+      last.owing.push({ currency, amount: owed_cents / 100 });
   }
-  const summaries = new Map<string, ClientSummary>();
-  for (const [clientId, entry] of byClient) {
-    // The newest issued invoice first, as in the list order.
-    entry.owed.sort((a, b) => (a.newest < b.newest ? 1 : a.newest > b.newest ? -1 : 0));
-    summaries.set(clientId, {
-      invoices: entry.invoices,
-      outstanding: entry.owed.map((t) => ({ currency: t.currency, amount: t.owed_cents / 100 })),
-    });
-  }
-  return summaries;
+  return entries;
 }
 
 /** Invoiced, paid and outstanding per currency over a client's issued invoices (quotations and drafts left out). */

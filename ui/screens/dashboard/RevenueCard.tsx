@@ -2,11 +2,12 @@ import type { MonthSum } from './figures';
 import { RevenueChart } from './RevenueChart';
 
 export interface RevenueCardProps {
-  months: MonthSum[];
+  /** Null while the months are being summed: the chart's place stays empty at its height. */
+  chart: { months: MonthSum[] } | null;
   currency: string;
 }
 
-export function RevenueCard({ months, currency }: RevenueCardProps) {
+export function RevenueCard({ chart, currency }: RevenueCardProps) {
   return (
     <section className="card dash-chart-card" aria-label="Revenue">
       <div className="card-head">
@@ -26,7 +27,11 @@ export function RevenueCard({ months, currency }: RevenueCardProps) {
         </div>
       </div>
       <div className="dash-chart-body">
-        <RevenueChart months={months} currency={currency} />
+        {chart ? (
+          <RevenueChart months={chart.months} currency={currency} />
+        ) : (
+          <div className="revenue-chart" aria-busy="true" />
+        )}
       </div>
     </section>
   );

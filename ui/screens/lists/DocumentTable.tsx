@@ -1,8 +1,6 @@
 import { memo } from 'react';
-import { balanceDue, documentStatus, formatDate, formatMoney } from '../../core';
 import type { DocType, DocumentListRow } from '../../core';
-import { StatusBadge, navigate } from '../../shell';
-import { RowAction } from './RowAction';
+import { DocumentRow } from './DocumentRow';
 
 export interface DocumentTableProps {
   rows: DocumentListRow[];
@@ -47,53 +45,21 @@ export const DocumentTable = memo(function DocumentTable({
           </tr>
         </thead>
         <tbody>
-          {rows.map((row) => (
-            <tr
-              key={row.id}
-              className="clickable"
-              data-testid="doc-row"
-              onClick={() => navigate(`/invoices/${row.id}`)}
-            >
-              <td className="cell-strong">{row.number}</td>
-              <td className="cell-client">
-                <div>{row.client_name}</div>
-                {row.client_company ? <div className="cell-sub">{row.client_company}</div> : null}
-              </td>
-              <td className="muted hide-narrow cell-date">{formatDate(row.issue_date)}</td>
-              <td className="muted hide-narrow cell-date">
-                {credits ? (numbers?.get(row.credit_of ?? '') ?? '—') : formatDate(row.due_date)}
-              </td>
-              <td>
-                <StatusBadge status={documentStatus(row, today)} />
-              </td>
-              <td className="table-money cell-strong">
-                {formatMoney(row.grand_total, row.currency)}
-              </td>
-              {invoices ? (
-                <td className="table-money hide-narrow">
-                  {formatMoney(balanceDue(row), row.currency)}
-                </td>
-              ) : null}
-              <td className="cell-actions">
-                <div className={credits ? 'row-actions row-actions-4' : 'row-actions'}>
-                  <RowAction
-                    icon="eye"
-                    label="View"
-                    onClick={() => navigate(`/invoices/${row.id}`)}
-                  />
-                  <RowAction
-                    icon="edit"
-                    label="Edit"
-                    onClick={() => navigate(`/invoices/${row.id}/edit`)}
-                  />
-                  {credits ? null : (
-                    <RowAction icon="copy" label="Duplicate" onClick={() => onDuplicate(row)} />
-                  )}
-                  <RowAction icon="download" label="Download PDF" onClick={() => onDownload(row)} />
-                  <RowAction icon="trash" label="Delete" danger onClick={() => onDelete(row)} />
-                </div>
-              </td>
-            </tr>
+          {/* Rows are matched by their place, not their document: a search
+              puts other documents on most places, and a row that only
+              changes its texts keeps its cells and buttons, which costs a
+              fraction of building them again. */}
+          {rows.map((row, place) => (
+            <DocumentRow
+              key={place}
+              row={row}
+              kind={docType}
+              today={today}
+              credited={credits ? numbers?.get(row.credit_of ?? '') : undefined}
+              onDuplicate={onDuplicate}
+              onDownload={onDownload}
+              onDelete={onDelete}
+            />
           ))}
         </tbody>
       </table>

@@ -4,8 +4,18 @@ import { useLayoutEffect, useRef, useState, type RefObject } from 'react';
 const WHOLE = 120;
 /** Rows drawn beyond the visible ones on each side, so quick scrolling and Tab find rows there. */
 const OVERSCAN = 15;
-/** Drawn before the first measure, which comes before the first paint. */
-const FIRST = 40;
+/**
+ * The drawn rows stay as they are while at least this many rows are drawn
+ * beyond the visible ones on each side and no more than twice OVERSCAN: a
+ * redraw then comes every few rows scrolled, and the first rows drawn
+ * before any measure usually serve as they are.
+ */
+const AHEAD = 5;
+/**
+ * The lowest height of a row: before the first measure (which comes before
+ * the first paint) a window's height of such rows is drawn, and AHEAD more.
+ */
+const LOWEST_ROW = 40;
 
 export interface RowWindow {
   /** Goes on the table's tbody: the window is measured from where it starts. */
@@ -29,7 +39,10 @@ const clamp = (n: number, low: number, high: number) => Math.min(high, Math.max(
 export function useRowWindow(count: number): RowWindow {
   const bodyRef = useRef<HTMLTableSectionElement>(null);
   const rowHeight = useRef(48);
-  const [range, setRange] = useState<readonly [number, number]>([0, FIRST]);
+  const [range, setRange] = useState<readonly [number, number]>(() => [
+    0,
+    Math.ceil(window.innerHeight / LOWEST_ROW) + AHEAD,
+  ]);
   const windowed = count > WHOLE;
 
   useLayoutEffect(() => {
@@ -46,13 +59,16 @@ export function useRowWindow(count: number): RowWindow {
         if (span > 0) rowHeight.current = span / rows.length;
       }
       const top = body.getBoundingClientRect().top;
-      const start = clamp(Math.floor(-top / rowHeight.current) - OVERSCAN, 0, count);
-      const end = clamp(
-        Math.ceil((window.innerHeight - top) / rowHeight.current) + OVERSCAN,
-        start,
-        count,
-      );
-      setRange((r) => (r[0] === start && r[1] === end ? r : [start, end]));
+      const first = Math.floor(-top / rowHeight.current);
+      const last = Math.ceil((window.innerHeight - top) / rowHeight.current);
+      const start = clamp(first - OVERSCAN, 0, count);
+      const end = clamp(last + OVERSCAN, start, count);
+      setRange((r) => {
+        const covered =
+          r[0] <= clamp(first - AHEAD, 0, count) && r[1] >= clamp(last + AHEAD, 0, count);
+        const lean = r[0] >= start - OVERSCAN && r[1] <= end + OVERSCAN;
+        return covered && lean ? r : [start, end];
+      });
     };
     const schedule = () => {
       if (!frame) frame = requestAnimationFrame(measure);

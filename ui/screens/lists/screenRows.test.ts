@@ -7,7 +7,7 @@ import { generateAccount, scaledSize } from '../../../bench/generate/account';
 import { DataService } from '../../core/dataService';
 import type { DocumentListRow, InvoiceDoc, InvoiceListRow } from '../../core';
 import { invoiceInput, item, newAccount, setUpMigratedServer } from '../../test/dataCore';
-import { clientSummaries, currencyTotals, summariesFromTotals } from '../clients/clientFigures';
+import { clientEntries, clientSummaries, currencyTotals } from '../clients/clientFigures';
 import {
   chartMonths,
   chartStart,
@@ -30,6 +30,7 @@ import {
   type PaymentFilters,
 } from '../payments/paymentFilter';
 import { toCents } from '../../core';
+import type { SqlValue } from '../../platform';
 
 const server = setUpMigratedServer();
 
@@ -121,8 +122,21 @@ async function expectScreensAgree(repo: DataService): Promise<void> {
   await expectPagesAgree(repo, old, everyPayment);
 
   // Clients read sums per client and currency; a profile only its client's documents.
-  expect(summariesFromTotals(await repo.clientCurrencyTotals())).toEqual(clientSummaries(old));
-  for (const client of await repo.listClients()) {
+  // The list shows each client's count and only the currencies still owed in.
+  const clients = await repo.listClients();
+  const summaries = clientSummaries(old);
+  expect(clientEntries(await repo.clientListRows())).toEqual(
+    clients.map(({ id, name, company, email, phone }) => ({
+      id,
+      name,
+      company,
+      email,
+      phone,
+      invoices: summaries.get(id)?.invoices ?? 0,
+      owing: (summaries.get(id)?.outstanding ?? []).filter((o) => o.amount > 0),
+    })),
+  );
+  for (const client of clients) {
     const docs = await repo.listDocumentRows({ clientId: client.id });
     const before = old.filter((row) => row.client_id === client.id);
     expect(docs).toEqual(before);
@@ -294,6 +308,26 @@ describe('narrow list rows against the whole document list', () => {
     // Before the chart's first month: counted nowhere on the chart.
     await repo.addPayment(b.id, { amount: 5, date: '2024-06-30', method: 'Cash' });
     await credit(b, item({ unit_price: 0.33 }));
+    // More clients of one name but for its letters' case, none with invoices,
+    // added in the reverse order of their ids: the order they were added settles the tie.
+    for (const [id, name] of [
+      ['client-4', 'ann lee'],
+      ['client-3', 'ANN LEE'],
+      ['client-2', 'Ann Lee'],
+      ['client-1', 'Ann Lee'],
+    ]) {
+      await server.sql.execute(
+        'INSERT INTO clients (id, user_id, name, email, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?)',
+        [
+          id,
+          repo.userId,
+          name,
+          `${id}@example.com`,
+          '2025-01-01T00:00:00.000Z',
+          '2025-01-01T00:00:00.000Z',
+        ],
+      );
+    }
     await expectScreensAgree(repo);
   });
 
@@ -341,6 +375,32 @@ describe('narrow list rows against the whole document list', () => {
       expect(sums.map((r) => ({ currency: r.currency, amount: r.cents / 100 }))).toEqual(
         receivedPerCurrency(expected),
       );
+    }
+  });
+
+  it("read each payment's currency from an index, never from its document's row", async () => {
+    const repo = await newAccount(server.sql);
+    const sent: [string, SqlValue[]][] = [];
+    const recording = {
+      ...server.sql,
+      select: <T>(query: string, params: SqlValue[] = []) => {
+        sent.push([query, params]);
+        return server.sql.select<T>(query, params);
+      },
+    };
+    const reading = new DataService(recording, repo.userId);
+    await reading.paymentSums(PAYMENT_FILTERS[0], 100000);
+    await reading.monthSums('USD', '2024-07', '2025-06', 5000);
+    expect(sent).toHaveLength(2);
+    for (const [query, params] of sent) {
+      const plan = await server.sql.select<{ detail: string }>(
+        `EXPLAIN QUERY PLAN ${query}`,
+        params,
+      );
+      const lookups = plan.map((step) => step.detail).filter((d) => /^SEARCH i /.test(d));
+      expect(lookups.length).toBeGreaterThan(0);
+      for (const lookup of lookups)
+        expect(lookup).toContain('USING COVERING INDEX idx_invoices_id_user_currency');
     }
   });
 
