@@ -4,6 +4,7 @@ under Xvfb, launches alternating so a burst of load falls on both:
 
   sign-in painted   launch -> the screen shows the settled sign-in screen
                     (the picture a first, long launch of the same kind left)
+  processor time    user + system time of the tree at that moment
   footprint         the launched process tree's pages once painted, each
                     physical page counted once (what the tree holds on its own)
   round trip        `SELECT 1` through the channel, batches of sequential calls
@@ -182,6 +183,20 @@ def _pss_kib(pid):
     return 0
 
 
+def cpu_seconds(pid):
+    """Processor time the tree has used so far (user and system, its living
+    processes): the work behind a paint, which a loaded machine stretches far
+    less than the wall time."""
+    ticks = 0
+    for member in descendants(pid):
+        try:
+            fields = Path(f"/proc/{member}/stat").read_text().rsplit(")", 1)[1].split()
+            ticks += int(fields[11]) + int(fields[12])
+        except (OSError, IndexError):
+            pass
+    return ticks / os.sysconf("SC_CLK_TCK")
+
+
 def stop(process):
     if process.poll() is None:
         process.terminate()
@@ -198,7 +213,7 @@ class Variant:
     def __init__(self, name, command, env):
         self.name, self.command, self.env = name, command, env
         self.reference = None
-        self.paint, self.footprint = [], []
+        self.paint, self.footprint, self.cpu = [], [], []
 
     def launch(self, screen, settle):
         empty = screen.grab()
@@ -213,6 +228,7 @@ class Variant:
             while time.monotonic() < deadline:
                 if differing(screen.grab(), self.reference) <= MAX_DIFFERING:
                     painted = time.monotonic() - started
+                    self.cpu.append(cpu_seconds(process.pid))
                     time.sleep(1.5)  # what the idle window holds, not its start-up peak
                     self.paint.append(painted)
                     self.footprint.append(footprint_mib(process.pid))
@@ -249,6 +265,19 @@ def parse_variant(text):
     if not label or any(len(p) != 2 for p in pairs):
         raise argparse.ArgumentTypeError(f"not LABEL:VAR=VALUE[,VAR=VALUE...]: {text}")
     return label, dict(pairs)
+
+
+def session_bus():
+    """A session bus of its own when there is none, as a desktop session has:
+    without one, GLib starts `dbus-launch` to look for a bus each time a
+    process first asks for it (GTK does when the web-view sets up its drag
+    targets, and the network process), which no user's desktop pays."""
+    if os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+        return None
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    os.environ["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+    return bus
 
 
 def chromium_variant(address, root):
@@ -335,6 +364,7 @@ def main():
 
     print(f"load average: {os.getloadavg()[0]:.2f} {os.getloadavg()[1]:.2f} {os.getloadavg()[2]:.2f}", flush=True)
     root = tempfile.mkdtemp(prefix="tarvelo-bench-desktop-")
+    bus = session_bus()
     server = subprocess.Popen([options.server, "--port", "0", "--db", str(Path(root) / "server.db")],
                               stdout=subprocess.PIPE, text=True)
     try:
@@ -354,6 +384,7 @@ def main():
             if variant.paint and chromium.paint:
                 line("launch -> sign-in painted", [s * 1000 for s in variant.paint],
                      [s * 1000 for s in chromium.paint], "ms")
+                line("processor time until painted", variant.cpu, chromium.cpu, "s")
                 line("footprint (pages of the tree)", variant.footprint, chromium.footprint, "MiB")
         bare_ms, window_ms = round_trips(options.webdriver_host, options.bare, options.calls, options.launches)
         print(f"{'':<34} {'window':>14} {'bare handler':>14} {'ratio':>7}")
@@ -363,6 +394,8 @@ def main():
             print(f"round trip failed: window {window_ms!r}, bare {bare_ms!r}")
     finally:
         stop(server)
+        if bus:
+            stop(bus)
         for folder in [root] + TEMPORARY:
             shutil.rmtree(folder, ignore_errors=True)
     print(f"load average: {os.getloadavg()[0]:.2f} {os.getloadavg()[1]:.2f} {os.getloadavg()[2]:.2f}", flush=True)

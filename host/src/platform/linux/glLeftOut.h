@@ -14,8 +14,8 @@ struct GlLeftOut {
 };
 
 // Before any thread starts and before gtk_init_check: GDK skips its GL probe,
-// and this process's EGL sees no driver, while the environment the web process
-// inherits keeps the machine's EGL drivers.
+// and under X11 this process's EGL sees no driver, while the environment the
+// web process inherits keeps the machine's EGL drivers.
 [[nodiscard]] GlLeftOut leave_gl_out_of_window_process();
 
 // After gtk_init_check: programs started later (the web process, a link's
