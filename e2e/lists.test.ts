@@ -70,12 +70,13 @@ describe('invoice list', () => {
   );
 
   it('draws a document the same at any place, with its own actions, as a search moves it', async () => {
-    // Rows keep their elements by place and take the next document's texts.
+    // Rows keep their elements by place and take the next document's texts;
+    // only the row's index for screen readers tells the places apart.
     await expectNumbers(page, ['INV-0004', 'INV-0003', 'INV-0002', '2024/17', 'INV-0001']);
     const drawn = async (place: number) =>
       rows(page)
         .nth(place)
-        .evaluate((row) => row.outerHTML);
+        .evaluate((row) => `${row.className} ${row.innerHTML}`);
     const atOwnPlace = await Promise.all([3, 4].map(drawn));
     for (const [term, number, own] of [
       ['2024/', '2024/17', atOwnPlace[0]],
@@ -381,19 +382,73 @@ describe('paging', () => {
     page = await openAs(browser(), server(), account, '/invoices');
   });
 
-  it('shows 50 rows at a time and says how many are left', async () => {
-    await see(rows(page)).toHaveCount(50);
+  /** How many rows the table holds for screen readers, drawn or not (its header is one). */
+  const listed = () => page.locator('table.doc-table');
+
+  it('shows 50 rows at a time, drawing those near the view, and says how many are left', async () => {
+    await see(listed()).toHaveAttribute('aria-rowcount', '51');
+    await see(rows(page).first()).toBeVisible();
+    expect(await rows(page).count()).toBeLessThan(30);
     await page.getByRole('button', { name: 'Show more (70 left)' }).click();
-    await see(rows(page)).toHaveCount(100);
+    await see(listed()).toHaveAttribute('aria-rowcount', '101');
     await page.getByRole('button', { name: 'Show more (20 left)' }).click();
-    await see(rows(page)).toHaveCount(120);
+    await see(listed()).toHaveAttribute('aria-rowcount', '121');
     await see(page.getByRole('button', { name: /^Show more/ })).toHaveCount(0);
+    // Scrolled to the end, the last row is drawn and the drawn rows are consecutive.
+    await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
+    await see(page.locator('tr[aria-rowindex="121"] td').first()).toHaveText('INV-0001');
+    const indexes = await rows(page).evaluateAll((drawn) =>
+      drawn.map((tr) => Number(tr.getAttribute('aria-rowindex'))),
+    );
+    expect(indexes).toEqual(indexes.map((_, i) => indexes[0] + i));
+    await page.evaluate(() => window.scrollTo(0, 0));
+  });
+
+  it('reaches every row with Tab, in order, and keeps the page where the focus is', async () => {
+    const tab = await openAs(browser(), server(), account, '/invoices');
+    await see(tab.locator('table.doc-table')).toHaveAttribute('aria-rowcount', '51');
+    await rows(tab).first().getByRole('button', { name: 'View' }).focus();
+    const seen: string[] = [];
+    // Five buttons a row: each row's View, then its other four, then the next row.
+    for (let i = 0; i < 50 * 5; i += 1) {
+      const where = await tab.evaluate(() => {
+        const focused = document.activeElement;
+        const row = focused?.closest('tr');
+        const box = focused?.getBoundingClientRect();
+        const inView = !!box && box.top >= 0 && box.bottom <= window.innerHeight;
+        return `${row?.getAttribute('aria-rowindex')} ${focused?.getAttribute('aria-label')} ${inView}`;
+      });
+      if (i % 5 === 0) seen.push(where);
+      else expect(where).toMatch(/ true$/);
+      await tab.keyboard.press('Tab');
+    }
+    expect(seen).toEqual(Array.from({ length: 50 }, (_, i) => `${i + 2} View true`));
+    // After the last row's buttons, Tab leaves the table for the button below it.
+    expect(await tab.evaluate(() => document.activeElement?.textContent)).toBe(
+      'Show more (70 left)',
+    );
+    // Deleted from the keyboard, the last row's place keeps the focus, now on the next document.
+    await tab.keyboard.press('Shift+Tab');
+    await tab.keyboard.press('Enter');
+    const dialog = tab.getByRole('dialog');
+    await see(dialog.getByText('Delete INV-0071?')).toBeVisible();
+    await dialog.getByRole('button', { name: 'Delete' }).press('Enter');
+    await see(tab.getByRole('button', { name: 'Show more (69 left)' })).toBeVisible();
+    await expect
+      .poll(() =>
+        tab.evaluate(() => {
+          const row = document.activeElement?.closest('tr');
+          return `${row?.getAttribute('aria-rowindex')} ${row?.cells[0].textContent} ${document.activeElement?.getAttribute('aria-label')}`;
+        }),
+      )
+      .toBe('51 INV-0070 Delete');
+    await tab.context().close();
   });
 
   it('keeps the shown count when the search changes, and exports every filtered row', async () => {
     await page.getByLabel('Search').fill('client 1');
-    // Client 1, 10-19 and 100-120: 32 rows, all drawn since 150 may be shown now.
-    await see(rows(page)).toHaveCount(32);
+    // Client 1, 10-19 and 100-120: 32 rows, all listed since 150 may be shown now.
+    await see(listed()).toHaveAttribute('aria-rowcount', '33');
     const file = await downloadFrom(page, () =>
       page.getByRole('button', { name: 'Export CSV' }).click(),
     );
@@ -405,7 +460,7 @@ describe('paging', () => {
     const narrow = await openAs(browser(), server(), account, '/invoices', {
       viewport: { width: 700, height: 800 },
     });
-    await see(rows(narrow)).toHaveCount(50);
+    await see(narrow.locator('table.doc-table')).toHaveAttribute('aria-rowcount', '51');
     const shown = await narrow
       .locator('thead th')
       .evaluateAll((cells) =>

@@ -6,6 +6,8 @@ import { RowAction } from './RowAction';
 
 export interface DocumentRowProps {
   row: DocumentListRow;
+  /** Its place in the list from 0: screen readers count the rows left undrawn. */
+  place: number;
   /** The invoice list shows a balance; the credit-note list the credited invoice and no duplicate. */
   kind: DocType;
   today: string;
@@ -28,6 +30,7 @@ function sameFields(a: DocumentListRow, b: DocumentListRow): boolean {
 
 function sameProps(a: DocumentRowProps, b: DocumentRowProps): boolean {
   return (
+    a.place === b.place &&
     a.kind === b.kind &&
     a.today === b.today &&
     a.credited === b.credited &&
@@ -45,6 +48,7 @@ function sameProps(a: DocumentRowProps, b: DocumentRowProps): boolean {
  */
 export const DocumentRow = memo(function DocumentRow({
   row,
+  place,
   kind,
   today,
   credited,
@@ -55,7 +59,7 @@ export const DocumentRow = memo(function DocumentRow({
   const credits = kind === 'credit_note';
   const open = () => navigate(`/invoices/${row.id}`);
   return (
-    <tr className="clickable" data-testid="doc-row" onClick={open}>
+    <tr className="clickable" data-testid="doc-row" aria-rowindex={place + 2} onClick={open}>
       <td className="cell-strong">
         {/* A cell ignores a maximum width; a box inside it keeps to one. Only
             long numbers get it: its clip costs paint work in every row. */}

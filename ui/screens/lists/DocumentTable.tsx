@@ -1,6 +1,7 @@
 import { memo } from 'react';
 import type { DocType, DocumentListRow } from '../../core';
 import { DocumentRow } from './DocumentRow';
+import { SpacerRow, useRowWindow, type RowWindowShape } from './rowWindow';
 
 export interface DocumentTableProps {
   rows: DocumentListRow[];
@@ -12,6 +13,14 @@ export interface DocumentTableProps {
   /** Document numbers by id, for the invoice each credit note credits. */
   numbers?: ReadonlyMap<string, string>;
 }
+
+/**
+ * A search redraws every drawn row, so only the rows near the view are drawn,
+ * however short the list: a page of 50 shows about a dozen at a time. Rows
+ * are at least 48 px high (their buttons and padding), so the first drawing
+ * before any measure covers the view without many to spare.
+ */
+const DOCUMENT_WINDOW: RowWindowShape = { whole: 0, overscan: 6, ahead: 2, lowestRow: 48 };
 
 /** Drawn again only when its rows or handlers change, not on every key typed in the search. */
 export const DocumentTable = memo(function DocumentTable({
@@ -25,11 +34,13 @@ export const DocumentTable = memo(function DocumentTable({
 }: DocumentTableProps) {
   const invoices = docType === 'invoice';
   const credits = docType === 'credit_note';
+  const view = useRowWindow(rows.length, DOCUMENT_WINDOW);
+  const columns = invoices ? 8 : 7;
   return (
     <div className="table-wrap">
-      <table className="table doc-table">
+      <table className="table doc-table" aria-rowcount={rows.length + 1}>
         <thead>
-          <tr>
+          <tr aria-rowindex={1}>
             <th>Number</th>
             <th>Client</th>
             <th className="hide-narrow">Date</th>
@@ -44,14 +55,16 @@ export const DocumentTable = memo(function DocumentTable({
             </th>
           </tr>
         </thead>
-        <tbody>
+        <tbody ref={view.bodyRef}>
+          <SpacerRow height={view.before} columns={columns} />
           {/* Rows are matched by their place, not their document: a search
               puts other documents on most places, and a row that only
               changes its texts keeps its cells and buttons, which costs a
               fraction of building them again. */}
-          {rows.map((row, place) => (
+          {rows.slice(view.start, view.end).map((row, i) => (
             <DocumentRow
-              key={place}
+              key={view.start + i}
+              place={view.start + i}
               row={row}
               kind={docType}
               today={today}
@@ -61,6 +74,7 @@ export const DocumentTable = memo(function DocumentTable({
               onDelete={onDelete}
             />
           ))}
+          <SpacerRow height={view.after} columns={columns} />
         </tbody>
       </table>
     </div>

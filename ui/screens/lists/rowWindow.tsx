@@ -1,21 +1,26 @@
 import { useLayoutEffect, useRef, useState, type RefObject } from 'react';
 
-/** Lists up to this long are drawn whole: the window would save little. */
-const WHOLE = 120;
-/** Rows drawn beyond the visible ones on each side, so quick scrolling and Tab find rows there. */
-const OVERSCAN = 15;
-/**
- * The drawn rows stay as they are while at least this many rows are drawn
- * beyond the visible ones on each side and no more than twice OVERSCAN: a
- * redraw then comes every few rows scrolled, and the first rows drawn
- * before any measure usually serve as they are.
- */
-const AHEAD = 5;
-/**
- * The lowest height of a row: before the first measure (which comes before
- * the first paint) a window's height of such rows is drawn, and AHEAD more.
- */
-const LOWEST_ROW = 40;
+/** How a table's window is cut; a table whose rows change often (a search) keeps it tight. */
+export interface RowWindowShape {
+  /** Lists up to this long are drawn whole: the window would save little. */
+  whole: number;
+  /** Rows drawn beyond the visible ones on each side, so quick scrolling and Tab find rows there. */
+  overscan: number;
+  /**
+   * The drawn rows stay as they are while at least this many rows are drawn
+   * beyond the visible ones on each side and no more than twice `overscan`:
+   * a redraw then comes every few rows scrolled, and the first rows drawn
+   * before any measure usually serve as they are.
+   */
+  ahead: number;
+  /**
+   * The lowest height of a row: before the first measure (which comes before
+   * the first paint) a window's height of such rows is drawn, and `ahead` more.
+   */
+  lowestRow: number;
+}
+
+const LONG_LISTS: RowWindowShape = { whole: 120, overscan: 15, ahead: 5, lowestRow: 40 };
 
 export interface RowWindow {
   /** Goes on the table's tbody: the window is measured from where it starts. */
@@ -36,14 +41,15 @@ const clamp = (n: number, low: number, high: number) => Math.min(high, Math.max(
  * so the window follows every scroll; a row's height is the drawn rows'
  * average, measured on each move.
  */
-export function useRowWindow(count: number): RowWindow {
+export function useRowWindow(count: number, shape: RowWindowShape = LONG_LISTS): RowWindow {
+  const { whole, overscan, ahead, lowestRow } = shape;
   const bodyRef = useRef<HTMLTableSectionElement>(null);
   const rowHeight = useRef(48);
   const [range, setRange] = useState<readonly [number, number]>(() => [
     0,
-    Math.ceil(window.innerHeight / LOWEST_ROW) + AHEAD,
+    Math.ceil(window.innerHeight / lowestRow) + ahead,
   ]);
-  const windowed = count > WHOLE;
+  const windowed = count > whole;
 
   useLayoutEffect(() => {
     const body = bodyRef.current;
@@ -61,12 +67,12 @@ export function useRowWindow(count: number): RowWindow {
       const top = body.getBoundingClientRect().top;
       const first = Math.floor(-top / rowHeight.current);
       const last = Math.ceil((window.innerHeight - top) / rowHeight.current);
-      const start = clamp(first - OVERSCAN, 0, count);
-      const end = clamp(last + OVERSCAN, start, count);
+      const start = clamp(first - overscan, 0, count);
+      const end = clamp(last + overscan, start, count);
       setRange((r) => {
         const covered =
-          r[0] <= clamp(first - AHEAD, 0, count) && r[1] >= clamp(last + AHEAD, 0, count);
-        const lean = r[0] >= start - OVERSCAN && r[1] <= end + OVERSCAN;
+          r[0] <= clamp(first - ahead, 0, count) && r[1] >= clamp(last + ahead, 0, count);
+        const lean = r[0] >= start - overscan && r[1] <= end + overscan;
         return covered && lean ? r : [start, end];
       });
     };
@@ -82,7 +88,7 @@ export function useRowWindow(count: number): RowWindow {
       window.removeEventListener('scroll', schedule, { capture: true });
       window.removeEventListener('resize', schedule);
     };
-  }, [count, windowed]);
+  }, [count, windowed, overscan, ahead]);
 
   if (!windowed) return { bodyRef, start: 0, end: count, before: 0, after: 0 };
   const start = Math.min(range[0], count);
