@@ -132,17 +132,18 @@ export async function documentPage(
     searchTerm(q.search) !== '',
   );
   const listed = matchingDocuments(ctx, q, `${DOCUMENT_COLUMNS}, created_at`);
-  const [rows, [{ count }]] = await Promise.all([
-    ctx.db.select<DocumentListRow>(
-      `SELECT ${DOCUMENT_COLUMN_NAMES} FROM (${listed.sql}) ${DOCUMENT_ORDER}` +
-        (limit === null ? '' : ' LIMIT CAST(? AS INTEGER)'),
-      limit === null ? listed.params : [...listed.params, limit],
-    ),
-    ctx.db.select<{ count: number }>(
-      `SELECT COUNT(*) AS count FROM (${counted.sql})`,
-      counted.params,
-    ),
-  ]);
+  // One request: each request costs the page a few milliseconds of its own,
+  // which a search keystroke feels. SQLite counts once for the statement
+  // (the count depends on no row), and the count comes with every row, so
+  // no rows means no matches (the screens ask for at least one).
+  const withCount = await ctx.db.select<DocumentListRow & { matches: number }>(
+    `SELECT ${DOCUMENT_COLUMN_NAMES}, (SELECT COUNT(*) FROM (${counted.sql})) AS matches ` +
+      `FROM (${listed.sql}) ${DOCUMENT_ORDER}` +
+      (limit === null ? '' : ' LIMIT CAST(? AS INTEGER)'),
+    [...counted.params, ...listed.params, ...(limit === null ? [] : [limit])],
+  );
+  const count = withCount[0]?.matches ?? 0;
+  const rows = withCount.map(({ matches: _, ...row }) => row);
   return { rows, count };
 }
 
