@@ -87,7 +87,7 @@ export const DocumentRow = memo(function DocumentRow({
         <td className="table-money hide-narrow">{formatMoney(balanceDue(row), row.currency)}</td>
       ) : null}
       <td className="cell-actions">
-        <div className={credits ? 'row-actions row-actions-4' : 'row-actions'}>
+        <div className="row-actions">
           <RowAction icon="eye" label="View" onClick={open} />
           <RowAction
             icon="edit"

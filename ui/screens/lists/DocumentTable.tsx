@@ -16,11 +16,12 @@ export interface DocumentTableProps {
 
 /**
  * A search redraws every drawn row, so only the rows near the view are drawn,
- * however short the list: a page of 50 shows about a dozen at a time. Rows
- * are at least 48 px high (their buttons and padding), so the first drawing
- * before any measure covers the view without many to spare.
+ * however short the list: a page of 50 shows about a dozen at a time, and a
+ * search that clears the box draws a row or two more than the one before it.
+ * Rows are at least 48 px high (their buttons and padding), so the first
+ * drawing before any measure covers the view without many to spare.
  */
-const DOCUMENT_WINDOW: RowWindowShape = { whole: 0, overscan: 6, ahead: 2, lowestRow: 48 };
+const DOCUMENT_WINDOW: RowWindowShape = { whole: 0, overscan: 4, ahead: 1, lowestRow: 48 };
 
 /** Drawn again only when its rows or handlers change, not on every key typed in the search. */
 export const DocumentTable = memo(function DocumentTable({

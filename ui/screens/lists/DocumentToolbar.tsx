@@ -1,3 +1,4 @@
+import { memo } from 'react';
 import { PAYMENT_STATUSES } from '../../core';
 import { SearchBox } from './SearchBox';
 import { hasDocumentFilters, NO_DOCUMENT_FILTERS, type DocumentFilters } from './documentFilter';
@@ -11,7 +12,8 @@ export interface DocumentToolbarProps {
   currencies: string[];
 }
 
-export function DocumentToolbar({
+/** Drawn again only when the filters change, not when the rows they asked for arrive. */
+export const DocumentToolbar = memo(function DocumentToolbar({
   filters,
   onChange,
   withStatus,
@@ -71,4 +73,4 @@ export function DocumentToolbar({
       ) : null}
     </div>
   );
-}
+});

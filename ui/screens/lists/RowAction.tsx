@@ -1,5 +1,21 @@
-import type { MouseEvent } from 'react';
+import type { MouseEvent, ReactElement } from 'react';
 import { Icon } from '../../shell';
+
+/**
+ * One element per icon, shared by every row: React passes over an element it
+ * has drawn before, so a row that takes another document's texts does not
+ * compare its buttons' pictures again.
+ */
+const ICONS = new Map<string, ReactElement>();
+
+function rowIcon(name: string): ReactElement {
+  let icon = ICONS.get(name);
+  if (!icon) {
+    icon = <Icon name={name} size={16} />;
+    ICONS.set(name, icon);
+  }
+  return icon;
+}
 
 export interface RowActionProps {
   icon: string;
@@ -22,7 +38,7 @@ export function RowAction({ icon, label, danger, onClick }: RowActionProps) {
       aria-label={label}
       onClick={press}
     >
-      <Icon name={icon} size={16} />
+      {rowIcon(icon)}
     </button>
   );
 }

@@ -79,14 +79,22 @@ export function useRowWindow(count: number, shape: RowWindowShape = LONG_LISTS):
     const schedule = () => {
       if (!frame) frame = requestAnimationFrame(measure);
     };
+    // A focus moved into a row (Tab) has scrolled it into view already: the
+    // rows beyond it are drawn before the next key, not a frame later.
+    const focused = () => {
+      cancelAnimationFrame(frame);
+      measure();
+    };
     measure();
     // Capturing sees the scrolling of any element, the page's included.
     window.addEventListener('scroll', schedule, { capture: true, passive: true });
     window.addEventListener('resize', schedule);
+    body.addEventListener('focusin', focused);
     return () => {
       cancelAnimationFrame(frame);
       window.removeEventListener('scroll', schedule, { capture: true });
       window.removeEventListener('resize', schedule);
+      body.removeEventListener('focusin', focused);
     };
   }, [count, windowed, overscan, ahead]);
 
