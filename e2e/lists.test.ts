@@ -394,6 +394,12 @@ describe('paging', () => {
     await page.getByRole('button', { name: 'Show more (20 left)' }).click();
     await see(listed()).toHaveAttribute('aria-rowcount', '121');
     await see(page.getByRole('button', { name: /^Show more/ })).toHaveCount(0);
+    // The columns are as wide as every row needs, wherever the drawn rows are.
+    const columnEdges = () =>
+      page
+        .locator('table.doc-table thead th')
+        .evaluateAll((cells) => cells.map((cell) => cell.getBoundingClientRect().left));
+    const atTop = await columnEdges();
     // Scrolled to the end, the last row is drawn and the drawn rows are consecutive.
     await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
     await see(page.locator('tr[aria-rowindex="121"] td').first()).toHaveText('INV-0001');
@@ -401,6 +407,7 @@ describe('paging', () => {
       drawn.map((tr) => Number(tr.getAttribute('aria-rowindex'))),
     );
     expect(indexes).toEqual(indexes.map((_, i) => indexes[0] + i));
+    expect(await columnEdges()).toEqual(atTop);
     await page.evaluate(() => window.scrollTo(0, 0));
   });
 

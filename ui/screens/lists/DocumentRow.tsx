@@ -19,7 +19,18 @@ export interface DocumentRowProps {
 }
 
 /** Numbers up to this long fit the number column's 120 px whole. */
-const SHORT_NUMBER = 14;
+export const SHORT_NUMBER = 14;
+
+/** What a row writes in its cells, in their order. */
+export function rowTexts(row: DocumentListRow, kind: DocType, today: string, credited?: string) {
+  return {
+    date: formatDate(row.issue_date),
+    due: kind === 'credit_note' ? (credited ?? '—') : formatDate(row.due_date),
+    status: documentStatus(row, today),
+    total: formatMoney(row.grand_total, row.currency),
+    balance: formatMoney(balanceDue(row), row.currency),
+  };
+}
 
 /** Each reply brings new row objects: the same fields draw the same row. */
 function sameFields(a: DocumentListRow, b: DocumentListRow): boolean {
@@ -57,6 +68,7 @@ export const DocumentRow = memo(function DocumentRow({
   onDelete,
 }: DocumentRowProps) {
   const credits = kind === 'credit_note';
+  const texts = rowTexts(row, kind, today, credited);
   const open = () => navigate(`/invoices/${row.id}`);
   return (
     <tr className="clickable" data-testid="doc-row" aria-rowindex={place + 2} onClick={open}>
@@ -75,17 +87,13 @@ export const DocumentRow = memo(function DocumentRow({
         <div>{row.client_name}</div>
         {row.client_company ? <div className="cell-sub">{row.client_company}</div> : null}
       </td>
-      <td className="muted hide-narrow cell-date">{formatDate(row.issue_date)}</td>
-      <td className="muted hide-narrow cell-date">
-        {credits ? (credited ?? '—') : formatDate(row.due_date)}
-      </td>
+      <td className="muted hide-narrow cell-date">{texts.date}</td>
+      <td className="muted hide-narrow cell-date">{texts.due}</td>
       <td>
-        <StatusBadge status={documentStatus(row, today)} />
+        <StatusBadge status={texts.status} />
       </td>
-      <td className="table-money cell-strong">{formatMoney(row.grand_total, row.currency)}</td>
-      {kind === 'invoice' ? (
-        <td className="table-money hide-narrow">{formatMoney(balanceDue(row), row.currency)}</td>
-      ) : null}
+      <td className="table-money cell-strong">{texts.total}</td>
+      {kind === 'invoice' ? <td className="table-money hide-narrow">{texts.balance}</td> : null}
       <td className="cell-actions">
         <div className="row-actions">
           <RowAction icon="eye" label="View" onClick={open} />

@@ -1,6 +1,6 @@
 import { memo } from 'react';
 import type { DocType, DocumentListRow } from '../../core';
-import { DocumentRow } from './DocumentRow';
+import { DocumentRow, SHORT_NUMBER, rowTexts } from './DocumentRow';
 import { SpacerRow, useRowWindow, type RowWindowShape } from './rowWindow';
 
 export interface DocumentTableProps {
@@ -22,6 +22,76 @@ export interface DocumentTableProps {
  * drawing before any measure covers the view without many to spare.
  */
 const DOCUMENT_WINDOW: RowWindowShape = { whole: 0, overscan: 4, ahead: 1, lowestRow: 48 };
+
+/** Each different text once, one a line. */
+const lines = (texts: string[]) => [...new Set(texts)].join('\n');
+
+/**
+ * The texts of the rows not drawn, in cells of no height: a table sizes its
+ * columns by their widest texts, so the columns stay as wide as with every
+ * row drawn, and do not move as the drawn rows change with the scrolling.
+ */
+function ColumnSizer({
+  rows,
+  kind,
+  today,
+  numbers,
+}: {
+  rows: DocumentListRow[];
+  kind: DocType;
+  today: string;
+  numbers?: ReadonlyMap<string, string>;
+}) {
+  if (rows.length === 0) return null;
+  const texts = rows.map((row) =>
+    rowTexts(
+      row,
+      kind,
+      today,
+      kind === 'credit_note' ? numbers?.get(row.credit_of ?? '') : undefined,
+    ),
+  );
+  const long = rows.filter((row) => row.number.length > SHORT_NUMBER);
+  const companies = lines(rows.map((row) => row.client_company ?? '').filter(Boolean));
+  return (
+    <tr aria-hidden="true" className="row-sizer">
+      <td className="cell-strong">
+        <div className="row-sizer-box">
+          {lines(rows.filter((row) => row.number.length <= SHORT_NUMBER).map((row) => row.number))}
+          {long.length > 0 ? (
+            <div className="cell-number">{lines(long.map((row) => row.number))}</div>
+          ) : null}
+        </div>
+      </td>
+      <td className="cell-client">
+        <div className="row-sizer-box">
+          <div>{lines(rows.map((row) => row.client_name))}</div>
+          {companies ? <div className="cell-sub">{companies}</div> : null}
+        </div>
+      </td>
+      <td className="muted hide-narrow cell-date">
+        <div className="row-sizer-box">{lines(texts.map((t) => t.date))}</div>
+      </td>
+      <td className="muted hide-narrow cell-date">
+        <div className="row-sizer-box">{lines(texts.map((t) => t.due))}</div>
+      </td>
+      <td>
+        <div className="row-sizer-box">
+          <span className="badge">{lines(texts.map((t) => t.status))}</span>
+        </div>
+      </td>
+      <td className="table-money cell-strong">
+        <div className="row-sizer-box">{lines(texts.map((t) => t.total))}</div>
+      </td>
+      {kind === 'invoice' ? (
+        <td className="table-money hide-narrow">
+          <div className="row-sizer-box">{lines(texts.map((t) => t.balance))}</div>
+        </td>
+      ) : null}
+      <td className="cell-actions" />
+    </tr>
+  );
+}
 
 /** Drawn again only when its rows or handlers change, not on every key typed in the search. */
 export const DocumentTable = memo(function DocumentTable({
@@ -57,6 +127,12 @@ export const DocumentTable = memo(function DocumentTable({
           </tr>
         </thead>
         <tbody ref={view.bodyRef}>
+          <ColumnSizer
+            rows={[...rows.slice(0, view.start), ...rows.slice(view.end)]}
+            kind={docType}
+            today={today}
+            numbers={numbers}
+          />
           <SpacerRow height={view.before} columns={columns} />
           {/* Rows are matched by their place, not their document: a search
               puts other documents on most places, and a row that only
