@@ -27,11 +27,12 @@ const DOCUMENT_WINDOW: RowWindowShape = { whole: 0, overscan: 4, ahead: 1, lowes
 const lines = (texts: string[]) => [...new Set(texts)].join('\n');
 
 /**
- * The texts of the rows not drawn, in cells of no height: a table sizes its
- * columns by their widest texts, so the columns stay as wide as with every
- * row drawn, and do not move as the drawn rows change with the scrolling.
+ * The texts of every row, in cells of no height, while some rows are not
+ * drawn: a table sizes its columns by their widest texts, so the columns stay
+ * as wide as with every row drawn. It holds the drawn rows' texts too, so
+ * scrolling, which changes which rows are drawn, leaves it as it is.
  */
-function ColumnSizer({
+const ColumnSizer = memo(function ColumnSizer({
   rows,
   kind,
   today,
@@ -91,7 +92,7 @@ function ColumnSizer({
       <td className="cell-actions" />
     </tr>
   );
-}
+});
 
 /** Drawn again only when its rows or handlers change, not on every key typed in the search. */
 export const DocumentTable = memo(function DocumentTable({
@@ -127,12 +128,9 @@ export const DocumentTable = memo(function DocumentTable({
           </tr>
         </thead>
         <tbody ref={view.bodyRef}>
-          <ColumnSizer
-            rows={[...rows.slice(0, view.start), ...rows.slice(view.end)]}
-            kind={docType}
-            today={today}
-            numbers={numbers}
-          />
+          {view.end - view.start < rows.length ? (
+            <ColumnSizer rows={rows} kind={docType} today={today} numbers={numbers} />
+          ) : null}
           <SpacerRow height={view.before} columns={columns} />
           {/* Rows are matched by their place, not their document: a search
               puts other documents on most places, and a row that only
