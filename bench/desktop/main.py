@@ -443,8 +443,11 @@ def main():
                 variant.parts = {}
         for variant in everyone:
             variant.launch(screen, settle=8)  # the reference picture; also makes the profile
-        for _ in range(options.launches):
-            for variant in everyone:
+        for round_ in range(options.launches):
+            # Each round starts with the next variant: a launch's time depends
+            # on what ran just before it (the last one's processes still
+            # winding down), and no variant should always come first.
+            for variant in everyone[round_ % len(everyone):] + everyone[:round_ % len(everyone)]:
                 variant.launch(screen, settle=0)
         for variant in [window] + others:
             print(f"{'':<34} {variant.name:>14} {'Chromium':>14} {'ratio':>7}")
