@@ -5,6 +5,11 @@ import { startTestServer, type TestServer } from '../test/server';
 import { madeStatements } from '../test/madeStatements';
 import { createWebPlatform } from './web';
 
+/** A request body as text: a batch's parts go as UTF-8 bytes. */
+function bodyText(body: unknown): string {
+  return body instanceof Uint8Array ? new TextDecoder().decode(body) : String(body);
+}
+
 describe('sql against tarvelo-server', () => {
   let server: TestServer;
   beforeAll(async () => {
@@ -88,7 +93,7 @@ describe('a batch larger than one request', () => {
   function partedSql(partChars: number, failOn?: (mode: string) => boolean) {
     const modes: string[] = [];
     const send: typeof fetch = async (input, init) => {
-      const mode = (JSON.parse(String(init?.body)) as { mode: string }).mode;
+      const mode = (JSON.parse(bodyText(init?.body)) as { mode: string }).mode;
       modes.push(mode);
       if (failOn?.(mode)) throw new TypeError('fetch failed');
       const headers = new Headers(init?.headers);
@@ -123,7 +128,7 @@ describe('a batch larger than one request', () => {
     await server.sql.execute('DELETE FROM p');
     const bodies: string[] = [];
     const send: typeof fetch = async (input, init) => {
-      bodies.push(String(init?.body));
+      bodies.push(bodyText(init?.body));
       const headers = new Headers(init?.headers);
       headers.set('cookie', server.cookie);
       return fetch(input, { ...init, headers });
@@ -159,7 +164,7 @@ describe('a batch larger than one request', () => {
     const { sequence, made } = madeStatements(inserts([...Array(40).keys()]));
     const madeAtParts: number[] = [];
     const send: typeof fetch = async (input, init) => {
-      if (String(init?.body).includes('"batch"')) madeAtParts.push(made());
+      if (bodyText(init?.body).includes('"batch"')) madeAtParts.push(made());
       const headers = new Headers(init?.headers);
       headers.set('cookie', server.cookie);
       return fetch(input, { ...init, headers });
