@@ -175,7 +175,7 @@ describe('export of documents a page at a time', () => {
 });
 
 describe('restore', () => {
-  it('restores a file as read from its bytes, rows held unparsed, as it restores the parsed file', async () => {
+  it('restores a picked file, its rows read again from it, as it restores the parsed file', async () => {
     const source = await filledAccount();
     const chunks = await backupChunks(await source.exportData(), true);
     const fromBytes = async (spoil?: (text: string) => string) => {

@@ -177,8 +177,22 @@ function memberName(text: Uint8Array, decoder: TextDecoder): string | null {
 }
 
 /** Entry text parsed, or the refusal of a file with an empty entry (`[1,,2]`). */
+const SCRIPT_DECODED = 16384;
+
+/**
+ * The entry's text. The engine's decoder makes a string that lives outside
+ * the script heap until the heap is next collected, and the heap, seeing
+ * little of its own grow, lets tens of megabytes of them gather; a short
+ * entry of plain ASCII becomes a string of the script heap, dropped at once.
+ */
+function entryText(bytes: Uint8Array, decoder: TextDecoder): string {
+  if (bytes.length > SCRIPT_DECODED) return decoder.decode(bytes);
+  for (let at = 0; at < bytes.length; at++) if (bytes[at] >= 0x80) return decoder.decode(bytes);
+  return String.fromCharCode.apply(null, bytes as unknown as number[]);
+}
+
 function parsedEntry(bytes: Uint8Array, decoder: TextDecoder): { value: unknown } | null {
-  const text = decoder.decode(bytes);
+  const text = entryText(bytes, decoder);
   if (WHITESPACE.test(text)) return null;
   return { value: JSON.parse(text) };
 }
