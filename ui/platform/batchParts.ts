@@ -67,24 +67,29 @@ export async function sendBatch<P>(
   } else {
     const transaction = await channel.begin();
     let sent = 0;
+    // The part on its way, if any: a rollback sent meanwhile would find the
+    // other side busy with it and leave the transaction open until its idle limit.
+    let sending: Promise<void> | null = null;
     try {
       let current: IteratorResult<P> = first;
       let upcoming: IteratorResult<P> | null = second;
       while (!current.done) {
-        const sending = channel.part(transaction, current.value);
+        sending = channel.part(transaction, current.value);
         // Seen by the await below; until then a refusal must not count as unhandled.
         sending.catch(() => undefined);
         // The next part is written while the other side runs this one, once
-        // this one has left.
+        // this one has left. Making it may fail too (a file read again).
         const next = upcoming ?? (await handedOver(), await parts.next());
         upcoming = null;
         await sending;
+        sending = null;
         sent += count(current.value);
         options.onProgress?.(sent, total);
         current = next;
       }
       await channel.commit(transaction);
     } catch (e) {
+      await sending?.catch(() => undefined);
       await channel.rollback(transaction).catch(() => undefined);
       throw e;
     }

@@ -180,6 +180,47 @@ describe('a batch larger than one request', () => {
     expect(madeAtParts.at(-1)).toBe(40);
   });
 
+  it('rolls back once the part on its way is answered when making the next part fails', async () => {
+    await server.sql.execute('DELETE FROM p');
+    const events: string[] = [];
+    const send: typeof fetch = async (input, init) => {
+      const mode = (JSON.parse(bodyText(init?.body)) as { mode: string }).mode;
+      events.push(`${mode} sent`);
+      const headers = new Headers(init?.headers);
+      headers.set('cookie', server.cookie);
+      const reply = await fetch(input, { ...init, headers });
+      // Slow parts: the next one is made, and fails, while this one is on its way.
+      if (mode === 'batch') await new Promise((resolve) => setTimeout(resolve, 300));
+      events.push(`${mode} answered`);
+      return reply;
+    };
+    // Each statement is a part of its own, made once the two after it are read:
+    // making the third part reads the fifth statement, which fails as a file that changed does.
+    const sql = createWebPlatform({ baseUrl: server.baseUrl, fetch: send, partChars: 10 }).sql;
+    const made = inserts([1, 2, 3, 4, 5, 6]);
+    const sequence = {
+      length: made.length,
+      async *[Symbol.asyncIterator]() {
+        for (const [index, statement] of made.entries()) {
+          if (index === 4) throw new Error('The file changed.');
+          yield statement;
+        }
+      },
+    };
+    await expect(sql.batch(sequence)).rejects.toThrow('The file changed.');
+    expect(events.slice(-4)).toEqual([
+      'batch sent',
+      'batch answered',
+      'rollback sent',
+      'rollback answered',
+    ]);
+    expect(events.filter((e) => e === 'batch answered').length).toBe(2);
+    expect(await count()).toBe(0);
+    // The transaction is gone at once, not after the server's idle limit.
+    await server.sql.batch(inserts([7]));
+    expect(await count()).toBe(1);
+  });
+
   it('keeps nothing when a part fails, and leaves the database free', async () => {
     await server.sql.execute('DELETE FROM p');
     const refused = partedSql(60);
