@@ -18,6 +18,7 @@ import {
 } from '../ui/core';
 import { openAs, prepareAccount, type PreparedAccount } from './checks/preparedAccount';
 import { BACKUP_MEMBERS } from '../ui/test/backupMembers';
+import { FILE_CHANGED } from '../ui/core/backupText';
 import { see, setUpServerAndBrowser } from './harness';
 
 const CHECKER = join(dirname(fileURLToPath(import.meta.url)), 'checks', 'backup_links.py');
@@ -234,6 +235,24 @@ describe('restoring', () => {
     await dialog.getByRole('button', { name: 'Cancel' }).click();
     await see(page.getByRole('dialog')).toHaveCount(0);
     expect(await counts(other.repo)).toEqual(before);
+  });
+
+  it('keeps the data when the file changes between the question and the restore', async () => {
+    await openBackupTab();
+    const before = await counts(other.repo);
+    const changing = join(dir, 'changing.json');
+    const text = await readFile(savedPath, 'utf8');
+    await writeFile(changing, text);
+    await chooser().setInputFiles(changing);
+    const dialog = page.getByRole('dialog', { name: 'Restore this backup?' });
+    await see(dialog.getByRole('button', { name: 'Replace my data' })).toBeVisible();
+    // The rows were checked and dropped: the restore reads the file again and finds it changed.
+    await writeFile(changing, text.replace('"Bolt Works"', '"Bolt Works II"'));
+    await dialog.getByRole('button', { name: 'Replace my data' }).click();
+    await see(toast(FILE_CHANGED)).toBeVisible();
+    await see(page.getByRole('dialog')).toHaveCount(0);
+    expect(await counts(other.repo)).toEqual(before);
+    expect((await other.repo.listClients()).map((c) => c.name)).toEqual(['Someone Else']);
   });
 
   it("replaces the second account's data with the backup, with new ids and every link intact", async () => {

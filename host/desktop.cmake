@@ -19,6 +19,7 @@ add_library(tarvelo_host_core STATIC
   ${TARVELO_HOST_SRC}/ipc/mainThread.cpp
   ${TARVELO_HOST_SRC}/ipc/wire.cpp
   ${TARVELO_HOST_SRC}/ipc/startupScript.cpp
+  ${TARVELO_HOST_SRC}/assets/scriptHash.cpp
   ${TARVELO_HOST_SRC}/services/sql/sqlCommands.cpp
   ${TARVELO_HOST_SRC}/services/fs/fileScope.cpp
   ${TARVELO_HOST_SRC}/services/fs/fsService.cpp
@@ -39,12 +40,17 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TARVELO_ICON_SV
 find_program(RSVG_CONVERT rsvg-convert)
 set(TARVELO_ICON_PNG_BYTES "")
 if(RSVG_CONVERT)
+  # rsvg-convert writes into the folder but does not make it; on a fresh build
+  # tree nothing has made it yet, and the window would quietly fall back to the SVG.
+  file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/generated)
   set(TARVELO_ICON_PNG_FILE ${CMAKE_CURRENT_BINARY_DIR}/generated/appIcon256.png)
   execute_process(COMMAND ${RSVG_CONVERT} -w 256 -h 256 ${TARVELO_ICON_SVG_FILE} -o ${TARVELO_ICON_PNG_FILE}
                   RESULT_VARIABLE TARVELO_ICON_PNG_STATUS)
   if(TARVELO_ICON_PNG_STATUS EQUAL 0)
     file(READ ${TARVELO_ICON_PNG_FILE} TARVELO_ICON_PNG_HEX HEX)
     string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," TARVELO_ICON_PNG_BYTES "${TARVELO_ICON_PNG_HEX}")
+  else()
+    message(WARNING "rsvg-convert could not make the window icon's PNG: the window will load librsvg")
   endif()
 endif()
 configure_file(${TARVELO_HOST_SRC}/platform/linux/appIcon.h.in

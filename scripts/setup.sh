@@ -16,7 +16,7 @@ PRODUCT_PACKAGES=(
   libsqlite3-dev libbrotli-dev libssl-dev nlohmann-json3-dev libcpp-httplib-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev fonts-dejavu-core fonts-liberation2
   libegl-dev # the window keeps GL out of its own process where it draws without a GPU
-  librsvg2-bin # the icon's sizes for the launcher entry
+  librsvg2-bin # the icon's sizes for the launcher entry, and the window's own icon as a PNG (no librsvg at run time)
 )
 # What only the tests, the benchmarks and the package check need.
 TEST_PACKAGES=(

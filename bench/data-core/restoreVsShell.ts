@@ -156,8 +156,13 @@ async function importStatements(
   owner: string,
   doc: BackupDocument,
 ): Promise<SqlStatement[]> {
-  let recorded: SqlStatement[] = [];
-  const recording: Sql = { ...sql, batch: async (statements) => void (recorded = [...statements]) };
+  const recorded: SqlStatement[] = [];
+  const recording: Sql = {
+    ...sql,
+    batch: async (statements) => {
+      for await (const statement of statements) recorded.push(statement);
+    },
+  };
   await new DataService(recording, owner).importData(doc);
   return recorded;
 }

@@ -14,6 +14,7 @@ under Xvfb, launches alternating so a burst of load falls on both:
 Usage: main.py --host build/host/tarvelo --webdriver-host build/host/tarvelo-webdriver
                --server build/server/tarvelo-server --bare build/bench/desktop/bench_bare_handler
                [--launches 9] [--calls 500] [--variant LABEL:VAR=VALUE[,VAR=VALUE...]]...
+               [--breakdown N]
 --variant adds the window launched with those environment variables too (say
 TARVELO_COMPOSITING=always), alternating with the others and printed below;
 HOST=<path> in it launches that build of the window instead.
@@ -149,28 +150,86 @@ def footprint_mib(pid):
 def _own_kib(pid, shared):
     """Adds the page numbers of `pid`'s shared mappings to `shared`; returns
     the size of the rest."""
-    mappings = []
-    for line in Path(f"/proc/{pid}/smaps").read_text().splitlines():
-        field = line.split()
+    own_kib = 0
+    with open(f"/proc/{pid}/pagemap", "rb") as pagemap:
+        for _, rss, has_shared, start, end in _mappings(pid):
+            if not has_shared:
+                own_kib += rss
+            elif rss:
+                shared.update(_present_pages(pagemap, start, end))
+    return own_kib
+
+
+def _present_pages(pagemap, start, end):
+    pagemap.seek(start // PAGE * 8)
+    entries = array.array("Q", pagemap.read((end - start) // PAGE * 8))
+    return {e & PFN_MASK for e in entries if e >> 63}
+
+
+def breakdown(pid):
+    """Where the footprint lies: {(process, mapping): KiB}, each physical page
+    given to the first process and mapping met that maps it (the launched
+    process first, then its children by id), the same count as footprint_mib
+    where pagemap is readable."""
+    kib = {}
+    seen = set()
+    for member in sorted(descendants(pid), key=lambda m: (m != pid, m)):
+        try:
+            process = _process_name(member)
+            for name, rss, shared, start, end in _mappings(member):
+                if not rss:
+                    continue
+                if not shared:
+                    kib[process, name] = kib.get((process, name), 0) + rss
+                    continue
+                with open(f"/proc/{member}/pagemap", "rb") as pagemap:
+                    pages = _present_pages(pagemap, start, end) - seen
+                seen |= pages
+                kib[process, name] = kib.get((process, name), 0) + len(pages) * PAGE // 1024
+        except OSError:
+            pass  # gone meanwhile
+    return kib
+
+
+def _process_name(pid):
+    # Chromium rewrites its command line into one string with spaces.
+    words = Path(f"/proc/{pid}/cmdline").read_bytes().replace(b"\0", b" ").split()
+    kind = next((w.decode()[7:] for w in words if w.startswith(b"--type=")), None)
+    name = Path(f"/proc/{pid}/comm").read_text().strip()
+    return f"{name} {kind}" if kind else name
+
+
+def _mappings(pid):
+    """(name, Rss KiB, has shared pages, start, end) of each mapping; anonymous
+    ones named by their kind, files by their base name."""
+    found = []
+    for text in Path(f"/proc/{pid}/smaps").read_text().splitlines():
+        field = text.split()
         if not field:
             continue
         if not field[0].endswith(":"):
-            mappings.append({"range": [int(x, 16) for x in field[0].split("-")]})
-        elif field[0] in ("Rss:", "Shared_Clean:", "Shared_Dirty:"):
-            mappings[-1][field[0]] = int(field[1])
-    own_kib = 0
-    with open(f"/proc/{pid}/pagemap", "rb") as pagemap:
-        for mapping in mappings:
-            if not mapping.get("Rss:"):
-                continue
-            if mapping.get("Shared_Clean:", 0) + mapping.get("Shared_Dirty:", 0) == 0:
-                own_kib += mapping["Rss:"]
-                continue
-            start, end = mapping["range"]
-            pagemap.seek(start // PAGE * 8)
-            entries = array.array("Q", pagemap.read((end - start) // PAGE * 8))
-            shared.update(e & PFN_MASK for e in entries if e >> 63)
-    return own_kib
+            start, end = (int(x, 16) for x in field[0].split("-"))
+            name = Path(field[5]).name if len(field) > 5 and field[5].startswith("/") else (
+                field[5] if len(field) > 5 else "[anon]")
+            found.append([name, 0, False, start, end])
+        elif field[0] == "Rss:":
+            found[-1][1] = int(field[1])
+        elif field[0] in ("Shared_Clean:", "Shared_Dirty:") and int(field[1]):
+            found[-1][2] = True
+    return found
+
+
+def print_breakdown(name, kib, top):
+    processes = {}
+    for (process, _), size in kib.items():
+        processes[process] = processes.get(process, 0) + size
+    print(f"{name}: {sum(kib.values()) / 1024:.1f} MiB", flush=True)
+    for process, size in sorted(processes.items(), key=lambda item: -item[1]):
+        print(f"  {process:<40} {size / 1024:>7.1f} MiB")
+        mine = sorted(((m, s) for (p, m), s in kib.items() if p == process), key=lambda item: -item[1])
+        for mapping, size in mine[:top]:
+            print(f"      {mapping:<36} {size / 1024:>7.1f} MiB")
+    print(flush=True)
 
 
 def _pss_kib(pid):
@@ -214,6 +273,7 @@ class Variant:
         self.name, self.command, self.env = name, command, env
         self.reference = None
         self.paint, self.footprint, self.cpu = [], [], []
+        self.parts = None  # the last launch's breakdown, when asked for
 
     def launch(self, screen, settle):
         empty = screen.grab()
@@ -232,6 +292,8 @@ class Variant:
                     time.sleep(1.5)  # what the idle window holds, not its start-up peak
                     self.paint.append(painted)
                     self.footprint.append(footprint_mib(process.pid))
+                    if self.parts is not None:
+                        self.parts = breakdown(process.pid)
                     return painted
                 time.sleep(0.005)
             print(f"{self.name}: the sign-in screen did not show within 60 s", flush=True)
@@ -356,6 +418,8 @@ def main():
     parser.add_argument("--launches", type=int, default=9)
     parser.add_argument("--calls", type=int, default=500)
     parser.add_argument("--variant", type=parse_variant, action="append", default=[])
+    parser.add_argument("--breakdown", type=int, default=0, metavar="N",
+                        help="print the last launch's footprint per process with its N largest mappings")
     options = parser.parse_args()
     for name in ("host", "webdriver_host", "server", "bare"):
         setattr(options, name, str(Path(getattr(options, name)).resolve()))
@@ -374,10 +438,16 @@ def main():
         chromium = chromium_variant(address, root)
         others = [host_variant(options.host, label, extra) for label, extra in options.variant]
         everyone = [window, chromium] + others
+        if options.breakdown:
+            for variant in everyone:
+                variant.parts = {}
         for variant in everyone:
             variant.launch(screen, settle=8)  # the reference picture; also makes the profile
-        for _ in range(options.launches):
-            for variant in everyone:
+        for round_ in range(options.launches):
+            # Each round starts with the next variant: a launch's time depends
+            # on what ran just before it (the last one's processes still
+            # winding down), and no variant should always come first.
+            for variant in everyone[round_ % len(everyone):] + everyone[:round_ % len(everyone)]:
                 variant.launch(screen, settle=0)
         for variant in [window] + others:
             print(f"{'':<34} {variant.name:>14} {'Chromium':>14} {'ratio':>7}")
@@ -386,6 +456,9 @@ def main():
                      [s * 1000 for s in chromium.paint], "ms")
                 line("processor time until painted", variant.cpu, chromium.cpu, "s")
                 line("footprint (pages of the tree)", variant.footprint, chromium.footprint, "MiB")
+        for variant in everyone:
+            if variant.parts:
+                print_breakdown(variant.name, variant.parts, options.breakdown)
         bare_ms, window_ms = round_trips(options.webdriver_host, options.bare, options.calls, options.launches)
         print(f"{'':<34} {'window':>14} {'bare handler':>14} {'ratio':>7}")
         if isinstance(window_ms, list) and bare_ms:

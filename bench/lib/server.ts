@@ -49,7 +49,12 @@ function staleRetrying() {
     try {
       return await fetch(input, init);
     } catch (e) {
-      const bytes = typeof init?.body === 'string' ? Buffer.byteLength(init.body) : 0;
+      const bytes =
+        typeof init?.body === 'string'
+          ? Buffer.byteLength(init.body)
+          : init?.body instanceof Uint8Array
+            ? init.body.byteLength
+            : 0;
       const cause = e instanceof Error && e.cause ? ` (${String(e.cause)})` : '';
       failure = `${String(e)}${cause} after ${Math.round(performance.now() - started)} ms, body ${(bytes / 1048576).toFixed(1)} MB`;
       throw e;

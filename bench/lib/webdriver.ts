@@ -3,7 +3,9 @@
 // Chromium. The window is the automation build of the host (`tarvelo-webdriver`),
 // started by WebKitWebDriver with the environment given here (its own HOME).
 import { spawn, type ChildProcess } from 'node:child_process';
+import { mkdir } from 'node:fs/promises';
 import { createServer } from 'node:net';
+import { join } from 'node:path';
 
 function freePort(): Promise<number> {
   return new Promise((done, fail) => {
@@ -28,6 +30,10 @@ export interface WindowSession {
   evaluate<A, R>(fn: ((arg: A) => R | Promise<R>) | string, arg: A): Promise<R>;
   /** Loads `url` in the window and waits for its load event. */
   navigate(url: string): Promise<void>;
+  /** Picks the file at `path` in the page's file input that `selector` finds, as a person would. */
+  chooseFile(selector: string, path: string): Promise<void>;
+  /** The process of WebKitWebDriver, whose descendants are the window's processes. */
+  driverPid: number;
   /** Ends the session (the window closes) and WebKitWebDriver. */
   close(): Promise<void>;
 }
@@ -90,6 +96,15 @@ export async function openWindow(
       async navigate(url) {
         await request('POST', `${session}/url`, { url });
       },
+      async chooseFile(selector, path) {
+        const found = (await request('POST', `${session}/element`, {
+          using: 'css selector',
+          value: selector,
+        })) as Record<string, string>;
+        const element = Object.values(found)[0];
+        await request('POST', `${session}/element/${element}/value`, { text: path });
+      },
+      driverPid: driver.pid ?? -1,
       async close() {
         await request('DELETE', session).catch(() => undefined);
         stopDriver();
@@ -99,4 +114,60 @@ export async function openWindow(
     stopDriver();
     throw error;
   }
+}
+
+/** In the page: signs in through the form (keeping the session, so a reload stays signed in). */
+export function signIn({ email, password }: { email: string; password: string }): Promise<void> {
+  const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!;
+  const type = (input: HTMLInputElement | null, value: string) => {
+    if (!input) throw new Error('no sign-in field');
+    setValue.call(input, value);
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+  };
+  return new Promise((done, fail) => {
+    const started = performance.now();
+    let submitted = false;
+    const poll = () => {
+      const signedIn = [...document.querySelectorAll('button')].some(
+        (b) => b.textContent?.trim() === 'Log out',
+      );
+      if (signedIn) return done();
+      const form = document.querySelector('form');
+      if (!submitted && form?.querySelector('input[type=password]')) {
+        type(form.querySelector('input[type=email]'), email);
+        type(form.querySelector('input[type=password]'), password);
+        const keep = form.querySelector<HTMLInputElement>('input[type=checkbox]');
+        if (keep && !keep.checked) keep.click();
+        form.querySelector<HTMLButtonElement>('button[type=submit]')?.click();
+        submitted = true;
+      }
+      if (performance.now() - started > 120000) return fail(new Error('not signed in'));
+      setTimeout(poll, 20);
+    };
+    poll();
+  });
+}
+
+/**
+ * A throw-away HOME in `dir` for the window, with the environment that points
+ * it there, and the folder of the window's database file (made).
+ */
+export async function windowHome(
+  dir: string,
+): Promise<{ home: string; env: NodeJS.ProcessEnv; dataDir: string }> {
+  const home = join(dir, 'home');
+  const env: NodeJS.ProcessEnv = {
+    ...process.env,
+    HOME: home,
+    XDG_DATA_HOME: join(home, 'data'),
+    XDG_CONFIG_HOME: join(home, 'config'),
+    XDG_CACHE_HOME: join(home, 'cache'),
+    XDG_STATE_HOME: join(home, 'state'),
+    XDG_RUNTIME_DIR: join(dir, 'runtime'),
+    NO_AT_BRIDGE: '1',
+  };
+  const dataDir = join(home, 'data', 'com.tarvelo.invoicegenerator');
+  await mkdir(dataDir, { recursive: true });
+  await mkdir(env.XDG_RUNTIME_DIR!, { mode: 0o700 });
+  return { home, env, dataDir };
 }

@@ -4,13 +4,15 @@
 // The restored file has never been backed up, so the automatic backup of the
 // restored account follows; the longest stretch it keeps the page's main
 // thread busy (long tasks) is reported too. With --backup-only there is no
-// restore: the generated account gets its automatic backup after sign-in.
+// restore: the generated account gets its automatic backup after sign-in. With
+// --window the restore runs in the desktop window instead, its processes weighed.
 //   cd ui && npx vite-node ../bench/restore/main.ts -- [--scale 0.0145] [--logo-chars 1450000] [--backup-only] [--allocators]
+//     [--window ../build/host/tarvelo-webdriver]
 // The account comes from the generator; every document then carries the logo,
 // as documents copy it, so the file grows by the logo once per document.
-import { appendFile, mkdtemp, readFile, rm, stat, writeFile } from 'node:fs/promises';
+import { appendFile, mkdtemp, readFile, readdir, rm, stat, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { join, resolve } from 'node:path';
 import { parseArgs } from 'node:util';
 import { runMigrations } from '../../ui/core/schema';
 import { DataService } from '../../ui/core/dataService';
@@ -19,6 +21,8 @@ import { type BenchServer, startServer } from '../lib/server';
 import type { Browser, Page } from 'playwright-core';
 import { launchChromium, sessionContext } from '../lib/browser';
 import { generateAccount, scaledSize } from '../generate/account';
+import { mb, resetPeak, rise, statusBytes } from '../lib/memory';
+import { openWindow, signIn, windowHome } from '../lib/webdriver';
 
 const { values } = parseArgs({
   args: process.argv.slice(2).filter((a) => a !== '--'),
@@ -29,30 +33,10 @@ const { values } = parseArgs({
     'backup-only': { type: 'boolean', default: false },
     // Chromium's memory dumps of the renderer through the restore, by allocator (slows it down).
     allocators: { type: 'boolean', default: false },
+    // The automation build of the desktop window: the restore runs there instead of in Chromium.
+    window: { type: 'string' },
   },
 });
-
-/** A memory figure of a process from /proc/<pid>/status, in bytes (NaN when it has gone). */
-async function statusBytes(pid: number, field: 'VmHWM' | 'VmRSS'): Promise<number> {
-  const status = await readFile(`/proc/${pid}/status`, 'utf8').catch(() => '');
-  const kb = new RegExp(`${field}:\\s+(\\d+) kB`).exec(status);
-  return kb ? Number(kb[1]) * 1024 : Number.NaN;
-}
-
-/**
- * Sets the process's high-water mark (VmHWM) back to its present resident
- * size, so that the mark read later is the peak of what came after and not
- * of the sign-in or the account's first screens. False where the kernel
- * refuses it (the mark then counts from the process's start).
- */
-async function resetPeak(pid: number): Promise<boolean> {
-  return writeFile(`/proc/${pid}/clear_refs`, '5').then(
-    () => true,
-    () => false,
-  );
-}
-
-const mb = (bytes: number) => (bytes / 1024 / 1024).toFixed(1);
 
 /** The largest figures seen while `work` ran. */
 interface Peaks {
@@ -144,14 +128,6 @@ async function pageAtRest(browser: Browser, page: Page): Promise<Peaks> {
   let resident = 0;
   for (const pid of pids) resident = Math.max(resident, await statusBytes(pid, 'VmRSS'));
   return { resident, heapUsed: heap.usedSize, heapTotal: heap.totalSize };
-}
-
-/** "<peak> MB, <rise> MB over <before> MB before = <rise / size> x the file". */
-function rise(peak: number, before: number, size: number): string {
-  return (
-    `peak ${mb(peak)} MB, ${mb(peak - before)} MB over ${mb(before)} MB before = ` +
-    `${((peak - before) / size).toFixed(2)} x the file (peak alone ${(peak / size).toFixed(2)} x)`
-  );
 }
 
 type DumpEvent = {
@@ -306,8 +282,145 @@ async function restore(
   console.log(`load: ${(await readFile('/proc/loadavg', 'utf8')).trim()}`);
 }
 
+/** The processes below `root`, by name (as the kernel keeps it; a direct child's is "child"). */
+async function descendants(root: number): Promise<Map<number, string>> {
+  const parents = new Map<number, number>();
+  const names = new Map<number, string>();
+  for (const entry of await readdir('/proc')) {
+    const pid = Number(entry);
+    if (!Number.isInteger(pid)) continue;
+    const stat = await readFile(`/proc/${pid}/stat`, 'utf8').catch(() => '');
+    // pid (name) state ppid ...: the name may hold spaces and brackets.
+    const close = stat.lastIndexOf(')');
+    if (close < 0) continue;
+    parents.set(pid, Number(stat.slice(close + 2).split(' ')[1]));
+    names.set(pid, stat.slice(stat.indexOf('(') + 1, close));
+  }
+  const below = new Map<number, string>();
+  const walk = (parent: number) => {
+    for (const [pid, ppid] of parents) {
+      if (ppid !== parent || below.has(pid)) continue;
+      below.set(pid, parent === root ? 'child' : (names.get(pid) ?? '?'));
+      walk(pid);
+    }
+  };
+  walk(root);
+  return below;
+}
+
+/** In the window: presses "Replace my data" once it shows and waits for the restore's toast. */
+function replaceAndWait(step: 'question' | 'restore'): Promise<string> {
+  return new Promise((done, fail) => {
+    const started = performance.now();
+    const poll = () => {
+      const button = [...document.querySelectorAll('button')].find(
+        (b) => b.textContent?.trim() === 'Replace my data',
+      );
+      const toasts = [...document.querySelectorAll('.toast')].map((t) => t.textContent ?? '');
+      const refused = document.querySelector('.toast-error');
+      if (refused) return done(`refused: ${refused.textContent}`);
+      if (step === 'question' && button) return done('asked');
+      if (step === 'restore') {
+        if (button && !button.disabled) button.click();
+        const restored = toasts.find((t) => /^Restored \d+ invoices/.test(t.trim()));
+        if (restored) return done('restored');
+      }
+      if (performance.now() - started > 600000) return fail(new Error(`no end to the ${step}`));
+      setTimeout(poll, 25);
+    };
+    poll();
+  });
+}
+
+/**
+ * The restore of `file` in the desktop window (its settings screen, the file
+ * picked through WebDriver as a person picks it), with the peaks of the host
+ * process (which runs the database) and of the web process (the page).
+ */
+async function windowRestore(binary: string, email: string, password: string, size: number) {
+  const window = await openWindow(binary, windowEnv, home);
+  try {
+    await window.evaluate(signIn, { email, password });
+    await window.navigate('app://localhost/index.html#/settings?tab=backup');
+    await window.evaluate(
+      () =>
+        new Promise<void>((done) => {
+          const poll = () =>
+            document.querySelector('input[aria-label="Backup file"]')
+              ? done()
+              : setTimeout(poll, 25);
+          poll();
+        }),
+      null,
+    );
+    // The sign-in's automatic backup and first screens settle first.
+    await new Promise((done) => setTimeout(done, 4000));
+    const processes = await descendants(window.driverPid);
+    const kinds = (name: string) =>
+      name.startsWith('WebKitWebProces')
+        ? 'web process'
+        : name.startsWith('WebKitNetwork')
+          ? 'network process'
+          : name === 'child'
+            ? 'window (host)'
+            : null;
+    const watched = [...processes].filter(([, name]) => kinds(name) !== null);
+    const before = new Map<number, number>();
+    for (const [pid] of watched) {
+      await resetPeak(pid);
+      before.set(pid, await statusBytes(pid, 'VmRSS'));
+    }
+    const peaks = new Map<number, number>();
+    const sample = async () => {
+      for (const [pid] of watched) {
+        for (const field of ['VmHWM', 'VmRSS'] as const) {
+          const bytes = await statusBytes(pid, field);
+          if (bytes > (peaks.get(pid) ?? 0)) peaks.set(pid, bytes);
+        }
+      }
+    };
+    let running = true;
+    const sampler = (async () => {
+      while (running) {
+        await sample();
+        await new Promise((done) => setTimeout(done, 50));
+      }
+    })();
+    const started = performance.now();
+    let asked = '';
+    let outcome = '';
+    let readPeaks = new Map<number, number>();
+    try {
+      await window.chooseFile('input[aria-label="Backup file"]', file);
+      asked = await window.evaluate(replaceAndWait, 'question' as const);
+      await sample();
+      readPeaks = new Map(peaks);
+      if (asked === 'asked') outcome = await window.evaluate(replaceAndWait, 'restore' as const);
+    } finally {
+      running = false;
+      await sampler;
+    }
+    await sample();
+    const seconds = (performance.now() - started) / 1000;
+    console.log(`desktop window: ${asked === 'asked' ? outcome : asked}; ${seconds.toFixed(1)} s`);
+    for (const [pid, name] of watched) {
+      console.log(
+        `${kinds(name)} resident (sampled): ${rise(peaks.get(pid) ?? 0, before.get(pid) ?? 0, size)}`,
+      );
+      console.log(
+        `  while the file was read: ${rise(readPeaks.get(pid) ?? 0, before.get(pid) ?? 0, size)}`,
+      );
+    }
+    console.log(`load: ${(await readFile('/proc/loadavg', 'utf8')).trim()}`);
+  } finally {
+    await window.close();
+  }
+}
+
 const dir = await mkdtemp(join(tmpdir(), 'tarvelo-restore-'));
-const db = join(dir, 'restore.db');
+// The window's own throw-away HOME, whose database file the account is made in.
+const { home, env: windowEnv, dataDir } = await windowHome(dir);
+const db = values.window ? join(dataDir, 'invoice-generator.db') : join(dir, 'restore.db');
 const file = join(dir, 'invoice-backup.json');
 try {
   // 1. The account and its backup file, written as the settings screen writes it.
@@ -352,6 +465,11 @@ try {
   }
   const size = (await stat(file)).size;
   console.log(`backup file: ${mb(size)} MB`);
+
+  if (values.window) {
+    await windowRestore(resolve(values.window), email, password, size);
+    process.exit(0);
+  }
 
   // 2. A fresh server, so its peak is the restore's and not the export's.
   server = await startServer(db);

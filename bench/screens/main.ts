@@ -17,7 +17,7 @@
 // Each --window-variant adds a column: the window again, started with those
 // environment variables (say TARVELO_COMPOSITING=always).
 import { loadavg } from 'node:os';
-import { mkdir, mkdtemp, readdir, rm, writeFile } from 'node:fs/promises';
+import { mkdtemp, readdir, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -29,7 +29,7 @@ import { startServer } from '../lib/server';
 import { backupDone } from '../lib/account';
 import { launchChromium, sessionContext } from '../lib/browser';
 import { median } from '../lib/timing';
-import { openWindow, type WindowSession } from '../lib/webdriver';
+import { openWindow, signIn, windowHome, type WindowSession } from '../lib/webdriver';
 import { generateAccount, scaledSize } from '../generate/account';
 
 const { values } = parseArgs({
@@ -303,38 +303,6 @@ async function keystroke(driven: Driven, text: string): Promise<Keystroke> {
   return { ...stroke, busy: await busy() };
 }
 
-/** In the page: signs in through the form (keeping the session, so a reload stays signed in). */
-function signIn({ email, password }: { email: string; password: string }): Promise<void> {
-  const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!;
-  const type = (input: HTMLInputElement | null, value: string) => {
-    if (!input) throw new Error('no sign-in field');
-    setValue.call(input, value);
-    input.dispatchEvent(new Event('input', { bubbles: true }));
-  };
-  return new Promise((done, fail) => {
-    const started = performance.now();
-    let submitted = false;
-    const poll = () => {
-      const signedIn = [...document.querySelectorAll('button')].some(
-        (b) => b.textContent?.trim() === 'Log out',
-      );
-      if (signedIn) return done();
-      const form = document.querySelector('form');
-      if (!submitted && form?.querySelector('input[type=password]')) {
-        type(form.querySelector('input[type=email]'), email);
-        type(form.querySelector('input[type=password]'), password);
-        const keep = form.querySelector<HTMLInputElement>('input[type=checkbox]');
-        if (keep && !keep.checked) keep.click();
-        form.querySelector<HTMLButtonElement>('button[type=submit]')?.click();
-        submitted = true;
-      }
-      if (performance.now() - started > 120000) return fail(new Error('not signed in'));
-      setTimeout(poll, 20);
-    };
-    poll();
-  });
-}
-
 interface PdfRun {
   chunk: string;
   doc: unknown;
@@ -458,21 +426,8 @@ for (const scale of values.scales.split(',').map(Number)) {
   const dir = await mkdtemp(join(tmpdir(), 'tarvelo-screens-'));
   // The window's own throw-away HOME; the server makes the account in the
   // window's database file, and Chromium is measured on it before the window.
-  const home = join(dir, 'home');
-  const env: NodeJS.ProcessEnv = {
-    ...process.env,
-    HOME: home,
-    XDG_DATA_HOME: join(home, 'data'),
-    XDG_CONFIG_HOME: join(home, 'config'),
-    XDG_CACHE_HOME: join(home, 'cache'),
-    XDG_STATE_HOME: join(home, 'state'),
-    XDG_RUNTIME_DIR: join(dir, 'runtime'),
-    NO_AT_BRIDGE: '1',
-    TARVELO_AUTOMATION_SCRIPT: join(dir, 'helpers.js'),
-  };
-  const dataDir = join(home, 'data', 'com.tarvelo.invoicegenerator');
-  await mkdir(dataDir, { recursive: true });
-  await mkdir(env.XDG_RUNTIME_DIR!, { mode: 0o700 });
+  const { home, env: homeEnv, dataDir } = await windowHome(dir);
+  const env: NodeJS.ProcessEnv = { ...homeEnv, TARVELO_AUTOMATION_SCRIPT: join(dir, 'helpers.js') };
   await writeFile(env.TARVELO_AUTOMATION_SCRIPT!, `(${pageHelpers.toString()})();\n`);
   const server = await startServer(join(dataDir, 'invoice-generator.db'));
   let stopped = false;

@@ -118,6 +118,13 @@ def product_window(host, env, artifacts):
         time.sleep(1.5)  # let the start page paint
         screenshot(artifacts / "desktop-start.png")
 
+        # Libraries for work the window does not do: its own icon is a PNG
+        # decoded by gdk-pixbuf (librsvg stays out) and the start-up script's
+        # hash comes from GLib (OpenSSL stays out).
+        unneeded = sorted({Path(m).name for m in mapped_files(process.pid)
+                           if "librsvg" in Path(m).name or Path(m).name.startswith(("libcrypto.", "libssl."))})
+        check(not unneeded, f"the window process loads neither librsvg nor OpenSSL ({unneeded})")
+
         web = [pid for pid in children_of(process.pid) if "WebKitWebProcess" in command_line(pid)]
         if web and environment_of(web[0]).get("WEBKIT_DISABLE_COMPOSITING_MODE") == "1":
             # Without compositing only the web process needs GL; the window's

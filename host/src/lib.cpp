@@ -14,6 +14,7 @@
 #include "assets/assetLookup.h"
 #include "assets/assetTable.h"
 #include "assets/contentSecurityPolicy.h"
+#include "assets/scriptHash.h"
 #include "core/appPaths.h"
 #include "ipc/commandKey.h"
 #include "ipc/dispatcher.h"

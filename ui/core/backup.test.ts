@@ -10,8 +10,8 @@ import {
   setUpMigratedServer,
 } from '../test/dataCore';
 import { BACKUP_MEMBERS } from '../test/backupMembers';
-import { checkBackup } from './backup';
-import { backupChunks, readBackupFile } from './backupText';
+import { checkBackup, readBackup } from './backup';
+import { FILE_CHANGED, backupChunks } from './backupText';
 
 const server = setUpMigratedServer();
 
@@ -65,8 +65,12 @@ function recordingSql() {
   const sql = new Proxy(server.sql, {
     get(target, key) {
       if (key === 'batch') {
-        return (statements: Iterable<{ sql: string }> & { length: number }, options?: object) => {
-          const list = [...statements];
+        return async (
+          statements: AsyncIterable<{ sql: string }> & { length: number },
+          options?: object,
+        ) => {
+          const list: { sql: string }[] = [];
+          for await (const statement of statements) list.push(statement);
           batches.push({ texts: list.map((s) => s.sql), length: statements.length });
           return target.batch(list as never, options as never);
         };
@@ -171,12 +175,12 @@ describe('export of documents a page at a time', () => {
 });
 
 describe('restore', () => {
-  it('restores a file as read from its bytes, rows held unparsed, as it restores the parsed file', async () => {
+  it('restores a picked file, its rows read again from it, as it restores the parsed file', async () => {
     const source = await filledAccount();
     const chunks = await backupChunks(await source.exportData(), true);
     const fromBytes = async (spoil?: (text: string) => string) => {
       const text = chunks.join('');
-      return readBackupFile(new Blob([spoil ? spoil(text) : text]), 64);
+      return readBackup(new Blob([spoil ? spoil(text) : text]), 64);
     };
     const held = await newAccount(server.sql);
     const parsed = await newAccount(server.sql);
@@ -205,6 +209,47 @@ describe('restore', () => {
     };
     expect(await shown(held)).toEqual(await shown(parsed));
     expect((await shown(held)).items.length).toBe(4);
+  });
+
+  it('undoes a restore in parts when the file is not the one checked any more', async () => {
+    const source = await filledAccount();
+    const text = (await backupChunks(await source.exportData(), true)).join('');
+    const bytes = new TextEncoder().encode(text);
+    const paymentsAt = new TextEncoder().encode(text.slice(0, text.indexOf('"payments"'))).length;
+    // Read as checked, then read again differently once the restore reaches the payments.
+    const file = (later: Uint8Array | null) => {
+      let checked = false;
+      return {
+        size: bytes.length,
+        slice(start: number, end: number) {
+          const asChecked = !checked || start < paymentsAt;
+          // The first read to the end of the file is the check's last.
+          if (end >= bytes.length) checked = true;
+          if (asChecked) return new Blob([bytes]).slice(start, end);
+          if (later === null)
+            return { arrayBuffer: () => Promise.reject(new DOMException('', 'NotReadableError')) };
+          return new Blob([new Uint8Array(later)]).slice(start, end);
+        },
+      } as unknown as Blob;
+    };
+    const listInAmount = new TextEncoder().encode(text.replace('"amount": 30.5', '"amount":[3.5]'));
+    expect(listInAmount.length).toBe(bytes.length);
+    for (const [later, message] of [
+      [null, FILE_CHANGED],
+      [listInAmount, /^This backup cannot be restored: payment 2 holds a list or group/],
+    ] as const) {
+      const target = await filledAccount();
+      const before = await snapshot(target);
+      const { sql, modes } = server.partedSql(300);
+      const doc = await readBackup(file(later), 200);
+      expect(checkBackup(doc)).toMatchObject({ clients: 2, invoices: 3, payments: 2 });
+      const refusal = await failure(() => new DataService(sql, target.userId).importData(doc));
+      expect(refusal.message).toMatch(message);
+      // Parts had gone and the deletions with them: the rollback put everything back.
+      expect(modes.filter((mode) => mode === 'batch').length).toBeGreaterThan(2);
+      expect(modes.at(-1)).toBe('rollback');
+      expect(await snapshot(target)).toEqual(before);
+    }
   });
 
   it('round-trips with every id new and every link intact', async () => {

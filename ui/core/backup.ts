@@ -5,7 +5,7 @@ import type { ClientRow, InvoiceItemRow, InvoiceRow, PaymentRow, SettingsRow } f
 import { type DataContext, type Statement, fullRowText } from './statements';
 import { COLUMN_DEFAULTS, TABLE_COLUMNS, type TableName } from './schema';
 import { checkRestoredRow, checkRestoredValue } from './restoreValues';
-import { HeldList } from './backupText';
+import { type EntryCheck, FILE_CHANGED, StreamedList, readBackupFile } from './backupText';
 import type { BatchOptions, SqlValue, StatementSequence } from '../platform';
 import {
   checkSettings,
@@ -156,20 +156,20 @@ function isRecord(value: unknown): value is FileRow {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
-/** Rows in order, `length` of them: a parsed list, or a list the file read holds as its bytes. */
-type FileRows = Iterable<FileRow> & { readonly length: number };
+/** Rows in order, `length` of them: parsed, or a list of the file read again as it is gone through. */
+type FileRows = readonly FileRow[] | StreamedList;
 
 function isList(value: unknown): boolean {
-  return Array.isArray(value) || value instanceof HeldList;
+  return Array.isArray(value) || value instanceof StreamedList;
 }
 
 /**
- * A list of row objects, as the file reader holds it; a missing member counts
+ * A list of row objects, as the file reader gives it; a missing member counts
  * as an empty list, anything else refuses the file.
  */
 function heldRows(value: unknown, missingAllowed: boolean): FileRows {
   if (value === undefined && missingAllowed) return [];
-  if (value instanceof HeldList && value.allObjects) return value as FileRows;
+  if (value instanceof StreamedList && value.allObjects) return value;
   if (!Array.isArray(value) || !value.every(isRecord)) throw new AppError(NOT_A_BACKUP);
   return value;
 }
@@ -177,7 +177,8 @@ function heldRows(value: unknown, missingAllowed: boolean): FileRows {
 /** A list of row objects, parsed: for the members that are a few rows at most. */
 function rowList(value: unknown, missingAllowed: boolean): FileRow[] {
   const rows = heldRows(value, missingAllowed);
-  return Array.isArray(rows) ? rows : [...rows];
+  if (!Array.isArray(rows)) throw new AppError(NOT_A_BACKUP);
+  return rows as FileRow[];
 }
 
 /**
@@ -211,20 +212,53 @@ function fileValue(row: FileRow, column: string, defaults: FileRow): unknown {
 }
 
 /**
- * Every value of the rows checked as its table's INSERT would send it (the
- * file's, else the column's default), before anything is sent: a file with a
- * value the database cannot keep is refused while nothing has changed.
+ * Every value of the row checked as its table's INSERT would send it (the
+ * file's, else the column's default): a file with a value the database cannot
+ * keep is refused while nothing has changed.
  */
-function checkRows(table: TableName, rows: FileRows): void {
+function checkRow(table: TableName, row: FileRow, index: number): void {
   const defaults = COLUMN_DEFAULTS[table];
-  const columns = TABLE_COLUMNS[table];
-  let index = 0;
-  for (const row of rows) {
-    for (const column of columns) {
-      checkRestoredValue(table, index, column, fileValue(row, column, defaults));
-    }
-    index++;
+  for (const column of TABLE_COLUMNS[table]) {
+    checkRestoredValue(table, index, column, fileValue(row, column, defaults));
   }
+}
+
+/** The rows' first refusal, before anything is sent; a streamed list's was found as the file was read. */
+function checkRows(table: TableName, rows: FileRows): void {
+  if (rows instanceof StreamedList) {
+    if (rows.refusal !== undefined) throw rows.refusal;
+    return;
+  }
+  for (const [index, row] of rows.entries()) checkRow(table, row, index);
+}
+
+/** The tables whose rows a file read streams, by the file's member names. */
+const STREAMED: Readonly<Record<string, TableName>> = {
+  clients: 'clients',
+  invoices: 'invoices',
+  items: 'invoice_items',
+  payments: 'payments',
+};
+
+/**
+ * Reads a picked backup file without keeping its rows: the rows of its
+ * clients, documents, items and payments are checked as they are read and
+ * read again from the file when they are restored (see `StreamedList`).
+ * Rejects with a SyntaxError when the file is not JSON.
+ */
+export function readBackup(file: Blob, readBytes?: number): Promise<unknown> {
+  return readBackupFile(file, {
+    readBytes,
+    streamed: (member): EntryCheck | undefined => {
+      const table = Object.prototype.hasOwnProperty.call(STREAMED, member)
+        ? STREAMED[member]
+        : undefined;
+      if (!table) return undefined;
+      return (entry, index) => {
+        if (isRecord(entry)) checkRow(table, entry, index);
+      };
+    },
+  });
 }
 
 /**
@@ -248,9 +282,9 @@ type RowsOf = readonly [TableName, FileRows, (row: FileRow) => FileRow];
 
 /**
  * The statements `before`, then an INSERT per row of each table in turn,
- * each made only when the batch reaches it: the file's rows are already in
- * the page, and their statements made all at once would hold them a second
- * time.
+ * each made only when the batch reaches it, then `after`. Rows of a streamed
+ * list are read from the file again here, and checked again: a file changed
+ * since it was checked must not send what the check would have refused.
  */
 function restoreStatements(
   before: readonly Statement[],
@@ -259,14 +293,23 @@ function restoreStatements(
 ): StatementSequence {
   const length =
     before.length + tables.reduce((sum, [, rows]) => sum + rows.length, 0) + after.length;
-  function* made(): Generator<Statement> {
+  async function* made(): AsyncGenerator<Statement> {
     yield* before;
     for (const [table, rows, overrides] of tables) {
-      for (const row of rows) yield restoredInsert(table, row, overrides(row));
+      if (rows instanceof StreamedList) {
+        let index = 0;
+        for await (const row of rows) {
+          if (!isRecord(row)) throw new AppError(FILE_CHANGED);
+          checkRow(table, row, index++);
+          yield restoredInsert(table, row, overrides(row));
+        }
+      } else {
+        for (const row of rows) yield restoredInsert(table, row, overrides(row));
+      }
     }
     yield* after;
   }
-  return { length, [Symbol.iterator]: made };
+  return { length, [Symbol.asyncIterator]: made };
 }
 
 /**

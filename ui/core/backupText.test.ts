@@ -1,5 +1,11 @@
 import { describe, expect, it } from 'vitest';
-import { HeldList, backupChunks, backupPieces, readBackupFile } from './backupText';
+import {
+  FILE_CHANGED,
+  StreamedList,
+  backupChunks,
+  backupPieces,
+  readBackupFile,
+} from './backupText';
 
 const doc = {
   app: 'invoice-generator',
@@ -45,9 +51,26 @@ describe('a backup written in pieces', () => {
   });
 });
 
+/** The document with each streamed list read again from the file, as plain JSON. */
+async function materialized(doc: unknown): Promise<unknown> {
+  if (typeof doc !== 'object' || doc === null || Array.isArray(doc)) return doc;
+  const out: Record<string, unknown> = {};
+  for (const [key, value] of Object.entries(doc)) {
+    if (value instanceof StreamedList) {
+      const entries: unknown[] = [];
+      for await (const entry of value) entries.push(entry);
+      out[key] = entries;
+    } else out[key] = value;
+  }
+  return JSON.parse(JSON.stringify(out));
+}
+
+const streamAll = { streamed: () => () => undefined };
+
 describe('a backup read from its file', () => {
   const encode = (text: string) => new TextEncoder().encode(text);
-  const read = (bytes: Uint8Array) => readBackupFile(new Blob([new Uint8Array(bytes)]));
+  const blob = (text: string) => new Blob([new Uint8Array(encode(text))]);
+  const read = (bytes: Uint8Array) => readBackupFile(new Blob([new Uint8Array(bytes)]), streamAll);
 
   it.each([
     ['ASCII', '{"a":"logo","n":[1,2.5,null,true]}'],
@@ -61,45 +84,96 @@ describe('a backup read from its file', () => {
       '{"invoices": [ {"id":"d1","logo":"[{\\"],ü"} ,{"n":[1,[2,{}]]},3,"x",null ],"items":[ ],' +
         '"settings":{"l":[1],"m":{"o":[]}},"payments":[[]],"invoices2":[{}]}',
     ],
+    ['member names with escapes and quotes', '{"a\\"b\\\\" :\n [1,{"c":[2]}], "\\u00fc":[3]}'],
     ['a list member given twice keeps the last, as JSON.parse does', '{"a":[1],"a":[2,3]}'],
     ['a list that is the whole file', '[{"a":[1,2]},3]'],
   ])('%s reads as reading the file as text does', async (_what, text) => {
-    const expected = JSON.parse(await new Blob([new Uint8Array(encode(text))]).text());
+    const expected = JSON.parse(await blob(text).text());
     // Reads of 5 bytes cut characters and the byte-order mark apart.
     for (const readBytes of [undefined, 5]) {
-      const doc = await readBackupFile(new Blob([new Uint8Array(encode(text))]), readBytes);
-      expect(JSON.parse(JSON.stringify(doc))).toEqual(expected);
+      for (const streamed of [undefined, streamAll.streamed]) {
+        const doc = await readBackupFile(blob(text), { readBytes, streamed });
+        expect(await materialized(doc)).toEqual(expected);
+      }
     }
   });
 
-  it("holds the outer object's lists as bytes, read again as the same rows each time", async () => {
-    const text = '{"rows":[{"a":"ü"},{"b":[1,{"c":2}]}],"mixed":[{"a":1},2],"empty":[],"n":1}';
-    const doc = (await readBackupFile(new Blob([encode(text)]), 7)) as Record<string, unknown>;
-    const rows = doc.rows as HeldList;
-    expect(rows).toBeInstanceOf(HeldList);
-    expect([rows.length, rows.allObjects]).toEqual([2, true]);
+  it('streams the lists it is asked to, checked as read and read again from the file', async () => {
+    const text =
+      '{"rows":[{"a":"ü"},{"b":[1,{"c":2}]},{"bad":1},{"bad":2}],"mixed":[{"a":1},2],' +
+      '"empty":[],"kept":[{"k":1}],"n":1}';
+    const seen: [string, unknown, number][] = [];
+    const doc = (await readBackupFile(blob(text), {
+      readBytes: 7,
+      streamed: (member) =>
+        member === 'kept'
+          ? undefined
+          : (entry, index) => {
+              seen.push([member, entry, index]);
+              if (typeof entry === 'object' && entry !== null && 'bad' in entry)
+                throw new Error(`bad ${String(entry.bad)}`);
+            },
+    })) as Record<string, unknown>;
     const parsed = JSON.parse(text);
-    // Parsed afresh each time: a row changed by one reader is not what the next one gets.
-    const first = [...rows] as Record<string, unknown>[];
-    first[0].a = 'changed';
-    expect([...rows]).toEqual(parsed.rows);
-    expect((doc.mixed as HeldList).allObjects).toBe(false);
-    // Rows carrying a logo are kept parsed, the logo once for all of them.
-    const logo = `data:image/png;base64,${'A'.repeat(20000)}`;
-    const logoRows = [
-      { n: 1, logo },
-      { n: 2, logo: 'small' },
-      { n: 3, logo },
-    ];
-    const withLogos = (await readBackupFile(
-      new Blob([encode(JSON.stringify({ invoices: logoRows }))]),
-      4096,
-    )) as { invoices: HeldList };
-    expect([withLogos.invoices.length, withLogos.invoices.allObjects]).toEqual([3, true]);
-    expect([...withLogos.invoices]).toEqual(logoRows);
-    expect([...withLogos.invoices]).toEqual(logoRows);
-    expect([...(doc.empty as HeldList)]).toEqual([]);
-    expect(doc.n).toBe(1);
+    // A list's check stops at its first refusal.
+    expect(seen).toEqual([
+      ...parsed.rows.slice(0, 3).map((row: unknown, i: number) => ['rows', row, i]),
+      ['mixed', { a: 1 }, 0],
+      ['mixed', 2, 1],
+    ]);
+    const rows = doc.rows as StreamedList;
+    expect(rows).toBeInstanceOf(StreamedList);
+    // The first refusal is kept; the rest of the file is still read.
+    expect([rows.length, rows.allObjects, String(rows.refusal)]).toEqual([4, true, 'Error: bad 1']);
+    expect([(doc.mixed as StreamedList).allObjects, (doc.empty as StreamedList).length]).toEqual([
+      false,
+      0,
+    ]);
+    expect((doc.empty as StreamedList).refusal).toBeUndefined();
+    expect(doc.kept).toEqual([{ k: 1 }]);
+    // Read again each time, as the same rows.
+    expect(await materialized(doc)).toEqual(parsed);
+    expect(await materialized(doc)).toEqual(parsed);
+  });
+
+  it('fails in words, and not with other rows, when the file is not what was read', async () => {
+    const text = '{"rows":[{"a":1},{"a":2},{"a":3}],"n":1}';
+    // A file whose bytes change after the first read, or that can no longer be read.
+    const changing = (later: string | null) => {
+      let reads = 0;
+      const first = blob(text);
+      return {
+        size: first.size,
+        slice(start: number, end: number) {
+          reads += 1;
+          if (reads <= 1) return first.slice(start, end);
+          if (later === null)
+            return {
+              arrayBuffer: () => Promise.reject(new DOMException('gone', 'NotReadableError')),
+            };
+          return blob(later).slice(start, end);
+        },
+      } as unknown as Blob;
+    };
+    for (const later of [
+      null,
+      text.replace('{"a":2},', '{"a":2}, '),
+      text.replace('"a":2', '"a":9'),
+      text.replace('},{', ',{'),
+    ]) {
+      const doc = (await readBackupFile(changing(later), streamAll)) as { rows: StreamedList };
+      const entries: unknown[] = [];
+      const reading = (async () => {
+        for await (const entry of doc.rows) entries.push(entry);
+      })();
+      if (later?.includes('"a":9')) {
+        // Same shape, other values: the reader cannot tell; its caller checks each row again.
+        await reading;
+        expect(entries).toEqual([{ a: 1 }, { a: 9 }, { a: 3 }]);
+        continue;
+      }
+      await expect(reading).rejects.toThrow(FILE_CHANGED);
+    }
   });
 
   it('turns bytes that are not UTF-8 into U+FFFD inside strings', async () => {
@@ -109,7 +183,7 @@ describe('a backup read from its file', () => {
     const inList = await read(
       new Uint8Array([0x7b, 0x22, 0x6c, 0x22, 0x3a, 0x5b, 0x22, 0xff, 0x22, 0x5d, 0x7d]),
     );
-    expect(JSON.parse(JSON.stringify(inList))).toEqual({ l: ['\ufffd'] });
+    expect(await materialized(inList)).toEqual({ l: ['\ufffd'] });
   });
 
   it.each([
@@ -126,12 +200,13 @@ describe('a backup read from its file', () => {
     ['{"a":["x]}'],
     ['{"a":[1]]'],
     ['{[1]:2}'],
+    ['{"a" [1]}'],
     ['{"a":[1]} []'],
   ])('refuses %j as JSON', async (text) => {
     for (const readBytes of [undefined, 3]) {
-      await expect(
-        readBackupFile(new Blob([new Uint8Array(encode(text))]), readBytes),
-      ).rejects.toThrow(SyntaxError);
+      await expect(readBackupFile(blob(text), { ...streamAll, readBytes })).rejects.toThrow(
+        SyntaxError,
+      );
     }
   });
 });

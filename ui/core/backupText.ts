@@ -1,3 +1,5 @@
+import { AppError } from './errors';
+
 // A backup document written out in pieces. A large account (a big logo copied
 // into thousands of documents) makes a file longer than the longest string a
 // browser allows, so the text is never built whole: each row is written on its
@@ -61,23 +63,23 @@ export async function backupChunks(
   return chunks;
 }
 
-/** Bytes read from the file at a time, so that its bytes are never held whole. */
-const READ_BYTES = 1 << 22;
+/**
+ * Bytes read from the file at a time: each read is a buffer of its own until
+ * the engine collects it, so reads are kept small beside the file.
+ */
+const READ_BYTES = 1 << 20;
 
 const QUOTE = 0x22;
 const BACKSLASH = 0x5c;
 const COMMA = 0x2c;
+const COLON = 0x3a;
 const OPEN: Record<number, number> = { 0x5b: 0x5d, 0x7b: 0x7d };
 const CLOSE = new Set([0x5d, 0x7d]);
 const WHITESPACE = /^[\t\n\r ]*$/;
-/** Strings at least this long are kept once however many rows repeat them. */
-const SHARED_CHARS = 4096;
-/**
- * Entries longer than this are kept parsed: such a row carries a logo, which
- * every document repeats, and parsed rows share one copy of it where their
- * bytes would hold it once per document.
- */
-const PARSED_BYTES = 16384;
+
+/** Says that the file no longer holds what it held when it was read and checked. */
+export const FILE_CHANGED =
+  'The backup file changed or could not be read again after it was chosen. Nothing was changed.';
 
 function joined(pieces: Uint8Array[]): Uint8Array {
   if (pieces.length === 1) return pieces[0];
@@ -90,99 +92,268 @@ function joined(pieces: Uint8Array[]): Uint8Array {
   return out;
 }
 
+function isSpace(byte: number): boolean {
+  return byte === 0x20 || byte === 0x0a || byte === 0x0d || byte === 0x09;
+}
+
 /**
- * The entries of a list of a backup file, held as the file's bytes and parsed
- * afresh each time they are read (but for rows carrying a logo, kept parsed
- * with the logo shared between them). Parsed rows take the page's script heap,
- * which the engine lets grow to about twice what it holds before collecting,
- * and a restore reads each row only twice (checked, then sent): the bytes,
- * views into the blocks the file was read in, take the file's size once.
+ * The brackets and commas of JSON text given block by block, strings skipped
+ * (a logo is one long string: the scan jumps to its end). `mark` gets each
+ * such byte's place in the block and the depth of brackets open around it
+ * (for an opening bracket, counting itself).
  */
-export class HeldList implements Iterable<unknown> {
-  /** Bytes, or the parsed row of an entry too long to hold as bytes (`PARSED_BYTES`). */
-  readonly #entries: readonly (Uint8Array | object)[];
-  /** Whether every entry is an object (not a list, text or number). */
-  readonly allObjects: boolean;
+class Structure {
+  readonly #open: number[] = [];
+  #inString = false;
+  #escaped = false;
 
-  constructor(entries: readonly (Uint8Array | object)[], allObjects: boolean) {
-    this.#entries = entries;
-    this.allObjects = allObjects;
+  get depth(): number {
+    return this.#open.length;
   }
 
-  get length(): number {
-    return this.#entries.length;
+  /** Whether the outermost bracket open is a brace (the text is an object). */
+  get inObject(): boolean {
+    return this.#open[0] === 0x7d;
   }
 
-  *[Symbol.iterator](): Generator<unknown> {
-    const decoder = new TextDecoder();
-    for (const entry of this.#entries)
-      yield entry instanceof Uint8Array ? JSON.parse(decoder.decode(entry)) : entry;
-  }
-
-  /** Written out, or compared, as the list it is. */
-  toJSON(): unknown[] {
-    return [...this];
+  scan(bytes: Uint8Array, from: number, mark: (byte: number, at: number, depth: number) => void) {
+    let nextBackslash = -1;
+    for (let at = from; at < bytes.length; at++) {
+      if (this.#inString) {
+        if (this.#escaped) {
+          this.#escaped = false;
+          continue;
+        }
+        if (nextBackslash < at) nextBackslash = bytes.indexOf(BACKSLASH, at);
+        if (nextBackslash < 0) nextBackslash = bytes.length;
+        const quote = bytes.indexOf(QUOTE, at);
+        const stop = Math.min(quote < 0 ? bytes.length : quote, nextBackslash);
+        if (stop >= bytes.length) break;
+        at = stop;
+        if (bytes[at] === BACKSLASH) this.#escaped = true;
+        else this.#inString = false;
+        continue;
+      }
+      const byte = bytes[at];
+      if (byte === QUOTE) {
+        this.#inString = true;
+      } else if (OPEN[byte] !== undefined) {
+        this.#open.push(OPEN[byte]);
+        mark(byte, at, this.#open.length);
+      } else if (CLOSE.has(byte)) {
+        if (this.#open.pop() !== byte)
+          throw new SyntaxError('The brackets of the backup do not match.');
+        mark(byte, at, this.#open.length + 1);
+      } else if (byte === COMMA) {
+        mark(byte, at, this.#open.length);
+      }
+    }
   }
 }
 
 /**
- * Reads a backup file as JSON without ever holding its whole text, nor its
- * rows parsed: a large account's file is mostly rows, and objects parsed from
- * them take more than the file, twice over once the engine's heap has grown
- * around them. Each entry of a list that is a member of the outer object is
- * parsed on its own as soon as its last byte is read, to refuse a file that
- * is not JSON, and kept as bytes (a `HeldList`); the rest of the file (the
- * outer object with those lists left empty) is parsed at the end. Text is
- * decoded as reading the file as text does (invalid bytes become U+FFFD, a
- * leading byte-order mark is dropped). Rejects with a SyntaxError when the
- * file is not JSON.
+ * The name of the member whose value starts where `text` ends (`"name":`
+ * and white space), or null when it does not end so.
  */
-export async function readBackupFile(file: Blob, readBytes = READ_BYTES): Promise<unknown> {
-  const decoder = new TextDecoder();
-  // Open brackets, as the byte that closes each.
-  const open: number[] = [];
-  let inString = false;
-  let escaped = false;
-  // The rest of the file, with each outer list cut down to the index of its entries in `lists`.
-  const outer: Uint8Array[] = [];
-  const lists: { entries: (Uint8Array | object)[]; allObjects: boolean }[] = [];
-  // Bytes of the list entry being read, while inside an outer list.
-  let entry: Uint8Array[] | null = null;
-  let entries = 0;
+function memberName(text: Uint8Array, decoder: TextDecoder): string | null {
+  let end = text.length - 1;
+  while (end >= 0 && isSpace(text[end])) end--;
+  if (text[end] !== COLON) return null;
+  end--;
+  while (end >= 0 && isSpace(text[end])) end--;
+  if (text[end] !== QUOTE) return null;
+  // The opening quote is the nearest one before that no odd run of backslashes escapes.
+  let start = end - 1;
+  for (;;) {
+    start = text.lastIndexOf(QUOTE, start);
+    if (start < 0) return null;
+    let backslashes = 0;
+    while (text[start - 1 - backslashes] === BACKSLASH) backslashes++;
+    if (backslashes % 2 === 0) break;
+    start--;
+  }
+  const name: unknown = JSON.parse(decoder.decode(text.subarray(start, end + 1)));
+  return typeof name === 'string' ? name : null;
+}
 
-  // Every document carries its own copy of the logo: parsed row by row, each
-  // copy would be a string of its own, and the rows would hold the logo once
-  // per document.
-  const shared = new Map<string, string>();
-  const sharingLongStrings = (row: object) => {
-    const members = row as Record<string, unknown>;
-    for (const [key, value] of Object.entries(members)) {
-      if (typeof value !== 'string' || value.length < SHARED_CHARS) continue;
-      const kept = shared.get(value);
-      if (kept === undefined) shared.set(value, value);
-      else members[key] = kept;
+/** Entry text parsed, or the refusal of a file with an empty entry (`[1,,2]`). */
+const SCRIPT_DECODED = 16384;
+
+/**
+ * The entry's text. The engine's decoder makes a string that lives outside
+ * the script heap until the heap is next collected, and the heap, seeing
+ * little of its own grow, lets tens of megabytes of them gather; a short
+ * entry of plain ASCII becomes a string of the script heap, dropped at once.
+ */
+function entryText(bytes: Uint8Array, decoder: TextDecoder): string {
+  if (bytes.length > SCRIPT_DECODED) return decoder.decode(bytes);
+  for (let at = 0; at < bytes.length; at++) if (bytes[at] >= 0x80) return decoder.decode(bytes);
+  return String.fromCharCode.apply(null, bytes as unknown as number[]);
+}
+
+function parsedEntry(bytes: Uint8Array, decoder: TextDecoder): { value: unknown } | null {
+  const text = entryText(bytes, decoder);
+  if (WHITESPACE.test(text)) return null;
+  return { value: JSON.parse(text) };
+}
+
+/** Looks at each entry of a list as it is read; what it throws is kept as the list's refusal. */
+export type EntryCheck = (entry: unknown, index: number) => void;
+
+/**
+ * A list of a backup file that is not kept in the page: its entries were
+ * parsed and checked one by one as the file was read, and are read from the
+ * file again, one block at a time, each time the list is gone through. A
+ * picked file is a handle on the disk, so this costs a second read of its
+ * bytes but never holds them.
+ */
+export class StreamedList implements AsyncIterable<unknown> {
+  readonly #file: Blob;
+  /** Where the list's entries lie in the file: after its `[`, up to its `]`. */
+  readonly #start: number;
+  readonly #end: number;
+  readonly #readBytes: number;
+
+  constructor(
+    file: Blob,
+    range: readonly [number, number],
+    /** How many entries the list held when the file was read. */
+    readonly length: number,
+    /** Whether every entry is an object (not a list, text or number). */
+    readonly allObjects: boolean,
+    /** What the check threw for the first entry it refused, if any. */
+    readonly refusal: unknown,
+    readBytes: number,
+  ) {
+    this.#file = file;
+    [this.#start, this.#end] = range;
+    this.#readBytes = readBytes;
+  }
+
+  /**
+   * The entries read and parsed again, in order. A file that can no longer be
+   * read, or no longer holds the same number of entries each parsing as JSON,
+   * fails with `FILE_CHANGED`: it is not the file that was checked.
+   */
+  async *[Symbol.asyncIterator](): AsyncGenerator<unknown> {
+    const decoder = new TextDecoder();
+    const structure = new Structure();
+    let count = 0;
+    let entry: Uint8Array[] = [];
+    const ended: unknown[] = [];
+    const endEntry = (last: boolean) => {
+      const parsed = parsedEntry(joined(entry), decoder);
+      entry = [];
+      if (parsed === null) {
+        if (last && count === 0 && ended.length === 0) return;
+        throw new AppError(FILE_CHANGED);
+      }
+      ended.push(parsed.value);
+    };
+    for (let offset = this.#start; offset < this.#end; offset += this.#readBytes) {
+      let bytes: Uint8Array;
+      try {
+        const to = Math.min(this.#end, offset + this.#readBytes);
+        bytes = new Uint8Array(await this.#file.slice(offset, to).arrayBuffer());
+      } catch {
+        // Chromium refuses to read a picked file that was modified since.
+        throw new AppError(FILE_CHANGED);
+      }
+      let from = 0;
+      try {
+        structure.scan(bytes, 0, (byte, at, depth) => {
+          if (byte !== COMMA || depth !== 0) return;
+          entry.push(bytes.subarray(from, at));
+          from = at + 1;
+          endEntry(false);
+        });
+      } catch {
+        throw new AppError(FILE_CHANGED);
+      }
+      if (from < bytes.length) entry.push(bytes.subarray(from));
+      for (const value of ended) {
+        count++;
+        yield value;
+      }
+      ended.length = 0;
     }
-    return row;
-  };
+    try {
+      endEntry(true);
+    } catch {
+      throw new AppError(FILE_CHANGED);
+    }
+    for (const value of ended) {
+      count++;
+      yield value;
+    }
+    if (count !== this.length || structure.depth !== 0) throw new AppError(FILE_CHANGED);
+  }
+}
+
+export interface ReadOptions {
+  /** Bytes read at a time (tests make it small to cut characters apart). */
+  readBytes?: number;
+  /**
+   * For a list that is a member of the outer object, by member name: a check
+   * of each entry to stream the list (see `StreamedList`); without one the
+   * list is parsed with the rest of the file.
+   */
+  streamed?: (member: string) => EntryCheck | undefined;
+}
+
+/**
+ * Reads a backup file as JSON without ever holding its whole text: a large
+ * account's file is mostly rows, and objects parsed from them take more than
+ * the file, twice over once the engine's heap has grown around them. Each
+ * entry of a list that `streamed` names is parsed on its own as soon as its
+ * last byte is read (to refuse a file that is not JSON), handed to the list's
+ * check and dropped: the list becomes a `StreamedList` that reads them again
+ * from the file. The rest of the file (the outer object with those lists left
+ * out) is parsed at the end. Text is decoded as reading the file as text does
+ * (invalid bytes become U+FFFD, a leading byte-order mark is dropped).
+ * Rejects with a SyntaxError when the file is not JSON.
+ */
+export async function readBackupFile(file: Blob, options: ReadOptions = {}): Promise<unknown> {
+  const readBytes = options.readBytes ?? READ_BYTES;
+  const decoder = new TextDecoder();
+  const structure = new Structure();
+  // The rest of the file, with each streamed list cut down to its index in `lists`.
+  const outer: Uint8Array[] = [];
+  // Where the outer text since the last streamed list starts in `outer`.
+  let sinceList = 0;
+  interface Streaming {
+    name: string;
+    start: number;
+    end: number;
+    length: number;
+    allObjects: boolean;
+    check: EntryCheck;
+    refusal: unknown;
+  }
+  const lists: Streaming[] = [];
+  // Bytes of the entry being read, while inside a streamed list.
+  let entry: Uint8Array[] | null = null;
 
   const endEntry = (last: boolean) => {
-    const bytes = joined(entry ?? []);
-    const text = decoder.decode(bytes);
+    const list = lists[lists.length - 1];
+    const parsed = parsedEntry(joined(entry ?? []), decoder);
     entry = [];
-    if (WHITESPACE.test(text)) {
+    if (parsed === null) {
       // Only an empty list has an entry of nothing.
-      if (last && entries === 0) return;
+      if (last && list.length === 0) return;
       throw new SyntaxError('A list of the backup has an empty entry.');
     }
-    const value: unknown = JSON.parse(text);
-    const list = lists[lists.length - 1];
-    if (typeof value !== 'object' || value === null || Array.isArray(value)) {
+    const { value } = parsed;
+    if (typeof value !== 'object' || value === null || Array.isArray(value))
       list.allObjects = false;
-      list.entries.push(bytes);
-    } else {
-      list.entries.push(bytes.length > PARSED_BYTES ? sharingLongStrings(value) : bytes);
+    if (list.refusal === undefined) {
+      try {
+        list.check(value, list.length);
+      } catch (e) {
+        list.refusal = e;
+      }
     }
-    entries += 1;
+    list.length += 1;
   };
 
   for (let offset = 0; offset < file.size; offset += readBytes) {
@@ -197,50 +368,39 @@ export async function readBackupFile(file: Blob, readBytes = READ_BYTES): Promis
       }
       from = to;
     };
-    let nextBackslash = -1;
-    for (let at = from; at < bytes.length; at++) {
-      if (inString) {
-        if (escaped) {
-          escaped = false;
-          continue;
-        }
-        // Logos are long strings: jump to the next quote or backslash.
-        if (nextBackslash < at) nextBackslash = bytes.indexOf(BACKSLASH, at);
-        if (nextBackslash < 0) nextBackslash = bytes.length;
-        const quote = bytes.indexOf(QUOTE, at);
-        const stop = Math.min(quote < 0 ? bytes.length : quote, nextBackslash);
-        if (stop >= bytes.length) break;
-        at = stop;
-        if (bytes[at] === BACKSLASH) escaped = true;
-        else inString = false;
-        continue;
-      }
-      const byte = bytes[at];
-      if (byte === QUOTE) {
-        inString = true;
-      } else if (OPEN[byte] !== undefined) {
-        open.push(OPEN[byte]);
-        if (open.length === 2 && byte === 0x5b && open[0] === 0x7d) {
+    structure.scan(bytes, from, (byte, at, depth) => {
+      if (byte === 0x5b && depth === 2 && !entry && structure.inObject) {
+        flush(at);
+        const name = memberName(joined(outer.slice(sinceList)), decoder);
+        const check = name === null ? undefined : options.streamed?.(name);
+        if (!check || name === null) return;
+        outer.push(new TextEncoder().encode(`[${lists.length}`));
+        const start = offset + at + 1;
+        lists.push({
+          name,
+          start,
+          end: start,
+          length: 0,
+          allObjects: true,
+          check,
+          refusal: undefined,
+        });
+        from = at + 1;
+        entry = [];
+      } else if (entry && depth === 2) {
+        if (byte === COMMA) {
           flush(at);
-          outer.push(new TextEncoder().encode(`[${lists.length}`));
-          lists.push({ entries: [], allObjects: true });
           from = at + 1;
-          entry = [];
-          entries = 0;
-        }
-      } else if (CLOSE.has(byte)) {
-        if (open.pop() !== byte) throw new SyntaxError('The brackets of the backup do not match.');
-        if (entry && open.length === 1) {
+          endEntry(false);
+        } else if (CLOSE.has(byte)) {
           flush(at);
           endEntry(true);
+          lists[lists.length - 1].end = offset + at;
           entry = null;
+          sinceList = outer.length;
         }
-      } else if (byte === COMMA && entry && open.length === 2) {
-        flush(at);
-        from = at + 1;
-        endEntry(false);
       }
-    }
+    });
     flush(bytes.length);
   }
   if (entry) throw new SyntaxError('The backup ends inside a list.');
@@ -248,10 +408,18 @@ export async function readBackupFile(file: Blob, readBytes = READ_BYTES): Promis
   if (lists.length > 0 && typeof doc === 'object' && doc !== null) {
     const members = doc as Record<string, unknown>;
     for (const [key, value] of Object.entries(members)) {
-      if (Array.isArray(value)) {
-        const list = lists[value[0] as number];
-        members[key] = new HeldList(list.entries, list.allObjects);
-      }
+      if (!Array.isArray(value) || value.length !== 1 || typeof value[0] !== 'number') continue;
+      const list = lists[value[0]];
+      // Only what the scan cut out of this very member stands for a streamed list.
+      if (list?.name !== key) continue;
+      members[key] = new StreamedList(
+        file,
+        [list.start, list.end],
+        list.length,
+        list.allObjects,
+        list.refusal,
+        readBytes,
+      );
     }
   }
   return doc;

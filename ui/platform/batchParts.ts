@@ -12,14 +12,14 @@ import type { BatchOptions } from './types';
 export const PART_CHARS = 1024 * 1024;
 
 /** Items in order, grouped so each group's sizes sum to at most `limit` (a larger item goes alone). */
-export function* groupsWithin<T>(
-  items: Iterable<T>,
+export async function* groupsWithin<T>(
+  items: Iterable<T> | AsyncIterable<T>,
   limit: number,
   size: (item: T) => number,
-): Generator<T[]> {
+): AsyncGenerator<T[]> {
   let group: T[] = [];
   let total = 0;
-  for (const item of items) {
+  for await (const item of items) {
     const itemSize = size(item);
     if (group.length > 0 && total + itemSize > limit) {
       yield group;
@@ -52,39 +52,44 @@ function handedOver(): Promise<void> {
  * here undoes it at once so the database is free again.
  */
 export async function sendBatch<P>(
-  parts: Iterator<P>,
+  parts: AsyncIterator<P>,
   one: (part: P) => Promise<void>,
   channel: HeldChannel<P>,
   count: (part: P) => number,
   total: number,
   options: BatchOptions = {},
 ): Promise<void> {
-  const first = parts.next();
-  const second = parts.next();
+  const first = await parts.next();
+  const second = await parts.next();
   if (first.done) return;
   if (second.done) {
     await one(first.value);
   } else {
     const transaction = await channel.begin();
     let sent = 0;
+    // The part on its way, if any: a rollback sent meanwhile would find the
+    // other side busy with it and leave the transaction open until its idle limit.
+    let sending: Promise<void> | null = null;
     try {
       let current: IteratorResult<P> = first;
       let upcoming: IteratorResult<P> | null = second;
       while (!current.done) {
-        const sending = channel.part(transaction, current.value);
+        sending = channel.part(transaction, current.value);
         // Seen by the await below; until then a refusal must not count as unhandled.
         sending.catch(() => undefined);
         // The next part is written while the other side runs this one, once
-        // this one has left.
-        const next = upcoming ?? (await handedOver(), parts.next());
+        // this one has left. Making it may fail too (a file read again).
+        const next = upcoming ?? (await handedOver(), await parts.next());
         upcoming = null;
         await sending;
+        sending = null;
         sent += count(current.value);
         options.onProgress?.(sent, total);
         current = next;
       }
       await channel.commit(transaction);
     } catch (e) {
+      await sending?.catch(() => undefined);
       await channel.rollback(transaction).catch(() => undefined);
       throw e;
     }

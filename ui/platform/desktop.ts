@@ -6,7 +6,6 @@ import type {
   HostInternals,
   Platform,
   Sql,
-  SqlStatement,
   SqlValue,
   StatementSequence,
 } from './types';
@@ -50,8 +49,8 @@ function messageSize(s: HostStatement): number {
 }
 
 /** The statements as the channel names their members, one at a time as they are sent. */
-function* hostStatements(statements: Iterable<SqlStatement>): Generator<HostStatement> {
-  for (const s of statements) yield { query: s.sql, values: s.params ?? [] };
+async function* hostStatements(statements: StatementSequence): AsyncGenerator<HostStatement> {
+  for await (const s of statements) yield { query: s.sql, values: s.params ?? [] };
 }
 
 export interface DesktopPlatformOptions {

@@ -10,12 +10,12 @@ export interface SqlStatement {
 /**
  * The statements of a batch in order, `length` of them: a list, or statements
  * made one by one as they are sent, so that a restore's tens of thousands of
- * rows never sit in the page as statements all at once beside the file they
- * came from.
+ * rows never sit in the page as statements all at once; made asynchronously
+ * when they come from a file read again as the batch goes.
  */
-export interface StatementSequence extends Iterable<SqlStatement> {
+export type StatementSequence = (Iterable<SqlStatement> | AsyncIterable<SqlStatement>) & {
   readonly length: number;
-}
+};
 
 export interface BatchOptions {
   /** Told how many of the statements have been sent, for a batch that takes a while. */

@@ -5,6 +5,11 @@ import { startTestServer, type TestServer } from '../test/server';
 import { madeStatements } from '../test/madeStatements';
 import { createWebPlatform } from './web';
 
+/** A request body as text: a batch's parts go as UTF-8 bytes. */
+function bodyText(body: unknown): string {
+  return body instanceof Uint8Array ? new TextDecoder().decode(body) : String(body);
+}
+
 describe('sql against tarvelo-server', () => {
   let server: TestServer;
   beforeAll(async () => {
@@ -88,7 +93,7 @@ describe('a batch larger than one request', () => {
   function partedSql(partChars: number, failOn?: (mode: string) => boolean) {
     const modes: string[] = [];
     const send: typeof fetch = async (input, init) => {
-      const mode = (JSON.parse(String(init?.body)) as { mode: string }).mode;
+      const mode = (JSON.parse(bodyText(init?.body)) as { mode: string }).mode;
       modes.push(mode);
       if (failOn?.(mode)) throw new TypeError('fetch failed');
       const headers = new Headers(init?.headers);
@@ -123,7 +128,7 @@ describe('a batch larger than one request', () => {
     await server.sql.execute('DELETE FROM p');
     const bodies: string[] = [];
     const send: typeof fetch = async (input, init) => {
-      bodies.push(String(init?.body));
+      bodies.push(bodyText(init?.body));
       const headers = new Headers(init?.headers);
       headers.set('cookie', server.cookie);
       return fetch(input, { ...init, headers });
@@ -159,7 +164,7 @@ describe('a batch larger than one request', () => {
     const { sequence, made } = madeStatements(inserts([...Array(40).keys()]));
     const madeAtParts: number[] = [];
     const send: typeof fetch = async (input, init) => {
-      if (String(init?.body).includes('"batch"')) madeAtParts.push(made());
+      if (bodyText(init?.body).includes('"batch"')) madeAtParts.push(made());
       const headers = new Headers(init?.headers);
       headers.set('cookie', server.cookie);
       return fetch(input, { ...init, headers });
@@ -173,6 +178,47 @@ describe('a batch larger than one request', () => {
     expect(madeAtParts.length).toBeGreaterThan(5);
     expect(madeAtParts[0]).toBeLessThan(15);
     expect(madeAtParts.at(-1)).toBe(40);
+  });
+
+  it('rolls back once the part on its way is answered when making the next part fails', async () => {
+    await server.sql.execute('DELETE FROM p');
+    const events: string[] = [];
+    const send: typeof fetch = async (input, init) => {
+      const mode = (JSON.parse(bodyText(init?.body)) as { mode: string }).mode;
+      events.push(`${mode} sent`);
+      const headers = new Headers(init?.headers);
+      headers.set('cookie', server.cookie);
+      const reply = await fetch(input, { ...init, headers });
+      // Slow parts: the next one is made, and fails, while this one is on its way.
+      if (mode === 'batch') await new Promise((resolve) => setTimeout(resolve, 300));
+      events.push(`${mode} answered`);
+      return reply;
+    };
+    // Each statement is a part of its own, made once the two after it are read:
+    // making the third part reads the fifth statement, which fails as a file that changed does.
+    const sql = createWebPlatform({ baseUrl: server.baseUrl, fetch: send, partChars: 10 }).sql;
+    const made = inserts([1, 2, 3, 4, 5, 6]);
+    const sequence = {
+      length: made.length,
+      async *[Symbol.asyncIterator]() {
+        for (const [index, statement] of made.entries()) {
+          if (index === 4) throw new Error('The file changed.');
+          yield statement;
+        }
+      },
+    };
+    await expect(sql.batch(sequence)).rejects.toThrow('The file changed.');
+    expect(events.slice(-4)).toEqual([
+      'batch sent',
+      'batch answered',
+      'rollback sent',
+      'rollback answered',
+    ]);
+    expect(events.filter((e) => e === 'batch answered').length).toBe(2);
+    expect(await count()).toBe(0);
+    // The transaction is gone at once, not after the server's idle limit.
+    await server.sql.batch(inserts([7]));
+    expect(await count()).toBe(1);
   });
 
   it('keeps nothing when a part fails, and leaves the database free', async () => {

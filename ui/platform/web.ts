@@ -30,8 +30,13 @@ interface Reply {
 }
 
 interface Part {
-  /** JSON text of the part's statement list */
-  list: string;
+  /**
+   * The request body: `head` (the request's members up to `"statements":`),
+   * the part's list of statements and the closing brace, as UTF-8 bytes.
+   */
+  body(head: string): Uint8Array<ArrayBuffer>;
+  /** Hands the part's bytes on to a later part, once its request has been answered. */
+  release(): void;
   count: number;
 }
 
@@ -45,13 +50,72 @@ function valuesText(params: SqlValue[]): string {
   return text.includes('\\ud') ? JSON.stringify(wellFormedValue(params)) : text;
 }
 
+/** Bytes kept before a part's list for the request's head, which names the transaction only when sent. */
+const HEAD_ROOM = 128;
+
+const encoder = new TextEncoder();
+
+/**
+ * A part's body written as UTF-8 as its statements come, after room for the
+ * request's head: the text of a part is never a string of its own, which the
+ * page would copy once more into the request and keep until its heap is next
+ * collected. The bytes go back to `spare` when the part is done, so a batch
+ * of many parts writes each into one of the same two or three blocks.
+ */
+class PartBytes {
+  #bytes: Uint8Array<ArrayBuffer>;
+  #at = HEAD_ROOM;
+
+  constructor(
+    private readonly spare: Uint8Array<ArrayBuffer>[],
+    size: number,
+  ) {
+    this.#bytes = spare.pop() ?? new Uint8Array(HEAD_ROOM + size);
+  }
+
+  write(text: string): void {
+    // A UTF-16 unit takes at most three bytes.
+    const most = this.#at + text.length * 3;
+    if (most > this.#bytes.length) {
+      const larger = new Uint8Array(Math.max(most, this.#bytes.length * 2));
+      larger.set(this.#bytes.subarray(0, this.#at));
+      this.#bytes = larger;
+    }
+    this.#at += encoder.encodeInto(text, this.#bytes.subarray(this.#at)).written;
+  }
+
+  /** The part as it is sent, ended by `]}`. */
+  finish(count: number): Part {
+    this.write(']}');
+    const bytes = this.#bytes;
+    const end = this.#at;
+    return {
+      count,
+      body: (head) => {
+        const headBytes = encoder.encode(head);
+        const start = HEAD_ROOM - headBytes.length;
+        if (start < 0) {
+          const whole = new Uint8Array(headBytes.length + end - HEAD_ROOM);
+          whole.set(headBytes);
+          whole.set(bytes.subarray(HEAD_ROOM, end), headBytes.length);
+          return whole;
+        }
+        bytes.set(headBytes, start);
+        return bytes.subarray(start, end);
+      },
+      release: () => this.spare.push(bytes),
+    };
+  }
+}
+
 /**
  * The statements as JSON lists of about `limit` characters each (a longer
  * statement goes alone). Neighbours with the same text go as one entry with a
  * list of value lists: the server prepares the text once and runs it for each
  * list, and the text is written once per part instead of once per row.
  */
-function* batchParts(statements: Iterable<SqlStatement>, limit: number): Generator<Part> {
+async function* batchParts(statements: StatementSequence, limit: number): AsyncGenerator<Part> {
+  const spare: Uint8Array<ArrayBuffer>[] = [];
   const sqlTexts = new Map<string, string>();
   const sqlText = (sql: string) => {
     let text = sqlTexts.get(sql);
@@ -61,48 +125,53 @@ function* batchParts(statements: Iterable<SqlStatement>, limit: number): Generat
     }
     return text;
   };
-  let pieces: string[] = [];
+  let part = new PartBytes(spare, limit);
+  part.write('[');
   let size = 0;
   let count = 0;
   let open: string | null = null; // the text of the entry whose list of value lists is open
   const close = () => {
-    if (open !== null) pieces.push(']}');
+    if (open !== null) part.write(']}');
     open = null;
   };
   // One statement ahead, to know whether the next one shares the text.
-  const reading = statements[Symbol.iterator]();
-  let ahead = reading.next();
+  const reading = (
+    Symbol.asyncIterator in statements
+      ? statements[Symbol.asyncIterator]()
+      : statements[Symbol.iterator]()
+  ) as AsyncIterator<SqlStatement> | Iterator<SqlStatement>;
+  let ahead = await reading.next();
   while (!ahead.done) {
     const { sql, params } = ahead.value;
-    ahead = reading.next();
+    ahead = await reading.next();
     const values = valuesText(params ?? []);
     const cost = () => (open === sql ? 0 : sqlText(sql).length + 12) + values.length + 1;
     let added = cost();
     if (count > 0 && size + added > limit) {
       close();
-      yield { list: `[${pieces.join('')}]`, count };
-      pieces = [];
+      yield part.finish(count);
+      part = new PartBytes(spare, limit);
+      part.write('[');
       size = 0;
       count = 0;
       added = cost();
     }
     if (open === sql) {
-      pieces.push(',', values);
+      part.write(`,${values}`);
     } else {
       close();
-      if (count > 0) pieces.push(',');
       if (!ahead.done && ahead.value.sql === sql) {
-        pieces.push(`{"sql":${sqlText(sql)},"rows":[`, values);
+        part.write(`${count > 0 ? ',' : ''}{"sql":${sqlText(sql)},"rows":[${values}`);
         open = sql;
       } else {
-        pieces.push(`{"sql":${sqlText(sql)},"params":${values}}`);
+        part.write(`${count > 0 ? ',' : ''}{"sql":${sqlText(sql)},"params":${values}}`);
       }
     }
     size += added;
     count++;
   }
   close();
-  yield { list: `[${pieces.join('')}]`, count };
+  yield part.finish(count);
 }
 
 /** Where older versions kept the automatic backup; local storage holds only about 5 MB. */
@@ -120,7 +189,7 @@ export function createWebPlatform(options: WebPlatformOptions = {}): Platform {
   const send = options.fetch ?? ((input, init) => fetch(input, init));
   const partChars = options.partChars ?? PART_CHARS;
 
-  async function post(body: string): Promise<Reply> {
+  async function post(body: string | Uint8Array<ArrayBuffer>): Promise<Reply> {
     let res: Response;
     try {
       res = await send(endpoint, {
@@ -161,9 +230,13 @@ export function createWebPlatform(options: WebPlatformOptions = {}): Platform {
       return transaction;
     },
     async part(transaction: string, part: Part) {
-      await post(
-        `{"mode":"batch","transaction":${JSON.stringify(transaction)},"statements":${part.list}}`,
-      );
+      try {
+        await post(
+          part.body(`{"mode":"batch","transaction":${JSON.stringify(transaction)},"statements":`),
+        );
+      } finally {
+        part.release();
+      }
     },
     async commit(transaction: string) {
       await request({ mode: 'commit', transaction });
@@ -184,7 +257,11 @@ export function createWebPlatform(options: WebPlatformOptions = {}): Platform {
       await sendBatch(
         batchParts(statements, partChars),
         async (part) => {
-          await post(`{"mode":"batch","statements":${part.list}}`);
+          try {
+            await post(part.body('{"mode":"batch","statements":'));
+          } finally {
+            part.release();
+          }
         },
         held,
         (part) => part.count,

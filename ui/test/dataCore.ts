@@ -2,7 +2,8 @@
 // accounts made without the slow password hashing where a test does not need it.
 import { afterAll, beforeAll, expect } from 'vitest';
 import type { Sql } from '../platform';
-import { startTestServer, type TestServer } from './server';
+import { startTestServer, withCookie, type TestServer } from './server';
+import { createWebPlatform } from '../platform/web';
 import { runMigrations } from '../core/schema';
 import { DataService } from '../core/dataService';
 import type { DocumentInput, LineItemInput } from '../core/documents';
@@ -21,7 +22,11 @@ export async function startMigratedServer(): Promise<TestServer> {
  * tests and stopped after them. `sql` is read on use because the server only
  * exists once beforeAll has run.
  */
-export function setUpMigratedServer(): { readonly sql: Sql } {
+export function setUpMigratedServer(): {
+  readonly sql: Sql;
+  /** The same account's Sql sending batches in parts of about `partChars`, every request's mode recorded. */
+  partedSql(partChars: number): { sql: Sql; modes: string[] };
+} {
   let server: TestServer | undefined;
   beforeAll(async () => {
     server = await startMigratedServer();
@@ -29,10 +34,24 @@ export function setUpMigratedServer(): { readonly sql: Sql } {
   afterAll(async () => {
     await server?.stop();
   });
+  const running = () => {
+    if (!server) throw new Error('the test server is not running');
+    return server;
+  };
   return {
     get sql(): Sql {
-      if (!server) throw new Error('the test server is not running');
-      return server.sql;
+      return running().sql;
+    },
+    partedSql(partChars: number) {
+      const { baseUrl, cookie } = running();
+      const modes: string[] = [];
+      const send: typeof fetch = (input, init) => {
+        const body = init?.body;
+        const text = body instanceof Uint8Array ? new TextDecoder().decode(body) : String(body);
+        modes.push((JSON.parse(text) as { mode: string }).mode);
+        return withCookie(cookie)(input, init);
+      };
+      return { sql: createWebPlatform({ baseUrl, fetch: send, partChars }).sql, modes };
     },
   };
 }

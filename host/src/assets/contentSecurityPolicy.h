@@ -14,13 +14,9 @@ namespace tarvelo {
 
 // "default-src 'self'; img-src 'self' data: blob:; style-src 'self' 'unsafe-inline';
 //  script-src 'self' <hashes...>; connect-src ipc: <connect_origin>"
-// Each hash is a source expression as made by csp_hash. An empty
+// Each hash is a source expression as made by csp_hash (assets/scriptHash.h). An empty
 // connect_origin leaves "connect-src ipc:" alone.
 std::string content_security_policy(std::span<const std::string> script_hashes,
                                     std::string_view connect_origin);
-
-// "'sha256-<base64 of SHA-256 of the exact script text>'", the form that lets
-// one inline or injected script run under script-src.
-std::string csp_hash(std::string_view script_text);
 
 }  // namespace tarvelo

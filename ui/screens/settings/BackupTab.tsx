@@ -1,5 +1,5 @@
 import { useRef, useState, type ChangeEvent } from 'react';
-import { backupChunks, checkBackup, formatDate, readBackupFile, todayIso } from '../../core';
+import { backupChunks, checkBackup, formatDate, readBackup, todayIso } from '../../core';
 import type { CheckedBackup } from '../../core';
 import { getPlatform } from '../../platform';
 import { ConfirmDialog, Icon, errorMessage, showToast, useApp } from '../../shell';
@@ -59,7 +59,7 @@ export function BackupTab() {
     if (!file) return;
     let data: unknown;
     try {
-      data = await readBackupFile(file);
+      data = await readBackup(file);
     } catch {
       showToast(NOT_A_BACKUP, 'error');
       return;
