@@ -452,6 +452,41 @@ describe('paging', () => {
     await tab.context().close();
   });
 
+  it('enters the table from either side at its first or last row, drawn or not', async () => {
+    const tab = await openAs(browser(), server(), account, '/invoices');
+    await see(tab.locator('table.doc-table')).toHaveAttribute('aria-rowcount', '51');
+    const focusedRow = () =>
+      tab.evaluate(() => {
+        const focused = document.activeElement;
+        return `${focused?.closest('tr')?.getAttribute('aria-rowindex')} ${focused?.getAttribute('aria-label')}`;
+      });
+    // "Show more" from the keyboard keeps the focus below 50 new rows, none of them drawn.
+    await tab.getByRole('button', { name: /^Show more/ }).press('Enter');
+    await see(tab.locator('table.doc-table')).toHaveAttribute('aria-rowcount', '101');
+    expect(await tab.locator('tr[aria-rowindex="101"]').count()).toBe(0);
+    await tab.keyboard.press('Shift+Tab');
+    expect(await focusedRow()).toBe('101 Delete');
+    // From the last stop above the table, with the page scrolled past its first rows.
+    await tab.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
+    await see(tab.locator('tr[aria-rowindex="2"]')).toHaveCount(0);
+    await tab.evaluate(() => {
+      const table = document.querySelector('table.doc-table')!;
+      const above = [...document.querySelectorAll<HTMLElement>('button, input, select, a[href]')]
+        .filter((el) => table.compareDocumentPosition(el) & Node.DOCUMENT_POSITION_PRECEDING)
+        .filter((el) => el.getClientRects().length > 0 && !el.matches(':disabled'))
+        .at(-1)!;
+      above.focus();
+    });
+    // A date box takes a Tab per part of the date before the focus leaves it.
+    let where = '';
+    for (let i = 0; i < 4 && !where.endsWith(' View'); i += 1) {
+      await tab.keyboard.press('Tab');
+      where = await focusedRow();
+    }
+    expect(where).toBe('2 View');
+    await tab.context().close();
+  });
+
   it('keeps the shown count when the search changes, and exports every filtered row', async () => {
     await page.getByLabel('Search').fill('client 1');
     // Client 1, 10-19 and 100-120: 32 rows, all listed since 150 may be shown now.

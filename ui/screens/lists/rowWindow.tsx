@@ -1,4 +1,5 @@
 import { useLayoutEffect, useRef, useState, type RefObject } from 'react';
+import { flushSync } from 'react-dom';
 
 /** How a table's window is cut; a table whose rows change often (a search) keeps it tight. */
 export interface RowWindowShape {
@@ -34,6 +35,18 @@ export interface RowWindow {
 }
 
 const clamp = (n: number, low: number, high: number) => Math.min(high, Math.max(low, n));
+
+/** What Tab stops at, near enough to find the stop beside the focused one. */
+const TAB_STOPS = [
+  'a[href]',
+  'button:not([disabled])',
+  'input:not([disabled]):not([type="hidden"])',
+  'select:not([disabled])',
+  'textarea:not([disabled])',
+  '[tabindex]',
+]
+  .map((kind) => `${kind}:not([tabindex="-1"])`)
+  .join(',');
 
 /**
  * Draws only the rows of a long table near the window's view, so a list of
@@ -85,16 +98,31 @@ export function useRowWindow(count: number, shape: RowWindowShape = LONG_LISTS):
       cancelAnimationFrame(frame);
       measure();
     };
+    // Tab from just before the table goes to its first drawn row, Shift+Tab
+    // from just after it (say "Show more") to its last: the rows not drawn
+    // between would be skipped. They are drawn before the browser moves the focus.
+    const entering = (event: KeyboardEvent) => {
+      if (event.key !== 'Tab' || event.altKey || event.ctrlKey || event.metaKey) return;
+      const from = document.activeElement;
+      if (!(from instanceof HTMLElement) || body.contains(from)) return;
+      const stops = [...document.querySelectorAll<HTMLElement>(TAB_STOPS)];
+      const at = stops.indexOf(from);
+      const next = at < 0 ? undefined : stops[at + (event.shiftKey ? -1 : 1)];
+      if (!next || !body.contains(next)) return;
+      flushSync(() => setRange((r) => (event.shiftKey ? [r[0], count] : [0, r[1]])));
+    };
     measure();
     // Capturing sees the scrolling of any element, the page's included.
     window.addEventListener('scroll', schedule, { capture: true, passive: true });
     window.addEventListener('resize', schedule);
     body.addEventListener('focusin', focused);
+    document.addEventListener('keydown', entering, true);
     return () => {
       cancelAnimationFrame(frame);
       window.removeEventListener('scroll', schedule, { capture: true });
       window.removeEventListener('resize', schedule);
       body.removeEventListener('focusin', focused);
+      document.removeEventListener('keydown', entering, true);
     };
   }, [count, windowed, overscan, ahead]);
 
